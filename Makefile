@@ -1,0 +1,42 @@
+# PlumQuill: `make run` starts the program, `make test` runs every test.
+# Each target installs what it needs on a fresh Debian 12 machine (as root) first.
+
+BUILD      ?= build
+JOBS       ?= $(shell nproc)
+APT_PACKAGES := build-essential cmake pkg-config git ca-certificates \
+	libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev \
+	libx11-dev libxtst-dev libxi-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev \
+	libbrotli-dev brotli googletest libgtest-dev libgmock-dev \
+	nodejs npm chromium xvfb xauth xdotool x11-utils openbox dbus dbus-x11 \
+	stalonetray imagemagick openssl procps
+
+.PHONY: deps build run test bench clean
+
+deps:
+	@missing=$$(for p in $(APT_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+		echo "installing:" $$missing; \
+		DEBIAN_FRONTEND=noninteractive apt-get update -qq && \
+		DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$missing >/dev/null; \
+	fi
+	@if [ ! -d web/node_modules ] || [ web/package-lock.json -nt web/node_modules/.package-lock.json ]; then \
+		echo "installing page packages"; npm ci --prefix web --no-audit --no-fund --loglevel=error; \
+	fi
+
+build: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) > $(BUILD)/build.log 2>&1 || { cat $(BUILD)/build.log; exit 1; }
+
+run: build
+	@tools/run-program $(BUILD)/plumquill
+
+test: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	npm --prefix web test
+	tests/e2e/run $(BUILD)/plumquill
+
+bench: build
+	bench/run $(BUILD)
+
+clean:
+	rm -rf $(BUILD) web/dist

@@ -1,0 +1,30 @@
+#pragma once
+// JSON values held by the native side keep object members sorted by key
+// (nlohmann's default std::map); of duplicate keys the last one counts.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "base/result.h"
+
+namespace plumquill {
+
+using Json = nlohmann::json;
+// Records the native side writes itself keep their declared field order.
+using OrderedJson = nlohmann::ordered_json;
+
+inline constexpr std::size_t kMaxJsonDepth = 128;
+
+// Parses exactly one JSON value, white space (space, tab, LF, CR) allowed around it.
+// Refuses a UTF-8 byte-order mark, which nlohmann would skip, and nesting deeper than
+// `max_depth`, which nlohmann would recurse through. The error is nlohmann's description.
+Result<Json> parse_json(std::string_view text, std::size_t max_depth = kMaxJsonDepth);
+
+// Compact text; invalid UTF-8 inside strings is replaced rather than thrown on.
+std::string dump_json(const Json& value);
+std::string dump_json(const OrderedJson& value);
+
+}  // namespace plumquill

@@ -1,0 +1,169 @@
+#include "core/dispatcher.h"
+
+#include <functional>
+#include <thread>
+
+#include "base/command_args.h"
+#include "cloud_login/login.h"
+#include "core/window_registry.h"
+#include "script_client/commands.h"
+#include "storage/commands.h"
+
+namespace plumquill::core {
+
+namespace {
+
+struct CallContext {
+  CommandEnv& env;
+  shell::App& app;
+  shell::CommandCall& call;
+};
+
+using Body = std::function<Result<Json>(CallContext&, CommandArgs&)>;
+
+struct Command {
+  std::string_view name;
+  RunKind run;
+  // The first key read from the argument object, for the bytes-payload refusal;
+  // empty when the command reads nothing from it.
+  std::string_view first_key;
+  Body body;
+};
+
+Result<Json> null_on_success(const Status& status) {
+  if (!status) return std::unexpected(status.error());
+  return Json(nullptr);
+}
+
+#define PQ_TRY(var, expr)                                           \
+  auto var##_read = (expr);                                         \
+  if (!var##_read) return std::unexpected(std::move(var##_read.error())); \
+  auto& var = *var##_read
+
+const std::vector<Command>& commands() {
+  static const std::vector<Command> table = [] {
+    std::vector<Command> t;
+    t.push_back({"hide_window", RunKind::Dispatcher, "", [](CallContext& c, CommandArgs&) {
+                   return null_on_success(hide_window(c.app, *c.call.window));
+                 }});
+    t.push_back({"show_initialized_window", RunKind::Dispatcher, "", [](CallContext& c, CommandArgs&) {
+                   return null_on_success(show_initialized_window(*c.call.window));
+                 }});
+    t.push_back({"begin_note_drag", RunKind::Dispatcher, "note", [](CallContext& c, CommandArgs& a) -> Result<Json> {
+                   PQ_TRY(note, a.any("note"));
+                   PQ_TRY(source, a.text("sourceLabel"));
+                   begin_note_drag(c.app, c.env, note, source);
+                   return Json(nullptr);
+                 }});
+    t.push_back({"set_category_state", RunKind::Dispatcher, "categories",
+                 [](CallContext& c, CommandArgs& a) -> Result<Json> {
+                   PQ_TRY(categories, a.record("categories", category_configs_from_json));
+                   set_category_state(c.env.state.categories, std::move(categories));
+                   return Json(nullptr);
+                 }});
+    t.push_back({"apply_shortcut_bindings", RunKind::Dispatcher, "bindings",
+                 [](CallContext& c, CommandArgs& a) -> Result<Json> {
+                   PQ_TRY(bindings, a.record("bindings", shortcut_bindings_from_json));
+                   return apply_shortcut_bindings(c.app, c.env, bindings);
+                 }});
+    t.push_back({"is_packaged_app", RunKind::Dispatcher, "",
+                 [](CallContext&, CommandArgs&) -> Result<Json> { return Json(is_packaged_app()); }});
+    t.push_back({"is_packaged_autostart_enabled", RunKind::Dispatcher, "",
+                 [](CallContext&, CommandArgs&) -> Result<Json> {
+                   PQ_TRY(enabled, is_packaged_autostart_enabled());
+                   return Json(enabled);
+                 }});
+    t.push_back({"set_packaged_autostart_enabled", RunKind::Dispatcher, "enabled",
+                 [](CallContext&, CommandArgs& a) -> Result<Json> {
+                   PQ_TRY(enabled, a.boolean("enabled"));
+                   PQ_TRY(now, set_packaged_autostart_enabled(enabled));
+                   return Json(now);
+                 }});
+    t.push_back({"save_local_backup", RunKind::Dispatcher, "payload",
+                 [](CallContext&, CommandArgs& a) -> Result<Json> {
+                   PQ_TRY(payload, a.any("payload"));
+                   return null_on_success(storage::save_local_backup(payload));
+                 }});
+    t.push_back({"load_local_backup", RunKind::Dispatcher, "",
+                 [](CallContext&, CommandArgs&) { return storage::load_local_backup(); }});
+    t.push_back({"save_local_attachment", RunKind::Dispatcher, "id",
+                 [](CallContext&, CommandArgs& a) -> Result<Json> {
+                   PQ_TRY(id, a.text("id"));
+                   PQ_TRY(mime_type, a.text("mimeType"));
+                   PQ_TRY(data, a.text("dataBase64"));
+                   return null_on_success(storage::save_local_attachment(id, mime_type, data));
+                 }});
+    t.push_back({"load_local_attachment", RunKind::Dispatcher, "id",
+                 [](CallContext&, CommandArgs& a) -> Result<Json> {
+                   PQ_TRY(id, a.text("id"));
+                   return storage::load_local_attachment(id);
+                 }});
+    t.push_back({"delete_local_attachment", RunKind::Dispatcher, "id",
+                 [](CallContext&, CommandArgs& a) -> Result<Json> {
+                   PQ_TRY(id, a.text("id"));
+                   return null_on_success(storage::delete_local_attachment(id));
+                 }});
+    t.push_back({"cloud_begin_login", RunKind::Dispatcher, "", [](CallContext& c, CommandArgs&) {
+                   return cloud_login::cloud_begin_login(c.env.state.cloud_login);
+                 }});
+    t.push_back({"cloud_finish_login", RunKind::Task, "", [](CallContext& c, CommandArgs&) {
+                   return cloud_login::cloud_finish_login(c.env.state.cloud_login);
+                 }});
+    for (const auto& script : script_client::script_commands()) {
+      auto run = script.run;
+      t.push_back({script.name, RunKind::Task, "url",
+                   [run](CallContext&, CommandArgs& a) { return run(a.object()); }});
+    }
+    return t;
+  }();
+  return table;
+}
+
+#undef PQ_TRY
+
+const Command* find_command(std::string_view name) {
+  for (const auto& command : commands())
+    if (command.name == name) return &command;
+  return nullptr;
+}
+
+// Reads the arguments and runs the body; the answer goes to the call's reply.
+void run_command(const Command& command, CallContext context) {
+  auto& call = context.call;
+  Result<Json> answer;
+  if (auto* bytes = std::get_if<std::string>(&call.payload); bytes && !command.first_key.empty()) {
+    answer = fail(invalid_args_text(command.first_key, command.name,
+                                    "command " + std::string(command.name) + " expected a value for key " +
+                                        std::string(command.first_key) + " but the IPC call used a bytes payload"));
+  } else {
+    static const Json empty = Json::object();
+    const Json& object = std::holds_alternative<Json>(call.payload) ? std::get<Json>(call.payload) : empty;
+    CommandArgs args(command.name, object);
+    answer = command.body(context, args);
+  }
+  call.reply(std::move(answer));
+}
+
+}  // namespace
+
+std::vector<CommandInfo> command_names() {
+  std::vector<CommandInfo> out;
+  for (const auto& command : commands()) out.push_back({command.name, command.run});
+  return out;
+}
+
+bool dispatch_command(CommandEnv& env, shell::App& app, shell::CommandCall call) {
+  const Command* command = find_command(call.name);
+  if (!command) return false;
+  if (command->run == RunKind::Dispatcher) {
+    run_command(*command, {env, app, call});
+    return true;
+  }
+  // One task per call; it answers when its body ends, and nothing waits for it.
+  std::thread([command, &env, &app, call = std::move(call)]() mutable {
+    run_command(*command, {env, app, call});
+  }).detach();
+  return true;
+}
+
+}  // namespace plumquill::core

@@ -1,0 +1,33 @@
+#pragma once
+// The one handler of the page's native commands: 29 names, each with its argument
+// reading, its body and its run kind.
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "core/app_state.h"
+#include "shell/shell.h"
+
+namespace plumquill::core {
+
+// What command bodies may reach besides their arguments.
+struct CommandEnv {
+  AppState& state;
+  std::span<const shell::WindowConfig> windows;
+};
+
+enum class RunKind { Dispatcher, Task };
+
+struct CommandInfo {
+  std::string_view name;
+  RunKind run;
+};
+
+// The command names in table order, with their run kinds.
+std::vector<CommandInfo> command_names();
+
+// True when the call named one of the commands: it has then been answered, or handed
+// to a task that will answer it. False leaves the call unanswered for the shell to refuse.
+bool dispatch_command(CommandEnv& env, shell::App& app, shell::CommandCall call);
+
+}  // namespace plumquill::core

@@ -1,0 +1,76 @@
+#include "core/run.h"
+
+#include <pthread.h>
+
+#include <cstring>
+#include <iostream>
+#include <memory>
+
+#include "core/app_state.h"
+#include "core/dispatcher.h"
+#include "manifest/manifest.h"
+#include "shell/app_builder.h"
+#include "shell/embedded_assets.h"
+#include "storage/commands.h"
+
+namespace plumquill::core {
+
+namespace {
+
+constexpr std::size_t kManifestStack = 8 * 1024 * 1024;
+
+// Builds the manifest on a thread of its own with an 8 MiB stack and waits for it.
+Result<shell::Manifest> build_manifest_on_thread() {
+  struct Job {
+    std::vector<shell::EmbeddedAsset> assets;
+    shell::Manifest manifest;
+  } job{shell::embedded_assets(), {}};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, kManifestStack);
+  pthread_t thread;
+  int rc = pthread_create(
+      &thread, &attr,
+      [](void* arg) -> void* {
+        auto* j = static_cast<Job*>(arg);
+        j->manifest = manifest::build_app_context(std::move(j->assets));
+        return nullptr;
+      },
+      &job);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) return fail(std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc));
+  pthread_join(thread, nullptr);
+  return std::move(job.manifest);
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& argv) {
+  if (auto migrated = storage::migrate_legacy_webview_profile(); !migrated)
+    std::cerr << "legacy profile migration failed: " << migrated.error() << '\n';
+
+  auto state = std::make_unique<AppState>();
+  state->categories.categories = default_categories();
+
+  auto manifest = build_manifest_on_thread();
+  if (!manifest) {
+    std::cerr << manifest.error() << '\n';
+    return 101;
+  }
+  const std::vector<shell::WindowConfig> windows = manifest->windows;
+  CommandEnv env{*state, windows};
+
+  shell::AppBuilder builder;
+  builder.on_command = [&env](shell::App& app, shell::CommandCall call) {
+    return dispatch_command(env, app, std::move(call));
+  };
+
+  auto code = shell::run_app(std::move(builder), std::move(*manifest), argv);
+  if (!code) {
+    std::cerr << "plumquill shell failed to start the application: " << code.error() << '\n';
+    return 101;
+  }
+  return *code;
+}
+
+}  // namespace plumquill::core

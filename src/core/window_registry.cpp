@@ -1,0 +1,50 @@
+#include "core/window_registry.h"
+
+#include <algorithm>
+#include <array>
+
+namespace plumquill::core {
+
+namespace {
+
+constexpr std::array<std::string_view, 6> kPersistentLabels{"main",     "quick-2",  "quick-3",
+                                                            "banner-1", "banner-2", "banner-3"};
+
+// Hides a persistent window and closes any other, after telling every page to sync.
+Status dismiss(shell::App& app, shell::Window& window) {
+  (void)app.emit("sync-request", nullptr);
+  return is_persistent_label(window.label()) ? window.hide() : window.close();
+}
+
+}  // namespace
+
+bool is_persistent_label(std::string_view label) {
+  return std::ranges::find(kPersistentLabels, label) != kPersistentLabels.end();
+}
+
+Result<shell::WindowHandle> get_or_create_window(shell::App& app, std::span<const shell::WindowConfig> configs,
+                                                 std::string_view label) {
+  if (auto existing = app.get_window(label)) return existing;
+  auto entry = std::ranges::find(configs, label, &shell::WindowConfig::label);
+  if (entry == configs.end()) return fail("window config not found: " + std::string(label));
+  const shell::WindowConfig copy = *entry;
+  return app.build_window(copy);
+}
+
+Status hide_window(shell::App& app, shell::Window& window) { return dismiss(app, window); }
+
+void hide_or_close_window(shell::App& app, shell::Window& window) { (void)dismiss(app, window); }
+
+Status show_initialized_window(shell::Window& window) {
+  if (auto shown = window.show(); !shown) return shown;
+  focus_window(window);
+  return {};
+}
+
+void focus_window(shell::Window& window) {
+  (void)window.notify_webview_parent_moved();
+  (void)window.set_focus();
+  (void)window.webview_set_focus();
+}
+
+}  // namespace plumquill::core

@@ -1,0 +1,50 @@
+#pragma once
+// What start-up hands the shell: the manifest, the hooks, and the services to start.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/shell.h"
+
+namespace plumquill::shell {
+
+struct EmbeddedAsset {
+  std::string key;           // "/index.html", "/assets/index-….js"
+  const unsigned char* data;  // one brotli stream
+  std::size_t size;
+};
+
+struct Manifest {
+  std::string product_name;
+  std::string version;
+  std::string identifier;
+  std::vector<WindowConfig> windows;  // in manifest order
+  std::vector<EmbeddedAsset> assets;
+  std::vector<unsigned char> default_icon_rgba;  // 32 x 32, RGBA, rows from the top
+  int default_icon_size = 32;
+};
+
+enum class WindowEventKind { CloseRequested, Destroyed, Focused, Moved, Resized };
+
+struct WindowEvent {
+  WindowEventKind kind;
+  WindowHandle window;
+  // For CloseRequested: call to keep the window open.
+  std::function<void()> prevent_close;
+};
+
+struct AppBuilder {
+  // Runs on the event-loop thread once `main` exists; a failure ends start-up with 101.
+  std::function<Status(App&)> setup;
+  std::function<void(App&, const WindowEvent&)> on_window_event;
+  CommandHandler on_command;
+  // A second launch's command line, delivered in the running instance.
+  std::function<void(App&, const std::vector<std::string>& argv)> on_second_instance;
+};
+
+// Builds the application and runs its event loop on the calling (main) thread.
+// Returns the exit code, or an error when the application could not be built or started.
+Result<int> run_app(AppBuilder builder, Manifest manifest, const std::vector<std::string>& argv);
+
+}  // namespace plumquill::shell
