@@ -6,31 +6,18 @@
 
 namespace plumquill {
 
-namespace {
-
-template <class T, class Reader>
-RecordField field(std::string_view key, T& target, Reader reader) {
-  return {key, [&target, reader](const Json& v) -> Status {
-            auto read = reader(v);
-            if (!read) return std::unexpected(read.error());
-            target = std::move(*read);
-            return {};
-          }};
-}
-
-}  // namespace
-
 Result<CategoryConfig> category_config_from_json(const Json& value) {
   CategoryConfig out;
-  const std::array fields{field("slot", out.slot, read_u8), field("name", out.name, read_text),
-                          field("color", out.color, read_text)};
+  const std::array fields{record_field("slot", out.slot, read_u8), record_field("name", out.name, read_text),
+                          record_field("color", out.color, read_text)};
   if (auto read = read_record(value, "CategoryConfig", fields); !read) return std::unexpected(read.error());
   return out;
 }
 
 Result<ShortcutBinding> shortcut_binding_from_json(const Json& value) {
   ShortcutBinding out;
-  const std::array fields{field("action", out.action, read_text), field("shortcut", out.shortcut, read_text)};
+  const std::array fields{record_field("action", out.action, read_text),
+                          record_field("shortcut", out.shortcut, read_text)};
   if (auto read = read_record(value, "ShortcutBinding", fields); !read) return std::unexpected(read.error());
   return out;
 }

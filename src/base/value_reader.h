@@ -53,6 +53,25 @@ struct RecordField {
   std::function<void()> set_default = nullptr;  // null: the field is required
 };
 
+// A field read into `target` with `reader` (const Json& -> Result<T>); required.
+template <class T, class Reader>
+RecordField record_field(std::string_view key, T& target, Reader reader) {
+  return {key, [&target, reader](const Json& value) -> Status {
+            auto read = reader(value);
+            if (!read) return std::unexpected(std::move(read.error()));
+            target = std::move(*read);
+            return {};
+          }};
+}
+
+// The same for a field that may be absent; it then takes `fallback`.
+template <class T, class Reader>
+RecordField optional_record_field(std::string_view key, T& target, Reader reader, T fallback) {
+  RecordField field = record_field(key, target, reader);
+  field.set_default = [&target, fallback = std::move(fallback)] { target = fallback; };
+  return field;
+}
+
 // A record read from an object (members visited in key order, unknown keys skipped,
 // then the first absent required field in field order reported) or from an array
 // (elements are the fields in field order). `name` is the record's type name, as in

@@ -4,7 +4,11 @@
 #include <thread>
 
 #include "base/command_args.h"
-#include "cloud_login/login.h"
+#include "cloud_login/cloud_login.h"
+#include "core/categories.h"
+#include "core/global_shortcuts.h"
+#include "core/note_drag.h"
+#include "core/packaged_autostart.h"
 #include "core/window_registry.h"
 #include "script_client/commands.h"
 #include "storage/commands.h"
@@ -14,7 +18,7 @@ namespace plumquill::core {
 namespace {
 
 struct CallContext {
-  CommandEnv& env;
+  Desktop& desktop;
   shell::App& app;
   shell::CommandCall& call;
 };
@@ -29,6 +33,11 @@ struct Command {
   std::string_view first_key;
   Body body;
 };
+
+const Json& arguments_of(const shell::CommandCall& call) {
+  static const Json empty = Json::object();
+  return std::holds_alternative<Json>(call.payload) ? std::get<Json>(call.payload) : empty;
+}
 
 Result<Json> null_on_success(const Status& status) {
   if (!status) return std::unexpected(status.error());
@@ -52,19 +61,19 @@ const std::vector<Command>& commands() {
     t.push_back({"begin_note_drag", RunKind::Dispatcher, "note", [](CallContext& c, CommandArgs& a) -> Result<Json> {
                    PQ_TRY(note, a.any("note"));
                    PQ_TRY(source, a.text("sourceLabel"));
-                   begin_note_drag(c.app, c.env, note, source);
+                   (void)begin_note_drag(c.app, c.desktop, std::move(note), std::move(source));
                    return Json(nullptr);
                  }});
     t.push_back({"set_category_state", RunKind::Dispatcher, "categories",
                  [](CallContext& c, CommandArgs& a) -> Result<Json> {
-                   PQ_TRY(categories, a.record("categories", category_configs_from_json));
-                   set_category_state(c.env.state.categories, std::move(categories));
+                   PQ_TRY(categories, a.read("categories", category_configs_from_json));
+                   set_category_state(c.desktop.state.categories, std::move(categories));
                    return Json(nullptr);
                  }});
     t.push_back({"apply_shortcut_bindings", RunKind::Dispatcher, "bindings",
                  [](CallContext& c, CommandArgs& a) -> Result<Json> {
-                   PQ_TRY(bindings, a.record("bindings", shortcut_bindings_from_json));
-                   return apply_shortcut_bindings(c.app, c.env, bindings);
+                   PQ_TRY(bindings, a.read("bindings", shortcut_bindings_from_json));
+                   return apply_shortcut_bindings(c.app, c.desktop, bindings);
                  }});
     t.push_back({"is_packaged_app", RunKind::Dispatcher, "",
                  [](CallContext&, CommandArgs&) -> Result<Json> { return Json(is_packaged_app()); }});
@@ -104,15 +113,15 @@ const std::vector<Command>& commands() {
                    return null_on_success(storage::delete_local_attachment(id));
                  }});
     t.push_back({"cloud_begin_login", RunKind::Dispatcher, "", [](CallContext& c, CommandArgs&) {
-                   return cloud_login::cloud_begin_login(c.env.state.cloud_login);
+                   return cloud_login::cloud_begin_login(c.desktop.state.cloud_login);
                  }});
     t.push_back({"cloud_finish_login", RunKind::Task, "", [](CallContext& c, CommandArgs&) {
-                   return cloud_login::cloud_finish_login(c.env.state.cloud_login);
+                   return cloud_login::cloud_finish_login(c.desktop.state.cloud_login);
                  }});
     for (const auto& script : script_client::script_commands()) {
       auto run = script.run;
       t.push_back({script.name, RunKind::Task, "url",
-                   [run](CallContext&, CommandArgs& a) { return run(a.object()); }});
+                   [run](CallContext& c, CommandArgs&) { return run(arguments_of(c.call)); }});
     }
     return t;
   }();
@@ -132,13 +141,11 @@ void run_command(const Command& command, CallContext context) {
   auto& call = context.call;
   Result<Json> answer;
   if (auto* bytes = std::get_if<std::string>(&call.payload); bytes && !command.first_key.empty()) {
-    answer = fail(invalid_args_text(command.first_key, command.name,
+    answer = fail(invalid_arg_error(command.name, command.first_key,
                                     "command " + std::string(command.name) + " expected a value for key " +
                                         std::string(command.first_key) + " but the IPC call used a bytes payload"));
   } else {
-    static const Json empty = Json::object();
-    const Json& object = std::holds_alternative<Json>(call.payload) ? std::get<Json>(call.payload) : empty;
-    CommandArgs args(command.name, object);
+    CommandArgs args(command.name, arguments_of(call));
     answer = command.body(context, args);
   }
   call.reply(std::move(answer));
@@ -152,16 +159,16 @@ std::vector<CommandInfo> command_names() {
   return out;
 }
 
-bool dispatch_command(CommandEnv& env, shell::App& app, shell::CommandCall call) {
+bool dispatch_command(Desktop& desktop, shell::App& app, shell::CommandCall call) {
   const Command* command = find_command(call.name);
   if (!command) return false;
   if (command->run == RunKind::Dispatcher) {
-    run_command(*command, {env, app, call});
+    run_command(*command, {desktop, app, call});
     return true;
   }
   // One task per call; it answers when its body ends, and nothing waits for it.
-  std::thread([command, &env, &app, call = std::move(call)]() mutable {
-    run_command(*command, {env, app, call});
+  std::thread([command, &desktop, &app, call = std::move(call)]() mutable {
+    run_command(*command, {desktop, app, call});
   }).detach();
   return true;
 }

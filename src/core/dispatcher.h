@@ -5,16 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/app_state.h"
+#include "core/desktop.h"
 #include "shell/shell.h"
 
 namespace plumquill::core {
-
-// What command bodies may reach besides their arguments.
-struct CommandEnv {
-  AppState& state;
-  std::span<const shell::WindowConfig> windows;
-};
 
 enum class RunKind { Dispatcher, Task };
 
@@ -28,6 +22,6 @@ std::vector<CommandInfo> command_names();
 
 // True when the call named one of the commands: it has then been answered, or handed
 // to a task that will answer it. False leaves the call unanswered for the shell to refuse.
-bool dispatch_command(CommandEnv& env, shell::App& app, shell::CommandCall call);
+bool dispatch_command(Desktop& desktop, shell::App& app, shell::CommandCall call);
 
 }  // namespace plumquill::core

@@ -7,10 +7,14 @@
 #include <memory>
 
 #include "core/app_state.h"
+#include "core/desktop.h"
 #include "core/dispatcher.h"
+#include "core/setup.h"
+#include "core/window_events.h"
 #include "manifest/manifest.h"
 #include "shell/app_builder.h"
 #include "shell/embedded_assets.h"
+#include "shell/single_instance.h"
 #include "storage/commands.h"
 
 namespace plumquill::core {
@@ -58,11 +62,23 @@ int run(const std::vector<std::string>& argv) {
     return 101;
   }
   const std::vector<shell::WindowConfig> windows = manifest->windows;
-  CommandEnv env{*state, windows};
+
+  // A second launch hands its command line over and ends before it makes anything.
+  auto guard = shell::claim_single_instance(manifest->identifier, argv);
+  if (!guard) {
+    std::cerr << "plumquill single-instance guard failed: " << guard.error() << '\n';
+    return 101;
+  }
+  if (!*guard) return 0;
+
+  Desktop desktop{*state, windows, system_desktop_services(), manifest->default_icon_rgba,
+                  manifest->default_icon_size, guard->get(), nullptr};
 
   shell::AppBuilder builder;
-  builder.on_command = [&env](shell::App& app, shell::CommandCall call) {
-    return dispatch_command(env, app, std::move(call));
+  builder.setup = [&desktop, &argv](shell::App& app) { return setup_app(app, desktop, argv); };
+  builder.on_window_event = on_window_event;
+  builder.on_command = [&desktop](shell::App& app, shell::CommandCall call) {
+    return dispatch_command(desktop, app, std::move(call));
   };
 
   auto code = shell::run_app(std::move(builder), std::move(*manifest), argv);

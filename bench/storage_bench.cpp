@@ -1,0 +1,98 @@
+// Measures save_local_backup of a 10,000-note store (about 5 MB) against a plain
+// write + fsync + rename of the same bytes, side by side in one run.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/json.h"
+#include "storage/commands.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+plumquill::Json note_store(int count) {
+  plumquill::Json notes = plumquill::Json::array();
+  for (int i = 0; i < count; ++i) {
+    std::string content = "메모 " + std::to_string(i) + ": ";
+    while (content.size() < 300) content += "오늘 할 일과 떠오른 생각을 적어 둡니다. Quick note text. ";
+    notes.push_back({{"id", "note-" + std::to_string(i)},
+                     {"content", content},
+                     {"category", "미분류"},
+                     {"tags", {"work", "idea"}},
+                     {"pinned", i % 17 == 0},
+                     {"archived", false},
+                     {"createdAt", "2026-12-16T08:00:00.000Z"},
+                     {"updatedAt", "2026-12-16T08:00:00.000Z"},
+                     {"revision", i},
+                     {"sortOrder", i},
+                     {"imageIds", plumquill::Json::array()}});
+  }
+  return {{"schemaVersion", 1}, {"savedAt", "2026-12-16T08:00:00.000Z"}, {"notes", notes},
+          {"categories", plumquill::Json::array()}};
+}
+
+void plain_write(const fs::path& folder, const std::string& bytes, int round) {
+  const fs::path temp = folder / ("plain-" + std::to_string(round) + ".tmp");
+  const fs::path target = folder / ("plain-" + std::to_string(round % 5) + ".json");
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) || ::fsync(fd) != 0 ||
+      ::close(fd) != 0 || std::rename(temp.c_str(), target.c_str()) != 0) {
+    std::perror("plain write");
+    std::exit(1);
+  }
+}
+
+double median_ms(std::vector<double> samples) {
+  std::sort(samples.begin(), samples.end());
+  return samples[samples.size() / 2];
+}
+
+}  // namespace
+
+int main() {
+  std::string pattern = (fs::temp_directory_path() / "pq-storage-bench-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) return 1;
+  const fs::path root = pattern;
+  fs::create_directories(root / "plain");
+  ::setenv("HOME", root.c_str(), 1);
+  ::unsetenv("USERPROFILE");
+  ::unsetenv("LOCALAPPDATA");
+
+  const plumquill::Json payload = note_store(10'000);
+  const std::string bytes = plumquill::dump_json(payload);
+  constexpr int kRounds = 30;
+  std::vector<double> saves, plains, dumps;
+  for (int round = -2; round < kRounds; ++round) {  // two rounds to warm up
+    const auto t0 = Clock::now();
+    if (auto saved = plumquill::storage::save_local_backup(payload); !saved) {
+      std::fprintf(stderr, "save_local_backup: %s\n", saved.error().c_str());
+      return 1;
+    }
+    const auto t1 = Clock::now();
+    plain_write(root / "plain", bytes, round + 2);
+    const auto t2 = Clock::now();
+    const std::size_t dumped = plumquill::dump_json(payload).size();
+    const auto t3 = Clock::now();
+    if (round < 0 || dumped != bytes.size()) continue;
+    saves.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    plains.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+    dumps.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count());
+  }
+  const double save = median_ms(saves), plain = median_ms(plains);
+  std::printf("storage: save_local_backup, 10000 notes (%.2f MB): median %.1f ms over %d rounds\n",
+              bytes.size() / 1e6, save, kRounds);
+  std::printf("storage: plain write+fsync+rename of the same bytes: median %.1f ms\n", plain);
+  std::printf("storage: serialising the payload alone (one part of the save): median %.1f ms\n", median_ms(dumps));
+  std::printf("storage: ratio save_local_backup / plain write: %.2f\n", save / plain);
+  fs::remove_all(root);
+  return 0;
+}

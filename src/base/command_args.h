@@ -1,0 +1,50 @@
+#pragma once
+// Reads the named arguments of one command call from its JSON argument object, one key
+// at a time in the command's own order. Every failure is already the whole text the
+// page gets: "invalid args `{key}` for command `{command}`: {reason}", the reason being
+// "command {command} missing required key {key}" or the value reader's message.
+// Keys are matched exactly; members the command doesn't ask for are ignored.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/json.h"
+#include "base/result.h"
+
+namespace plumquill {
+
+std::string invalid_arg_error(std::string_view command, std::string_view key, std::string_view reason);
+
+class CommandArgs {
+ public:
+  // Both must outlive this reader.
+  CommandArgs(std::string_view command, const Json& arguments) : command_(command), arguments_(arguments) {}
+
+  Result<std::string> text(std::string_view key) const;               // a JSON string
+  Result<bool> boolean(std::string_view key) const;                   // true or false
+  Result<std::int64_t> integer(std::string_view key) const;           // a whole number in the i64 range
+  Result<std::vector<std::string>> texts(std::string_view key) const;  // an array of strings
+  Result<Json> any(std::string_view key) const;                       // any value, null included
+
+  // Reads the value with `reader` (const Json& -> Result<T>), such as
+  // `category_configs_from_json`; its message becomes the reason.
+  template <class Reader>
+  auto read(std::string_view key, Reader reader) const -> decltype(reader(std::declval<const Json&>())) {
+    auto value = member(key);
+    if (!value) return std::unexpected(std::move(value.error()));
+    auto read = reader(**value);
+    if (!read) return std::unexpected(invalid_arg_error(command_, key, read.error()));
+    return read;
+  }
+
+  std::string_view command() const { return command_; }
+
+ private:
+  Result<const Json*> member(std::string_view key) const;
+
+  std::string_view command_;
+  const Json& arguments_;
+};
+
+}  // namespace plumquill

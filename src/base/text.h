@@ -1,0 +1,28 @@
+#pragma once
+// UTF-8 text helpers: lossy decoding and Unicode white space.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plumquill {
+
+// The bytes as UTF-8 text, each invalid sequence (its maximal valid prefix, as the
+// WHATWG decoder counts it) replaced by U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
+
+// Whether the bytes are valid UTF-8 (no surrogates, overlong forms or cut sequences).
+bool is_valid_utf8(std::string_view bytes);
+
+// The first `count` characters of valid UTF-8 text; a character is never split.
+std::string_view first_code_points(std::string_view text, std::size_t count);
+
+// The characters with the Unicode White_Space property.
+bool is_white_space(char32_t c);
+
+// Valid UTF-8 text without the white space at both ends.
+std::string_view trim_white_space(std::string_view text);
+
+// The words of valid UTF-8 text: runs of white space separate them; none is empty.
+std::vector<std::string_view> split_white_space(std::string_view text);
+
+}  // namespace plumquill

@@ -1,0 +1,93 @@
+#include <utility>
+
+#include "base/base64.h"
+#include "base/random.h"
+#include "base/sha256.h"
+#include "base/url.h"
+#include "cloud_login/cloud_login.h"
+#include "cloud_login/messages.h"
+
+namespace plumquill::cloud_login {
+
+namespace {
+
+constexpr std::size_t kVerifierLength = 72;
+constexpr std::size_t kStateLength = 32;
+constexpr std::string_view kDriveAppDataScope = "https://www.googleapis.com/auth/drive.appdata";
+
+// Binds the loopback port. When it is taken by a sign-in that was started and never
+// finished, and whose time is up, that sign-in is dropped and the bind tried once more.
+Result<Socket> bind_listener(CloudLoginState& state) {
+  if (auto listener = listen_on_loopback(kLoopbackPort)) return listener;
+  auto expired = state.pending.with([](std::optional<PendingCloudLogin>& pending) {
+    std::optional<PendingCloudLogin> taken;
+    if (pending && pending->answer_deadline <= std::chrono::steady_clock::now()) taken = std::exchange(pending, {});
+    return taken;
+  });
+  if (!expired || !*expired) return fail(std::string(messages::kListenerBusy));
+  expired->reset();
+  if (auto listener = listen_on_loopback(kLoopbackPort)) return listener;
+  return fail(std::string(messages::kListenerBusy));
+}
+
+}  // namespace
+
+std::string code_challenge_s256(std::string_view code_verifier) {
+  const Sha256Digest digest = sha256(code_verifier);
+  return base64url_encode_unpadded(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
+}
+
+Result<std::string> sign_in_url(const CloudLoginConfig& config, std::string_view code_challenge,
+                                std::string_view state) {
+  // Both settings are checked to parse; they are then used as written, which for a URL in
+  // its normal form (as the build settings require) is what the parser would write back.
+  if (auto parsed = parse_url_query(config.callback_url); !parsed) return fail(parsed.error());
+  const std::string authorize = config.backend_url + "/auth/v1/authorize";
+  if (auto parsed = parse_url_query(authorize); !parsed) return fail(parsed.error());
+
+  const std::string redirect_to = config.callback_url + "?desktop_state=" + form_urlencode(state);
+  const std::pair<std::string_view, std::string_view> pairs[] = {
+      {"provider", "google"},
+      {"redirect_to", redirect_to},
+      {"code_challenge", code_challenge},
+      {"code_challenge_method", "s256"},
+      {"scopes", kDriveAppDataScope},
+      {"access_type", "offline"},
+      {"prompt", "consent"},
+  };
+  std::string url = authorize;
+  char separator = '?';
+  for (const auto& [key, value] : pairs) {
+    url += separator;
+    url += form_urlencode(key);
+    url += '=';
+    url += form_urlencode(value);
+    separator = '&';
+  }
+  return url;
+}
+
+Result<Json> cloud_begin_login(CloudLoginState& state) { return cloud_begin_login(state, CloudLoginConfig{}); }
+
+Result<Json> cloud_begin_login(CloudLoginState& state, const CloudLoginConfig& config) {
+  auto listener = bind_listener(state);
+  if (!listener) return fail(listener.error());
+  auto code_verifier = random_text(kVerifierLength);
+  if (!code_verifier) return fail(code_verifier.error());
+  auto login_state = random_text(kStateLength);
+  if (!login_state) return fail(login_state.error());
+  auto url = sign_in_url(config, code_challenge_s256(*code_verifier), *login_state);
+  if (!url) return fail(url.error());
+
+  PendingCloudLogin next{std::move(*code_verifier), std::move(*login_state), std::move(*listener),
+                         std::chrono::steady_clock::now() + config.answer_timeout};
+  // An earlier pending sign-in, if any, is dropped outside the lock; on a poisoned lock the
+  // new one is dropped instead, and either way its listener closes.
+  auto previous = state.pending.with([&](std::optional<PendingCloudLogin>& pending) {
+    return std::exchange(pending, std::move(next));
+  });
+  if (!previous) return fail(std::string(messages::kStateUnavailable));
+  return Json{{"url", std::move(*url)}};
+}
+
+}  // namespace plumquill::cloud_login

@@ -1,0 +1,38 @@
+#pragma once
+// Rolling backups of the page's note store: "local-backup-{nanos}-{pid}-{n}.json" in the
+// recovery folder, the newest five kept. An older version's newest backup is taken over
+// whenever the recovery folder holds no readable one.
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "base/json.h"
+#include "base/result.h"
+
+namespace plumquill::storage {
+
+inline constexpr std::size_t kBackupsKept = 5;
+
+// Begins with "local-backup-" and ends with ".json", case-sensitively.
+bool is_backup_file_name(std::string_view name);
+// Stable sort by file name bytes, descending: the newest id first.
+std::vector<std::filesystem::path> sort_backups_newest_first(std::vector<std::filesystem::path> paths);
+// The backup entries of a folder (files or not), newest first; empty when the folder
+// isn't there, an error when it can't be listed.
+Result<std::vector<std::filesystem::path>> list_backup_files(const std::filesystem::path& folder);
+
+// A payload the backups accept: an object whose "notes" is an array.
+bool is_valid_backup(const Json& value);
+
+// Writes the payload as a new backup file in the folder, then deletes (files only) every
+// backup beyond the newest five.
+Status write_local_backup(const std::filesystem::path& folder, const Json& payload);
+// The first backup of the listing that reads, parses and is valid; none when none is.
+Result<std::optional<Json>> find_latest_backup(const std::filesystem::path& folder);
+
+// The notes folder's "recovery" folder, after taking over an older version's backup when
+// it holds no readable one.
+Result<std::filesystem::path> recovery_dir();
+
+}  // namespace plumquill::storage

@@ -1,0 +1,162 @@
+#include "storage/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <new>
+#include <system_error>
+
+#include "storage/messages.h"
+#include "storage/system_calls.h"
+
+namespace plumquill::storage {
+
+namespace {
+
+std::unexpected<std::string> fail_with_errno() { return fail(os_error_text(errno)); }
+
+fs::path folder_of(const fs::path& path) {
+  fs::path parent = path.parent_path();
+  return parent.empty() ? fs::path(".") : parent;
+}
+
+Status flush_folder(const fs::path& folder) {
+  SystemCalls& calls = system_calls();
+  const int fd = calls.open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) return fail_with_errno();
+  if (calls.fsync(fd) != 0) {
+    const int error = errno;
+    calls.close(fd);
+    return fail(os_error_text(error));
+  }
+  if (calls.close(fd) != 0) return fail_with_errno();
+  return {};
+}
+
+}  // namespace
+
+std::string os_error_text(int error) {
+  return std::system_category().message(error) + " (os error " + std::to_string(error) + ")";
+}
+
+std::uint64_t next_file_number() {
+  static std::atomic<std::uint64_t> counter{0};
+  return counter.fetch_add(1);
+}
+
+Result<unsigned __int128> unix_time_nanos() {
+  timespec now{};
+  if (system_calls().realtime_clock(&now) != 0) return fail_with_errno();
+  if (now.tv_sec < 0) return fail(std::string(messages::kClockBeforeEpoch));
+  return static_cast<unsigned __int128>(now.tv_sec) * 1'000'000'000u + static_cast<unsigned>(now.tv_nsec);
+}
+
+std::string to_decimal(unsigned __int128 value) {
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), char('0' + int(value % 10)));
+    value /= 10;
+  } while (value != 0);
+  return digits;
+}
+
+bool path_exists(const fs::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+Status create_folders(const fs::path& folder) {
+  if (folder.empty()) return {};
+  if (::mkdir(folder.c_str(), 0700) == 0) return {};
+  int error = errno;
+  if (error == ENOENT) {
+    const fs::path parent = folder.parent_path();
+    if (!parent.empty() && parent != folder) {
+      if (auto made = create_folders(parent); !made) return made;
+    }
+    if (::mkdir(folder.c_str(), 0700) == 0) return {};
+    error = errno;
+  }
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return {};
+  return fail(os_error_text(error));
+}
+
+Result<std::string> read_regular_file(const fs::path& path, std::size_t max_size) {
+  SystemCalls& calls = system_calls();
+  // Non-blocking, so that opening a pipe doesn't wait for a writer.
+  const int fd = calls.open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
+  if (fd < 0) return fail_with_errno();
+  auto finish = [&](Result<std::string> result) {
+    calls.close(fd);
+    return result;
+  };
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return finish(fail_with_errno());
+  if (S_ISDIR(info.st_mode)) return finish(fail(os_error_text(EISDIR)));
+  if (!S_ISREG(info.st_mode)) return finish(fail(os_error_text(EINVAL)));
+  const std::size_t wanted = max_size + 1;
+  try {
+    std::string bytes;
+    bytes.reserve(std::min<std::size_t>(static_cast<std::size_t>(info.st_size), wanted));
+    char buffer[1 << 16];
+    while (bytes.size() < wanted) {
+      const ssize_t got = ::read(fd, buffer, std::min(sizeof buffer, wanted - bytes.size()));
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        return finish(fail_with_errno());
+      }
+      if (got == 0) break;
+      bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    return finish(std::move(bytes));
+  } catch (const std::bad_alloc&) {
+    return finish(fail(os_error_text(ENOMEM)));
+  }
+}
+
+Status write_all(int fd, std::string_view bytes) {
+  SystemCalls& calls = system_calls();
+  while (!bytes.empty()) {
+    const ssize_t written = calls.write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return fail_with_errno();
+    }
+    if (written == 0) return fail(std::string(messages::kWriteZero));
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return {};
+}
+
+Status write_temp_file(const fs::path& temp, std::string_view bytes) {
+  SystemCalls& calls = system_calls();
+  const int fd = calls.open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return fail_with_errno();
+  // A temporary file that failed holds nothing worth keeping, and left behind on a full
+  // disk it would keep the disk full.
+  auto give_up = [&](std::string text, bool close_first) -> Status {
+    if (close_first) calls.close(fd);
+    ::unlink(temp.c_str());
+    return fail(std::move(text));
+  };
+  if (auto written = write_all(fd, bytes); !written) return give_up(written.error(), true);
+  if (calls.fsync(fd) != 0) return give_up(os_error_text(errno), true);
+  if (calls.close(fd) != 0) return give_up(os_error_text(errno), false);
+  return {};
+}
+
+Status commit_temp_file(const fs::path& temp, const fs::path& target) {
+  if (system_calls().rename(temp.c_str(), target.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temp.c_str());
+    return fail(os_error_text(error));
+  }
+  return flush_folder(folder_of(target));
+}
+
+}  // namespace plumquill::storage

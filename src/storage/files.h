@@ -1,0 +1,51 @@
+#pragma once
+// File primitives of the notes folder: the system's error texts, folders created for the
+// owner only, whole reads of regular files, and writes that reach their final name only
+// complete and flushed to disk.
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+
+namespace plumquill::storage {
+
+namespace fs = std::filesystem;
+
+// The system's message for an error code and the code: "Permission denied (os error 13)".
+std::string os_error_text(int error);
+
+// Numbers backup ids and temporary attachment files, process-wide: 0 first, then 1, ...
+std::uint64_t next_file_number();
+
+// The wall clock as whole nanoseconds since 1970-01-01 00:00:00 UTC.
+Result<unsigned __int128> unix_time_nanos();
+std::string to_decimal(unsigned __int128 value);
+
+// Whether something is at the path, links followed.
+bool path_exists(const fs::path& path);
+
+// Creates the folder and every missing parent, each new one for the owner only (0700);
+// an existing folder is fine.
+Status create_folders(const fs::path& folder);
+
+// Reads a whole regular file. Other kinds are refused rather than read: a folder with
+// the system's "Is a directory" text, a pipe or device without waiting on it. At most
+// `max_size` + 1 bytes are read, so a caller with a limit can tell a larger file.
+Result<std::string> read_regular_file(const fs::path& path,
+                                      std::size_t max_size = std::numeric_limits<std::size_t>::max() - 1);
+
+// Writes all bytes, repeating interrupted and partial writes.
+Status write_all(int fd, std::string_view bytes);
+
+// Creates (or empties) `temp` for the owner only (0600), writes all bytes, flushes them
+// to the disk and closes it. When any step fails the temporary file is removed again.
+Status write_temp_file(const fs::path& temp, std::string_view bytes);
+
+// Renames a written temporary file to `target` (replacing a file there) and flushes the
+// folder, so the new name outlives a crash. A failed rename removes the temporary file.
+Status commit_temp_file(const fs::path& temp, const fs::path& target);
+
+}  // namespace plumquill::storage

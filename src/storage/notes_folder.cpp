@@ -1,0 +1,22 @@
+#include "storage/notes_folder.h"
+
+#include <cstdlib>
+
+#include "storage/messages.h"
+
+namespace plumquill::storage {
+
+std::optional<std::string> env_value(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value) return std::nullopt;
+  return std::string(value);
+}
+
+Result<std::filesystem::path> notes_dir() {
+  auto profile = env_value("USERPROFILE");
+  if (!profile) profile = env_value("HOME");
+  if (!profile) return fail(std::string(messages::kNoUserFolder));
+  return std::filesystem::path(*profile) / ".tovan-ril";
+}
+
+}  // namespace plumquill::storage

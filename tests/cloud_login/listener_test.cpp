@@ -1,0 +1,133 @@
+// Who holds the sign-in port 127.0.0.1:53682, and when it is free again.
+#include <gtest/gtest.h>
+
+#include <future>
+#include <stdexcept>
+#include <thread>
+
+#include "cloud_login/cloud_login.h"
+#include "cloud_login/login_callback.h"
+#include "cloud_login/messages.h"
+#include "sign_in_test_support.h"
+
+namespace plumquill::cloud_login {
+namespace {
+
+using testing::LoopbackClient;
+using testing::peek_pending;
+using testing::sign_in_port_is_free;
+using testing::take_pending;
+
+constexpr std::chrono::seconds kGenerous{30};
+
+CloudLoginConfig offline_config() {
+  CloudLoginConfig config;
+  config.backend_url = "https://backend.example";
+  config.callback_url = "https://notes.example/desktop-callback/";
+  return config;
+}
+
+// Answers the listener of `pending` as the browser would and returns what the wait gave.
+Result<LoginGrant> answer_with_code(PendingCloudLogin pending, std::string_view code) {
+  LoopbackClient browser;
+  browser.send("GET /callback?state=" + pending.state + "&code=" + std::string(code) + " HTTP/1.1\r\n\r\n");
+  auto grant = wait_for_login_callback(std::move(pending), kGenerous);
+  EXPECT_EQ(browser.read_all(), kCallbackAnswer);
+  return grant;
+}
+
+TEST(SignInPort, ASecondStartFailsAndLeavesTheFirstIntact) {
+  CloudLoginState state;
+  ASSERT_TRUE(cloud_begin_login(state, offline_config()));
+  const auto first = peek_pending(state);
+
+  const auto second = cloud_begin_login(state, offline_config());
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error(), messages::kListenerBusy);
+  EXPECT_EQ(peek_pending(state)->state, first->state);
+
+  const auto grant = answer_with_code(take_pending(state), "still-works");
+  ASSERT_TRUE(grant) << grant.error();
+  EXPECT_EQ(grant->code, "still-works");
+  EXPECT_EQ(grant->code_verifier, first->code_verifier);
+}
+
+TEST(SignInPort, AnotherProgramsListenerRefusesTheStart) {
+  for (const in_addr_t address : {htonl(INADDR_LOOPBACK), htonl(INADDR_ANY)}) {
+    // Another program's server; it may bind while earlier sign-ins linger in TIME_WAIT.
+    Socket foreign(::socket(AF_INET, SOCK_STREAM, 0));
+    const int on = 1;
+    ASSERT_EQ(::setsockopt(foreign.fd(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on), 0);
+    sockaddr_in bound{};
+    bound.sin_family = AF_INET;
+    bound.sin_port = htons(kLoopbackPort);
+    bound.sin_addr.s_addr = address;
+    ASSERT_EQ(::bind(foreign.fd(), reinterpret_cast<const sockaddr*>(&bound), sizeof bound), 0);
+    ASSERT_EQ(::listen(foreign.fd(), 1), 0);
+
+    CloudLoginState state;
+    const auto started = cloud_begin_login(state, offline_config());
+    ASSERT_FALSE(started);
+    EXPECT_EQ(started.error(), messages::kListenerBusy);
+    EXPECT_FALSE(peek_pending(state));
+  }
+}
+
+TEST(SignInPort, ANewStartRightAfterAFinishedSignInSucceeds) {
+  CloudLoginState state;
+  for (int round = 0; round < 3; ++round) {
+    // The listener side closes first, so its end of the finished connection sits in TIME_WAIT.
+    ASSERT_TRUE(cloud_begin_login(state, offline_config())) << "round " << round;
+    ASSERT_TRUE(answer_with_code(take_pending(state), "code"));
+  }
+}
+
+TEST(SignInPort, AStartWhileTheBrowserIsAwaitedFailsAndLeavesTheWaitAlone) {
+  CloudLoginState state;
+  ASSERT_TRUE(cloud_begin_login(state, offline_config()));
+  PendingCloudLogin pending = take_pending(state);
+  const std::string expected_state = pending.state;
+  auto waiting = std::async(std::launch::async, [&] { return wait_for_login_callback(std::move(pending), kGenerous); });
+
+  const auto second = cloud_begin_login(state, offline_config());
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error(), messages::kListenerBusy);
+
+  LoopbackClient browser;
+  browser.send("GET /callback?state=" + expected_state + "&code=abc HTTP/1.1\r\n\r\n");
+  const auto grant = waiting.get();
+  ASSERT_TRUE(grant) << grant.error();
+  EXPECT_EQ(grant->code, "abc");
+}
+
+TEST(SignInPort, APoisonedStateRefusesBothCommandsAndFreesThePortAtOnce) {
+  CloudLoginState state;
+  // A holder that throws while it has the lock poisons it.
+  EXPECT_THROW(state.pending.with([](std::optional<PendingCloudLogin>&) -> int {
+    throw std::runtime_error("holder failed");
+  }), std::runtime_error);
+
+  const auto started = cloud_begin_login(state, offline_config());
+  ASSERT_FALSE(started);
+  EXPECT_EQ(started.error(), messages::kStateUnavailable);
+  EXPECT_TRUE(sign_in_port_is_free());
+
+  const auto finished = cloud_finish_login(state, offline_config());
+  ASSERT_FALSE(finished);
+  EXPECT_EQ(finished.error(), messages::kStateUnavailable);
+}
+
+TEST(SignInPort, AnAbandonedSignInGivesThePortBackOnceItsTimeIsUp) {
+  CloudLoginConfig config = offline_config();
+  config.answer_timeout = std::chrono::milliseconds(300);
+  CloudLoginState state;
+  ASSERT_TRUE(cloud_begin_login(state, config));
+  const auto abandoned = peek_pending(state);
+
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  ASSERT_TRUE(cloud_begin_login(state, config));
+  EXPECT_NE(peek_pending(state)->state, abandoned->state);
+}
+
+}  // namespace
+}  // namespace plumquill::cloud_login

@@ -1,0 +1,149 @@
+#include "core/dispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <future>
+
+#include "core/categories.h"
+#include "manifest/manifest.h"
+#include "support/fake_shell.h"
+
+namespace plumquill::core {
+namespace {
+
+using testing::FakeApp;
+
+// Dispatches one call and waits for its answer (task commands answer from another thread).
+class Dispatcher : public ::testing::Test {
+ protected:
+  struct Outcome {
+    bool handled;
+    std::optional<Result<Json>> answer;
+  };
+
+  Outcome call(const std::string& name, std::variant<Json, std::string> payload, const std::string& from = "quick-2") {
+    auto window = app.get_window(from);
+    if (!window) window = *app.build_window(*std::ranges::find(windows, from, &shell::WindowConfig::label));
+    auto promise = std::make_shared<std::promise<Result<Json>>>();
+    auto answered = promise->get_future();
+    auto replies = std::make_shared<std::atomic<int>>(0);
+    shell::CommandCall c{name, std::move(payload), window, [promise, replies](Result<Json> r) {
+                           if (replies->fetch_add(1) == 0) promise->set_value(std::move(r));
+                         }};
+    bool handled = dispatch_command(desktop, app, std::move(c));
+    if (!handled) return {false, std::nullopt};
+    EXPECT_EQ(answered.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    return {true, answered.get()};
+  }
+
+  std::string error_of(const std::string& name, Json args) {
+    auto outcome = call(name, std::move(args));
+    EXPECT_TRUE(outcome.handled);
+    if (!outcome.answer || *outcome.answer) return "(no error)";
+    return outcome.answer->error();
+  }
+
+  FakeApp app;
+  AppState state;
+  std::vector<shell::WindowConfig> windows = manifest::window_configs();
+  Desktop desktop{state, windows, {}, {}, 32, nullptr, nullptr};
+};
+
+TEST_F(Dispatcher, KnowsExactlyTheTwentyNineNames) {
+  auto names = command_names();
+  ASSERT_EQ(names.size(), 29u);
+  int tasks = 0;
+  for (auto& n : names) tasks += n.run == RunKind::Task;
+  EXPECT_EQ(tasks, 15);
+  for (const std::string name : {"Hide_window", "hide_window ", "hide_windows", "HIDE_WINDOW", "", "nope"})
+    EXPECT_FALSE(call(name, Json::object()).handled) << name;
+}
+
+TEST_F(Dispatcher, ArgumentErrorsUseTheInvalidArgumentFrame) {
+  state.categories.categories = default_categories();
+  struct Case {
+    std::string command;
+    std::string args;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"set_packaged_autostart_enabled", "{}",
+       "invalid args `enabled` for command `set_packaged_autostart_enabled`: command "
+       "set_packaged_autostart_enabled missing required key enabled"},
+      {"set_packaged_autostart_enabled", R"({"enabled":"true"})",
+       "invalid args `enabled` for command `set_packaged_autostart_enabled`: invalid type: string \"true\", "
+       "expected a boolean"},
+      {"begin_note_drag", R"({"sourceLabel":"category-1"})",
+       "invalid args `note` for command `begin_note_drag`: command begin_note_drag missing required key note"},
+      {"begin_note_drag", R"({"note":null,"sourceLabel":null})",
+       "invalid args `sourceLabel` for command `begin_note_drag`: invalid type: null, expected a string"},
+      {"set_category_state", R"({"categories":[{"slot":256,"name":"a","color":"b"}]})",
+       "invalid args `categories` for command `set_category_state`: invalid value: integer `256`, expected u8"},
+      {"apply_shortcut_bindings", R"({"bindings":[{"action":"quick"}]})",
+       "invalid args `bindings` for command `apply_shortcut_bindings`: missing field `shortcut`"},
+      {"save_local_attachment", R"({"id":"a","mimeType":1})",
+       "invalid args `mimeType` for command `save_local_attachment`: invalid type: integer `1`, expected a string"},
+      // Task commands: accepted by the dispatcher, refused by their task. `pinned` is read before `revision`.
+      {"update_google_note",
+       R"({"url":"u","token":"t","id":"i","category":"c","content":"x","tags":"","archived":false,"revision":3.5,"sortOrder":0,"imageRefs":[],"textStyle":null})",
+       "invalid args `pinned` for command `update_google_note`: command update_google_note missing required key pinned"},
+      {"get_google_trash", R"({"token":"t"})",
+       "invalid args `url` for command `get_google_trash`: command get_google_trash missing required key url"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(error_of(c.command, *parse_json(c.args)), c.error) << c.command << c.args;
+  EXPECT_EQ(category_snapshot(state.categories), default_categories()) << "a refused list changes nothing";
+}
+
+TEST_F(Dispatcher, BytesPayloadIsRefusedForTheFirstKeyOnly) {
+  auto drag = call("begin_note_drag", std::string("raw"));
+  EXPECT_EQ(drag.answer->error(),
+            "invalid args `note` for command `begin_note_drag`: command begin_note_drag expected a value for key note "
+            "but the IPC call used a bytes payload");
+  auto packaged = call("is_packaged_app", std::string("raw"));
+  ASSERT_TRUE(*packaged.answer);
+  EXPECT_EQ(**packaged.answer, Json(false));
+}
+
+TEST_F(Dispatcher, SetCategoryStateKeepsTheFirstNineInOrder) {
+  Json twelve = Json::array();
+  for (int i = 12; i >= 1; --i) twelve.push_back({{"slot", i % 3}, {"name", "n" + std::to_string(i)}, {"color", ""}});
+  auto outcome = call("set_category_state", Json{{"categories", twelve}});
+  ASSERT_TRUE(*outcome.answer);
+  EXPECT_TRUE(outcome.answer->value().is_null());
+  auto kept = category_snapshot(state.categories);
+  ASSERT_EQ(kept.size(), 9u);
+  EXPECT_EQ(kept.front().name, "n12");
+  EXPECT_EQ(kept.back().name, "n4");
+
+  ASSERT_TRUE(*call("set_category_state", Json{{"categories", Json::array()}}).answer);
+  EXPECT_TRUE(category_snapshot(state.categories).empty());
+}
+
+TEST_F(Dispatcher, HideWindowActsOnTheCallingWindowWhateverTheArguments) {
+  auto outcome = call("hide_window", Json{{"window", "main"}}, "quick-3");
+  ASSERT_TRUE(*outcome.answer);
+  EXPECT_TRUE(outcome.answer->value().is_null());
+  ASSERT_TRUE(app.window("quick-3"));
+  EXPECT_EQ(app.window("quick-3")->calls, std::vector<std::string>{"hide"});
+  EXPECT_EQ(app.events().at(0).event, "sync-request");
+
+  app.window("quick-3")->fail_on("show", "show refused");
+  EXPECT_EQ(call("show_initialized_window", Json::object(), "quick-3").answer->error(), "show refused");
+}
+
+TEST_F(Dispatcher, PackagedLaunchAtLoginAnswersWithoutAPackage) {
+  EXPECT_EQ(**call("is_packaged_app", Json::object()).answer, Json(false));
+  EXPECT_FALSE(*call("is_packaged_autostart_enabled", Json::object()).answer);
+}
+
+TEST_F(Dispatcher, TaskCommandsAnswerFromTheirOwnThread) {
+  // An unparsable URL fails at send time, after every argument was read.
+  auto outcome = call("get_google_categories", Json{{"url", ""}, {"token", "t"}});
+  ASSERT_TRUE(outcome.handled);
+  ASSERT_FALSE(*outcome.answer);
+  EXPECT_TRUE(outcome.answer->error().starts_with("Google 연결 실패: ")) << outcome.answer->error();
+}
+
+}  // namespace
+}  // namespace plumquill::core

@@ -1,0 +1,304 @@
+#include "storage/backups.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <regex>
+
+#include <gtest/gtest.h>
+
+#include "storage/commands.h"
+#include "storage/messages.h"
+#include "storage_test_support.h"
+
+namespace plumquill::storage {
+namespace {
+
+using testing::Fault;
+using testing::FaultyCalls;
+using testing::names_in;
+using testing::read_bytes;
+using testing::write_bytes;
+namespace fs = std::filesystem;
+
+class BackupTest : public testing::StorageTest {
+ protected:
+  // The backup names in the recovery folder, newest first.
+  std::vector<std::string> backup_names() {
+    std::vector<std::string> names;
+    auto listing = list_backup_files(recovery());
+    EXPECT_TRUE(listing.has_value());
+    for (const auto& path : *listing) names.push_back(path.filename().string());
+    return names;
+  }
+
+  std::set<std::string> temp_files() {
+    std::set<std::string> temps;
+    for (const auto& name : names_in(recovery()))
+      if (name.ends_with(".tmp")) temps.insert(name);
+    return temps;
+  }
+
+  static Json payload(int marker) { return Json{{"notes", Json::array({marker})}, {"schemaVersion", 1}}; }
+};
+
+TEST(BackupNames, FilterIsExactAndCaseSensitive) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"local-backup-1765000000000000000-42-0.json", true},
+      {"local-backup-.json", true},
+      {"local-backup-9.json", true},
+      {"Local-backup-1.json", false},
+      {"local-backup-1.JSON", false},
+      {"local-backup-1.json.tmp", false},
+      {"local-backup-1.jsonx", false},
+      {"local-backup-1.tmp", false},
+      {"local-backup.json", false},
+      {"xlocal-backup-1.json", false},
+      {".attachment-1-2.tmp", false},
+  };
+  for (const auto& [name, expected] : cases) EXPECT_EQ(is_backup_file_name(name), expected) << name;
+}
+
+TEST(BackupNames, NewestFirstByDescendingBytesAndStable) {
+  const std::vector<fs::path> input = {
+      "/r/local-backup-1765000000000000000-7-3.json", "/a/local-backup-1.json",
+      "/r/local-backup-1765000000000000100-7-4.json", "/r/local-backup-9.json",
+      "/b/local-backup-1.json",                       "/r/local-backup-1.json.json",
+      "/r/local-backup-1764999999999999900-8-0.json",
+  };
+  const std::vector<fs::path> expected = {
+      "/r/local-backup-9.json",  // not numeric: a single 9 beats every 19-digit time
+      "/r/local-backup-1765000000000000100-7-4.json", "/r/local-backup-1765000000000000000-7-3.json",
+      "/r/local-backup-1764999999999999900-8-0.json",
+      "/r/local-backup-1.json.json",  // of two names where one begins the other, the longer first
+      "/a/local-backup-1.json",       "/b/local-backup-1.json",  // equal names keep their order
+  };
+  EXPECT_EQ(sort_backups_newest_first(input), expected);
+}
+
+TEST_F(BackupTest, PayloadWithoutNotesArrayIsRefusedBeforeAnythingIsWritten) {
+  for (const char* text : {R"({"notes":{}})", R"({"notes":null})", R"({"notes":"[]"})", R"({"Notes":[]})", "{}",
+                           "[]", "null", R"("notes")"}) {
+    EXPECT_EQ(save_local_backup(Json::parse(text)), fail(std::string(messages::kBackupNotesInvalid))) << text;
+  }
+  EXPECT_FALSE(fs::exists(notes_folder()));
+  EXPECT_TRUE(save_local_backup(Json::parse(R"({"notes":[]})")));
+}
+
+TEST_F(BackupTest, BackupIsCompactSortedUtf8OwnerOnlyAndNamedByTimePidCounter) {
+  const Json sent = Json::parse(
+      R"({"notes":[{"id":"n1","content":"첫 메모 \"인용\"\n둘째 줄\t/"}],"categories":[{"slot":1}],"schemaVersion":1,"savedAt":"2026-12-16T08:00:00.000Z"})");
+  ASSERT_TRUE(save_local_backup(sent));
+  ASSERT_TRUE(save_local_backup(sent));
+
+  const auto names = backup_names();
+  ASSERT_EQ(names.size(), 2u);
+  const std::regex shape("local-backup-(\\d{19})-" + std::to_string(::getpid()) + "-(\\d+)\\.json");
+  std::smatch newer, older;
+  ASSERT_TRUE(std::regex_match(names[0], newer, shape)) << names[0];
+  ASSERT_TRUE(std::regex_match(names[1], older, shape)) << names[1];
+  EXPECT_EQ(std::stoull(newer[2]), std::stoull(older[2]) + 1);
+
+  EXPECT_EQ(read_bytes(recovery() / names[0]),
+            R"({"categories":[{"slot":1}],"notes":[{"content":"첫 메모 \"인용\"\n둘째 줄\t/","id":"n1"}],)"
+            R"("savedAt":"2026-12-16T08:00:00.000Z","schemaVersion":1})");
+  EXPECT_EQ(testing::mode_of(recovery() / names[0]), 0600u);
+  EXPECT_EQ(testing::mode_of(recovery()), 0700u);
+  EXPECT_EQ(testing::mode_of(notes_folder()), 0700u);
+  EXPECT_EQ(load_local_backup(), sent);
+}
+
+TEST_F(BackupTest, SixSavesKeepTheNewestFive) {
+  std::vector<std::string> first_names;
+  for (int i = 1; i <= 6; ++i) {
+    ASSERT_TRUE(save_local_backup(payload(i)));
+    if (i == 1) first_names = backup_names();
+  }
+  const auto names = backup_names();
+  EXPECT_EQ(names.size(), 5u);
+  EXPECT_FALSE(fs::exists(recovery() / first_names.at(0)));
+  EXPECT_EQ(load_local_backup(), payload(6));
+}
+
+TEST_F(BackupTest, PruningDeletesFilesOnlyAndIgnoresWhatIsNotListed) {
+  fs::create_directories(recovery() / "local-backup-0.json");  // a folder bearing a backup's name
+  write_bytes(recovery() / "local-backup-\xff.json", "{\"notes\":[]}");  // not valid Unicode: never listed
+  write_bytes(recovery() / "local-backup-1-1-1.tmp", "partial");
+  for (int i = 1; i <= 6; ++i) ASSERT_TRUE(save_local_backup(payload(i)));
+
+  EXPECT_TRUE(fs::is_directory(recovery() / "local-backup-0.json"));
+  EXPECT_TRUE(fs::exists(recovery() / "local-backup-\xff.json"));
+  EXPECT_TRUE(fs::exists(recovery() / "local-backup-1-1-1.tmp"));
+  EXPECT_EQ(backup_names().size(), 6u);  // five files and the folder, which can't be deleted as a file
+}
+
+TEST_F(BackupTest, NewestValidBackupWins) {
+  // Each case: the content of the newest file, and whether it is the one found (else the
+  // older valid backup beside it is).
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {R"({"notes":["newer"]})", true},
+      {" \t\r\n{\"notes\":[\"newer\"]}\r\n \t", true},
+      {R"({"notes":[]})", true},
+      {R"({"notes":[],"notes":["newer"]})", true},
+      {"\xEF\xBB\xBF{\"notes\":[\"newer\"]}", false},
+      {R"({"notes":["newer"]} x)", false},
+      {R"({"notes":["newer"]}{})", false},
+      {R"({"notes":["newer"])", false},
+      {R"({"notes":{"0":"newer"}})", false},
+      {R"(["newer"])", false},
+      {"", false},
+      {"\f{\"notes\":[]}", false},
+  };
+  const Json older = Json::parse(R"({"notes":["older"]})");
+  for (const auto& [content, newest_counts] : cases) {
+    fs::remove_all(recovery());
+    write_bytes(recovery() / "local-backup-2.json", content);
+    write_bytes(recovery() / "local-backup-1.json", older.dump());
+    auto found = find_latest_backup(recovery());
+    ASSERT_TRUE(found.has_value()) << content;
+    ASSERT_TRUE(found->has_value()) << content;
+    EXPECT_EQ(**found, newest_counts ? parse_json(content).value() : older) << content;
+  }
+}
+
+TEST_F(BackupTest, EntriesThatAreNotRegularFilesAreSkippedWithoutWaiting) {
+  write_bytes(recovery() / "local-backup-1.json", R"({"notes":["older"]})");
+  fs::create_directories(recovery() / "local-backup-3.json");
+  ASSERT_EQ(::mkfifo((recovery() / "local-backup-2.json").c_str(), 0600), 0);  // no writer: reading would block
+  EXPECT_EQ(load_local_backup(), Json::parse(R"({"notes":["older"]})"));
+}
+
+TEST_F(BackupTest, NothingToLoadIsNull) { EXPECT_EQ(load_local_backup(), Json(nullptr)); }
+
+TEST_F(BackupTest, NotesFolderComesFromUserProfileThenHome) {
+  const fs::path profile = root_ / "profile";
+  ::setenv("USERPROFILE", profile.c_str(), 1);
+  ASSERT_TRUE(save_local_backup(payload(1)));
+  EXPECT_EQ(names_in(profile / ".tovan-ril" / "recovery").size(), 1u);
+  EXPECT_FALSE(fs::exists(notes_folder()));
+
+  ::unsetenv("USERPROFILE");
+  ::unsetenv("HOME");
+  const auto no_folder = fail(std::string(messages::kNoUserFolder));
+  EXPECT_EQ(save_local_backup(payload(1)), no_folder);
+  EXPECT_EQ(load_local_backup(), no_folder);
+}
+
+TEST_F(BackupTest, RecoveryFolderThatCantBeListedFailsBothCommands) {
+  write_bytes(recovery(), "not a folder");
+  EXPECT_EQ(load_local_backup(), fail("Not a directory (os error 20)"));
+  EXPECT_EQ(save_local_backup(payload(1)), fail("File exists (os error 17)"));
+}
+
+class TakeoverTest : public BackupTest {
+ protected:
+  void SetUp() override {
+    BackupTest::SetUp();
+    ::setenv("LOCALAPPDATA", (root_ / "appdata").c_str(), 1);
+    write_bytes(older() / "local-backup-3.json", "{broken");
+    write_bytes(older() / "local-backup-2.json", R"({"notes":["older-newest"],"schemaVersion":1})");
+    write_bytes(older() / "local-backup-1.json", R"({"notes":["older-oldest"]})");
+  }
+  fs::path older() const { return root_ / "appdata" / "Tovan-Ril" / "data"; }
+};
+
+TEST_F(TakeoverTest, LoadTakesOverTheNewestValidOlderBackupOnce) {
+  const std::string untouched = read_bytes(older() / "local-backup-2.json");
+  EXPECT_EQ(load_local_backup(), Json::parse(R"({"notes":["older-newest"],"schemaVersion":1})"));
+  const auto taken = backup_names();
+  ASSERT_EQ(taken.size(), 1u);
+  EXPECT_NE(taken[0], "local-backup-2.json");  // written afresh under a new id
+  EXPECT_EQ(names_in(older()).size(), 3u);
+  EXPECT_EQ(read_bytes(older() / "local-backup-2.json"), untouched);
+
+  EXPECT_TRUE(load_local_backup());
+  EXPECT_EQ(backup_names(), taken);
+}
+
+TEST_F(TakeoverTest, SaveTakesOverFirstThenWritesItsOwnNewerBackup) {
+  ASSERT_TRUE(save_local_backup(payload(7)));
+  EXPECT_EQ(backup_names().size(), 2u);
+  EXPECT_EQ(load_local_backup(), payload(7));
+}
+
+TEST_F(TakeoverTest, EvenARefusedPayloadTakesOverFirst) {
+  EXPECT_EQ(save_local_backup(Json::object()), fail(std::string(messages::kBackupNotesInvalid)));
+  EXPECT_EQ(backup_names().size(), 1u);
+}
+
+TEST_F(TakeoverTest, NothingIsTakenOverWhileTheRecoveryFolderHoldsAValidBackup) {
+  write_bytes(recovery() / "local-backup-1.json", R"({"notes":["own"]})");
+  write_bytes(recovery() / "local-backup-2.json", R"({"notes":"not a list"})");
+  EXPECT_EQ(load_local_backup(), Json::parse(R"({"notes":["own"]})"));
+  EXPECT_EQ(backup_names().size(), 2u);
+}
+
+TEST_F(TakeoverTest, WithoutLocalAppDataTheOlderFolderIsNeverRead) {
+  ::unsetenv("LOCALAPPDATA");
+  EXPECT_EQ(load_local_backup(), Json(nullptr));
+  EXPECT_FALSE(fs::exists(recovery()));
+}
+
+TEST_F(TakeoverTest, OlderFolderThatCantBeListedFailsBothCommandsAndWritesNothing) {
+  fs::remove_all(older());
+  write_bytes(older(), "not a folder");
+  EXPECT_EQ(load_local_backup(), fail("Not a directory (os error 20)"));
+  EXPECT_EQ(save_local_backup(payload(1)), fail("Not a directory (os error 20)"));
+  EXPECT_FALSE(fs::exists(recovery()));
+}
+
+// A failure at any step of writing a backup leaves the earlier backups whole and readable,
+// and no temporary file behind.
+TEST_F(BackupTest, FailureAtEachWriteStepKeepsEarlierBackups) {
+  using Call = Fault::Call;
+  struct Case {
+    const char* step;
+    std::vector<Fault> faults;
+    std::optional<timespec> clock;
+    std::string error;
+    bool new_backup_in_place;  // the rename happened before the failure
+  };
+  const std::vector<Case> cases = {
+      {"create temporary file", {{Call::open, ".tmp", EACCES}}, {}, "Permission denied (os error 13)", false},
+      {"write", {{Call::write, ".tmp", ENOSPC}}, {}, "No space left on device (os error 28)", false},
+      {"write after a part", {{Call::write, ".tmp", EIO, 1}}, {}, "Input/output error (os error 5)", false},
+      {"write accepting nothing", {{Call::write, ".tmp", 0}}, {}, "failed to write whole buffer", false},
+      {"flush file", {{Call::fsync, ".tmp", EIO}}, {}, "Input/output error (os error 5)", false},
+      {"close file", {{Call::close, ".tmp", EIO}}, {}, "Input/output error (os error 5)", false},
+      {"rename", {{Call::rename, ".tmp", EXDEV}}, {}, "Invalid cross-device link (os error 18)", false},
+      {"open folder to flush", {{Call::open, "recovery", EMFILE}}, {}, "Too many open files (os error 24)", true},
+      {"flush folder", {{Call::fsync, "recovery", EIO}}, {}, "Input/output error (os error 5)", true},
+      {"clock before 1970", {}, timespec{-1, 0}, std::string(messages::kClockBeforeEpoch), false},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(recovery());
+    ASSERT_TRUE(save_local_backup(payload(1)));
+    const auto before = backup_names();
+    FaultyCalls calls(c.faults);
+    calls.max_write = 1000;  // several writes per file, so "after a part" fails midway
+    calls.clock = c.clock;
+    {
+      ScopedSystemCalls scoped(calls);
+      EXPECT_EQ(save_local_backup(Json{{"notes", Json::array({std::string(5000, 'x')})}}), fail(c.error)) << c.step;
+    }
+    EXPECT_TRUE(temp_files().empty()) << c.step;
+    EXPECT_EQ(backup_names().size(), c.new_backup_in_place ? 2u : 1u) << c.step;
+    EXPECT_EQ(read_bytes(recovery() / before[0]), payload(1).dump()) << c.step;
+    for (const auto& name : backup_names())
+      EXPECT_TRUE(is_valid_backup(parse_json(read_bytes(recovery() / name)).value_or(nullptr))) << c.step;
+  }
+}
+
+TEST_F(BackupTest, InterruptedAndShortWritesStillWriteTheWholeFile) {
+  FaultyCalls calls({{Fault::Call::write, ".tmp", EINTR}, {Fault::Call::write, ".tmp", EINTR, 3}});
+  calls.max_write = 7;
+  const Json sent{{"notes", Json::array({std::string(100, 'n')})}};
+  {
+    ScopedSystemCalls scoped(calls);
+    ASSERT_TRUE(save_local_backup(sent));
+  }
+  EXPECT_EQ(load_local_backup(), sent);
+}
+
+}  // namespace
+}  // namespace plumquill::storage
