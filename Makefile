@@ -8,7 +8,7 @@ APT_PACKAGES := build-essential cmake pkg-config git ca-certificates \
 	libx11-dev libxtst-dev libxi-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev \
 	libbrotli-dev brotli googletest libgtest-dev libgmock-dev \
 	nodejs npm chromium xvfb xauth xdotool x11-utils openbox dbus dbus-x11 \
-	stalonetray imagemagick openssl procps
+	trayer imagemagick openssl procps fonts-noto-cjk
 
 .PHONY: deps build run test bench clean
 

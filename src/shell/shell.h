@@ -56,7 +56,7 @@ class Window {
 
   virtual Status show() = 0;
   virtual Status hide() = 0;
-  virtual Status close() = 0;  // always posted
+  virtual Status close() = 0;  // always posted; closes without raising a close request
   virtual Status set_focus() = 0;
   virtual Status webview_set_focus() = 0;
   // Tells the web view its parent moved so it re-reads its screen position.

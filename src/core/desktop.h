@@ -1,0 +1,52 @@
+#pragma once
+// What the desktop actions (walks, toggles, shortcuts, tray, drag, set-up) reach: the
+// managed state, the windows' configurations and the platform services. One value
+// lives for the whole run; window threads keep a reference to it.
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/app_state.h"
+#include "core/start_menu.h"
+#include "shell/global_shortcuts.h"
+#include "shell/pointer.h"
+#include "shell/shell.h"
+#include "shell/single_instance.h"
+#include "shell/tray.h"
+
+namespace plumquill::core {
+
+// The platform side, replaceable in tests.
+struct DesktopServices {
+  std::function<Result<std::unique_ptr<shell::GlobalShortcutService>>(shell::App&, shell::ShortcutHandler)>
+      start_shortcuts;
+  std::function<Status(shell::App&, shell::TraySettings)> build_tray;
+  std::function<Result<std::unique_ptr<shell::Pointer>>()> open_pointer;
+  std::function<void()> ensure_start_menu_entry;
+};
+
+// The system's services (X key grabs, the StatusNotifier tray, the X pointer, the
+// launcher entry), for programs that link the shell's backend.
+inline DesktopServices system_desktop_services() {
+  return {
+      .start_shortcuts = shell::start_global_shortcut_service,
+      .build_tray = shell::build_tray_icon,
+      .open_pointer = shell::open_pointer,
+      .ensure_start_menu_entry = ensure_start_menu_shortcut,
+  };
+}
+
+struct Desktop {
+  AppState& state;
+  std::span<const shell::WindowConfig> windows;
+  DesktopServices services;
+  std::vector<unsigned char> icon_rgba;  // the default window icon, square RGBA
+  int icon_size = 32;
+  shell::InstanceGuard* instance = nullptr;  // the running instance's guard, when there is one
+  // Set by the set-up step.
+  std::unique_ptr<shell::GlobalShortcutService> shortcuts;
+};
+
+}  // namespace plumquill::core

@@ -1,0 +1,96 @@
+#include "core/window_walks.h"
+
+#include <algorithm>
+#include <mutex>
+#include <span>
+#include <system_error>
+#include <thread>
+
+#include "core/window_registry.h"
+
+namespace plumquill::core {
+
+namespace {
+
+void show_focus_and_ask_for_input(shell::App& app, shell::Window& window) {
+  (void)window.show();
+  focus_window(window);
+  (void)app.emit("quick-input-focus", nullptr);
+}
+
+// Brings up the first window of `order` that is hidden or missing; with all of them
+// visible, the last one once more. A missing window is only built: its page shows it.
+void walk(shell::App& app, Desktop& desktop, std::span<const std::string_view> order) {
+  std::lock_guard guard(desktop.state.window_lifecycle.lock);
+  for (std::string_view label : order) {
+    auto window = app.get_window(label);
+    if (!window) {
+      (void)get_or_create_window(app, desktop.windows, label);
+      return;
+    }
+    auto visible = window->is_visible();
+    if (visible && *visible) continue;
+    show_focus_and_ask_for_input(app, *window);
+    return;
+  }
+  if (auto last = app.get_window(order.back())) show_focus_and_ask_for_input(app, *last);
+}
+
+}  // namespace
+
+BoardFit board_fit(const shell::Monitor& monitor) {
+  return {{std::max(monitor.size.width - 16, 0), std::max(monitor.size.height - 68, 0)},
+          {monitor.position.x + 8, monitor.position.y + 8}};
+}
+
+void toggle_window_thread(shell::App& app, Desktop& desktop, const std::string& label) {
+  std::lock_guard guard(desktop.state.window_lifecycle.lock);
+  const bool existed = app.get_window(label) != nullptr;
+  auto window = get_or_create_window(app, desktop.windows, label);
+  if (!window) return;
+  shell::Window& w = **window;
+  if (auto visible = w.is_visible(); visible && *visible) {
+    hide_or_close_window(app, w);
+    return;
+  }
+  const bool board = label == "board";
+  if (board) {
+    if (auto monitor = w.current_monitor(); monitor && *monitor) {
+      const BoardFit fit = board_fit(**monitor);
+      (void)w.set_size(fit.size);
+      (void)w.set_position(fit.position);
+    }
+  }
+  if (!existed) return;  // its page shows it once loaded
+  (void)w.show();
+  focus_window(w);
+  if (board) (void)app.emit("sync-request", nullptr);
+}
+
+void open_quick_note_thread(shell::App& app, Desktop& desktop) { walk(app, desktop, kQuickWalk); }
+
+void open_banner_thread(shell::App& app, Desktop& desktop) { walk(app, desktop, kBannerWalk); }
+
+void start_window_action(shell::App& app, Desktop& desktop, WindowAction action) {
+  try {
+    std::thread([&app, &desktop, action = std::move(action)] {
+      switch (action.kind) {
+        case WindowAction::Kind::QuickWalk: return open_quick_note_thread(app, desktop);
+        case WindowAction::Kind::BannerWalk: return open_banner_thread(app, desktop);
+        case WindowAction::Kind::Toggle: return toggle_window_thread(app, desktop, action.label);
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread to be had: the action is dropped, as every failure of a window action is.
+  }
+}
+
+void toggle_window(shell::App& app, Desktop& desktop, std::string label) {
+  start_window_action(app, desktop, {WindowAction::Kind::Toggle, std::move(label)});
+}
+
+void open_quick_note(shell::App& app, Desktop& desktop) {
+  start_window_action(app, desktop, {WindowAction::Kind::QuickWalk, {}});
+}
+
+}  // namespace plumquill::core

@@ -1,0 +1,102 @@
+#include "shell/bridge_message.h"
+
+#include <cmath>
+#include <limits>
+
+namespace plumquill::shell {
+
+namespace {
+
+Result<std::string> read_text(const Json& message, const char* key) {
+  const auto it = message.find(key);
+  if (it == message.end() || !it->is_string()) return fail(std::string("invalid message: `") + key + "` must be a string");
+  return it->get<std::string>();
+}
+
+Result<int> read_int(const Json& args, const char* key) {
+  const auto it = args.is_object() ? args.find(key) : args.end();
+  if (!args.is_object() || it == args.end() || !it->is_number())
+    return fail(std::string("invalid args: `") + key + "` must be a number");
+  const double value = it->get<double>();
+  if (!std::isfinite(value) || value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+    return fail(std::string("invalid args: `") + key + "` is out of range");
+  return static_cast<int>(std::lround(value));
+}
+
+}  // namespace
+
+Result<BridgeMessage> parse_bridge_message(std::string_view text) {
+  auto parsed = parse_json(text);
+  if (!parsed) return fail("invalid message: " + parsed.error());
+  const Json& message = *parsed;
+  if (!message.is_object()) return fail("invalid message: not an object");
+  auto kind = read_text(message, "kind");
+  if (!kind) return fail(kind.error());
+
+  BridgeMessage out;
+  const char* name_key = nullptr;
+  const char* args_key = nullptr;
+  if (*kind == "invoke") {
+    out.kind = BridgeMessage::Kind::Invoke;
+    name_key = "name";
+    args_key = "args";
+  } else if (*kind == "emit") {
+    out.kind = BridgeMessage::Kind::Emit;
+    name_key = "event";
+    args_key = "payload";
+  } else if (*kind == "shell") {
+    out.kind = BridgeMessage::Kind::Shell;
+    name_key = "op";
+    args_key = "args";
+  } else {
+    return fail("invalid message: unknown kind " + dump_json(Json(*kind)));
+  }
+  auto name = read_text(message, name_key);
+  if (!name) return fail(name.error());
+  out.name = std::move(*name);
+  const auto args = message.find(args_key);
+  if (args != message.end())
+    out.args = *args;
+  else if (out.kind != BridgeMessage::Kind::Emit)
+    out.args = Json::object();  // a call without arguments
+  return out;
+}
+
+std::string command_not_found(std::string_view name) { return "Command " + std::string(name) + " not found"; }
+
+Result<PhysicalPosition> read_position_args(const Json& args) {
+  auto x = read_int(args, "x");
+  if (!x) return fail(x.error());
+  auto y = read_int(args, "y");
+  if (!y) return fail(y.error());
+  return PhysicalPosition{*x, *y};
+}
+
+Result<PhysicalSize> read_size_args(const Json& args) {
+  auto width = read_int(args, "width");
+  if (!width) return fail(width.error());
+  auto height = read_int(args, "height");
+  if (!height) return fail(height.error());
+  if (*width <= 0 || *height <= 0) return fail("invalid args: the size must be positive");
+  return PhysicalSize{*width, *height};
+}
+
+Result<std::string> read_url_args(const Json& args) {
+  const auto it = args.is_object() ? args.find("url") : args.end();
+  if (!args.is_object() || it == args.end() || !it->is_string()) return fail("invalid args: `url` must be a string");
+  return it->get<std::string>();
+}
+
+Json to_json(const PhysicalPosition& position) { return {{"x", position.x}, {"y", position.y}}; }
+
+Json to_json(const PhysicalSize& size) { return {{"width", size.width}, {"height", size.height}}; }
+
+Json to_json(const std::optional<Monitor>& monitor) {
+  if (!monitor) return nullptr;
+  return {{"name", monitor->name},
+          {"position", to_json(monitor->position)},
+          {"size", to_json(monitor->size)},
+          {"scaleFactor", monitor->scale_factor}};
+}
+
+}  // namespace plumquill::shell

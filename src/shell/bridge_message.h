@@ -1,0 +1,36 @@
+#pragma once
+// The page's messages to the native side: one JSON object per call, with "kind"
+// "invoke" (name, args), "emit" (event, payload) or "shell" (op, args).
+#include <string>
+#include <string_view>
+
+#include "base/json.h"
+#include "base/result.h"
+#include "shell/shell.h"
+
+namespace plumquill::shell {
+
+// The answer to a message from anywhere but the main frame of the embedded page.
+inline constexpr std::string_view kMessageRefused = "message refused";
+
+struct BridgeMessage {
+  enum class Kind { Invoke, Emit, Shell };
+  Kind kind = Kind::Invoke;
+  std::string name;  // the command, the event or the shell operation
+  Json args;         // the argument object, or the event's payload
+};
+
+Result<BridgeMessage> parse_bridge_message(std::string_view text);
+
+// "Command {name} not found": a command that no handler took.
+std::string command_not_found(std::string_view name);
+
+// Arguments and results of the shell operations, in physical pixels.
+Result<PhysicalPosition> read_position_args(const Json& args);
+Result<PhysicalSize> read_size_args(const Json& args);
+Result<std::string> read_url_args(const Json& args);
+Json to_json(const PhysicalPosition& position);
+Json to_json(const PhysicalSize& size);
+Json to_json(const std::optional<Monitor>& monitor);
+
+}  // namespace plumquill::shell

@@ -1,0 +1,56 @@
+// Launch at login as an XDG autostart entry: $XDG_CONFIG_HOME/autostart (else
+// ~/.config/autostart)/<identifier>.desktop, starting this executable with no arguments.
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "shell/autostart.h"
+#include "shell/desktop_entry.h"
+
+namespace plumquill::shell {
+
+namespace {
+
+constexpr const char* kEntryName = "com.tarnwickworks.plumquill-desktop.desktop";
+
+Result<std::filesystem::path> entry_path() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const char* home = std::getenv("HOME");
+  if (config && std::filesystem::path(config).is_absolute()) return std::filesystem::path(config) / "autostart" / kEntryName;
+  if (home && std::filesystem::path(home).is_absolute())
+    return std::filesystem::path(home) / ".config" / "autostart" / kEntryName;
+  return fail("neither XDG_CONFIG_HOME nor HOME names a folder for the autostart entry");
+}
+
+}  // namespace
+
+Result<bool> autostart_is_enabled() {
+  auto path = entry_path();
+  if (!path) return std::unexpected(path.error());
+  std::error_code ec;
+  return std::filesystem::is_regular_file(*path, ec);
+}
+
+Status autostart_enable() {
+  auto path = entry_path();
+  if (!path) return std::unexpected(path.error());
+  std::error_code ec;
+  const auto executable = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return fail("cannot find this program's file: " + ec.message());
+  auto exec = desktop_entry_exec_argument(executable.string());
+  if (!exec) return fail("this program's path cannot be written into an autostart entry");
+  return write_desktop_entry(*path, "[Desktop Entry]\nType=Application\nName=토반-릴\nExec=" + *exec +
+                                        "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
+}
+
+Status autostart_disable() {
+  auto path = entry_path();
+  if (!path) return std::unexpected(path.error());
+  std::error_code ec;
+  std::filesystem::remove(*path, ec);
+  if (ec) return fail("cannot remove " + path->string() + ": " + ec.message());
+  return {};
+}
+
+}  // namespace plumquill::shell

@@ -1,0 +1,148 @@
+#include "shell/gtk/gtk_app.h"
+
+#include <glib/gstdio.h>
+
+#include <random>
+
+#include "shell/gtk/asset_scheme.h"
+#include "shell/gtk/gtk_window.h"
+#include "shell/url_policy.h"
+
+namespace plumquill::shell::gtk {
+
+namespace {
+
+std::string random_tag() {
+  std::random_device random;
+  std::string tag;
+  for (int i = 0; i < 4; ++i) {
+    char part[9];
+    g_snprintf(part, sizeof part, "%08x", random());
+    tag += part;
+  }
+  return tag + ":";
+}
+
+// A private folder: created with mode 0700, narrowed to it when it already exists.
+Result<std::string> private_folder(const char* base, const std::string& identifier) {
+  g_autofree char* path = g_build_filename(base, identifier.c_str(), nullptr);
+  if (g_mkdir_with_parents(path, 0700) != 0 || g_chmod(path, 0700) != 0)
+    return fail(std::string("cannot create the folder ") + path + ": " + g_strerror(errno));
+  return std::string(path);
+}
+
+}  // namespace
+
+GtkShellApp::GtkShellApp(AppBuilder builder, Manifest manifest)
+    : builder_(std::move(builder)), manifest_(std::move(manifest)), bridge_tag_(random_tag()) {}
+
+Status GtkShellApp::start() {
+  auto data = private_folder(g_get_user_data_dir(), manifest_.identifier);
+  if (!data) return fail(data.error());
+  auto cache = private_folder(g_get_user_cache_dir(), manifest_.identifier);
+  if (!cache) return fail(cache.error());
+
+  WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
+      "base-data-directory", data->c_str(), "base-cache-directory", cache->c_str(), nullptr);
+  context_ = webkit_web_context_new_with_website_data_manager(data_manager);
+  g_object_unref(data_manager);
+  // Every page is local: keep no page cache of documents that were left.
+  webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+
+  const std::string scheme(kPageScheme);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  register_asset_scheme(context_, scheme, manifest_.assets);
+
+  settings_ = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(settings_, FALSE);
+  // window.open always reaches the navigation policy, which hands web pages to the browser.
+  webkit_settings_set_javascript_can_open_windows_automatically(settings_, TRUE);
+  // `main` is hidden most of the time and runs the backup and sync timers: hidden pages
+  // must keep their timers at full rate.
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    if (g_strcmp0(webkit_feature_get_identifier(feature), "HiddenPageDOMTimerThrottling") == 0)
+      webkit_settings_set_feature_enabled(settings_, feature, FALSE);
+  }
+  webkit_feature_list_unref(features);
+
+  loop_ = g_main_loop_new(nullptr, FALSE);
+  return {};
+}
+
+int GtkShellApp::run_loop() {
+  if (!stopped_) g_main_loop_run(loop_);
+  return exit_code_;
+}
+
+WindowHandle GtkShellApp::get_window(std::string_view label) {
+  std::lock_guard lock(windows_lock_);
+  const auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second;
+}
+
+std::vector<std::shared_ptr<GtkShellWindow>> GtkShellApp::windows() {
+  std::lock_guard lock(windows_lock_);
+  std::vector<std::shared_ptr<GtkShellWindow>> all;
+  for (const auto& [label, window] : windows_) all.push_back(window);
+  return all;
+}
+
+void GtkShellApp::forget_window(const std::string& label) {
+  std::lock_guard lock(windows_lock_);
+  windows_.erase(label);
+}
+
+WebKitWebView* GtkShellApp::related_view() {
+  for (const auto& window : windows())
+    if (window->web_view()) return window->web_view();
+  return nullptr;
+}
+
+Result<WindowHandle> GtkShellApp::build_window(const WindowConfig& config) {
+  return query<WindowHandle>([this, config]() -> Result<WindowHandle> {
+    if (get_window(config.label)) return fail("a window with label `" + config.label + "` already exists");
+    auto window = std::make_shared<GtkShellWindow>(*this, config);
+    if (auto created = window->create(related_view()); !created) return fail(created.error());
+    std::lock_guard lock(windows_lock_);
+    windows_.emplace(config.label, window);
+    return WindowHandle(window);
+  });
+}
+
+Status GtkShellApp::emit(std::string_view event, const Json& payload) {
+  if (!g_utf8_validate(event.data(), static_cast<gssize>(event.size()), nullptr))
+    return fail("event names must be UTF-8 text");
+  return act([this, event = std::string(event), text = dump_json(payload)]() -> Status {
+    for (const auto& window : windows()) window->deliver(event, text);
+    return {};
+  });
+}
+
+Status GtkShellApp::act(std::function<Status()> action) {
+  if (on_main_thread()) return action();
+  if (stopped_) return fail("the event loop has stopped");
+  post_to_main([action = std::move(action)] { (void)action(); });
+  return {};
+}
+
+void GtkShellApp::run_on_main(std::function<void()> task) { invoke_on_main(std::move(task)); }
+
+bool GtkShellApp::on_main_thread() const { return gtk::on_main_thread(); }
+
+void GtkShellApp::exit(int code) {
+  exit_code_ = code;
+  invoke_on_main([this] {
+    stopped_ = true;
+    if (loop_) g_main_loop_quit(loop_);
+  });
+}
+
+void GtkShellApp::window_event(const WindowEvent& event) {
+  if (builder_.on_window_event) builder_.on_window_event(*this, event);
+}
+
+}  // namespace plumquill::shell::gtk

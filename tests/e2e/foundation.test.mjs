@@ -1,0 +1,369 @@
+// The foundation, seen from outside: start-up, the embedded page, the bridge, events,
+// shared storage and web process, and the limits on what a window may load or hear.
+import { test, describe, before, after } from "node:test";
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { execFileSync, spawnSync } from "node:child_process";
+import { setTimeout as sleep } from "node:timers/promises";
+
+import {
+  IDENTIFIER,
+  PROGRAM,
+  descendants,
+  makeProfile,
+  mappedWindows,
+  openedUrls,
+  startProgram,
+  waitFor,
+  xprop,
+} from "./lib/program.mjs";
+
+const webProcesses = (program) => descendants(program.pid).filter((p) => p.name.startsWith("WebKitWebProces"));
+
+// Records every delivery the page of `label` receives, beside the page's own handling.
+const recordDeliveries = (program, label) =>
+  program.eval(
+    label,
+    `const page = window.__plumquill.deliver.bind(window.__plumquill);
+     window.__e2eReceived = [];
+     window.__plumquill.deliver = (event, payload) => { window.__e2eReceived.push([event, payload]); page(event, payload); };
+     return true;`,
+  );
+const received = (program, label, event) =>
+  program.eval(label, `return window.__e2eReceived.filter(([e]) => e === ${JSON.stringify(event)}).map(([, p]) => p);`);
+
+async function openShown(program, label) {
+  await program.open(label);
+  await program.pageReady(label);
+  // Every page but main's shows its window once it has loaded.
+  await waitFor(async () => (await program.window(label))?.visible, { what: `${label} to show itself` });
+}
+
+describe("start-up", () => {
+  let program;
+  before(async () => {
+    program = await startProgram();
+    await program.pageReady("main");
+  });
+  after(() => program.kill());
+
+  test("only main exists, and it is hidden", async () => {
+    const windows = await program.windows();
+    assert.deepEqual(
+      windows.map((w) => [w.label, w.visible]),
+      [["main", false]],
+    );
+    assert.deepEqual(mappedWindows(program.pid), []);
+    const state = execFileSync("xwininfo", ["-id", String(windows[0].xid)], { encoding: "utf8" });
+    assert.match(state, /Map State: IsUnMapped/);
+  });
+
+  test("windows are frameless, always on top, kept off the task bar, at their configured size", async () => {
+    await openShown(program, "banner-1");
+    const { xid } = await program.window("banner-1");
+    const props = xprop(xid, "_NET_WM_STATE", "_MOTIF_WM_HINTS", "WM_NORMAL_HINTS", "_NET_WM_NAME");
+    for (const state of ["_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"])
+      assert.match(props, new RegExp(state));
+    assert.match(props, /_MOTIF_WM_HINTS\(_MOTIF_WM_HINTS\) = 0x2, 0x0, 0x0, 0x0, 0x0/); // no decorations
+    assert.match(props, /program specified minimum size: 200 by 70/);
+    assert.match(props, /_NET_WM_NAME\(UTF8_STRING\) = "수업 배너 1"/);
+    assert.deepEqual(await program.post("banner-1", { kind: "shell", op: "outerSize", args: {} }), {
+      ok: { width: 420, height: 120 },
+    });
+  });
+
+  test("the data folder is private to the user", () => {
+    const folder = path.join(program.profile.data, IDENTIFIER);
+    assert.equal(fs.statSync(folder).mode & 0o777, 0o700);
+  });
+
+  test("the page is the embedded one, served with the content type of its extension", async () => {
+    const served = await program.eval(
+      "main",
+      `const get = async (key) => { const r = await fetch(key); return { key, status: r.status, type: r.headers.get("content-type"), text: await r.text() }; };
+       const index = await get("/index.html");
+       const script = document.querySelector('script[type="module"]').getAttribute("src");
+       const style = document.querySelector('link[rel="stylesheet"]').getAttribute("href");
+       return { origin: location.origin, href: location.href, label: new URLSearchParams(location.search).get("window"),
+                index, script: await get(script), style: await get(style),
+                missing: await get("/assets/missing.js"), noIndex: await get("/index.htm") };`,
+    );
+    assert.equal(served.origin, "plumquill://localhost");
+    assert.equal(served.href, "plumquill://localhost/index.html?window=main");
+    assert.equal(served.label, "main");
+    assert.equal(served.index.status, 200);
+    assert.equal(served.index.type, "text/html");
+    assert.match(served.index.text, /^<!doctype html>/i);
+    assert.match(served.script.key, /^\/assets\/[^/]+\.js$/);
+    assert.deepEqual([served.script.status, served.script.type], [200, "text/javascript"]);
+    assert.ok(served.script.text.length > 1000);
+    assert.deepEqual([served.style.status, served.style.type], [200, "text/css"]);
+    assert.equal(served.missing.status, 404);
+    assert.equal(served.noIndex.status, 404);
+  });
+
+  test("the product program carries no test control", () => {
+    const binary = fs.readFileSync(PROGRAM);
+    assert.equal(binary.indexOf("--test-control="), -1);
+  });
+
+  test("hidden main runs its timers at full rate", async () => {
+    const ticks = await program.eval(
+      "main",
+      `let n = 0; const t = setInterval(() => n++, 100);
+       await new Promise((r) => setTimeout(r, 3000)); clearInterval(t); return n;`,
+    );
+    // Throttled hidden pages tick about once a second here; full rate is about 30.
+    assert.ok(ticks >= 15, `only ${ticks} ticks of a 100 ms interval in 3 s`);
+  });
+});
+
+describe("fatal start-up errors", () => {
+  // Each ends the process with 101 and one line on standard error.
+  const start = (env) => {
+    const profile = makeProfile();
+    return spawnSync(PROGRAM, [], {
+      env: { ...process.env, HOME: profile.home, XDG_CONFIG_HOME: profile.config, XDG_CACHE_HOME: profile.cache,
+             XDG_DATA_HOME: profile.data, XDG_RUNTIME_DIR: profile.runtime, NO_AT_BRIDGE: "1", ...env },
+      encoding: "utf8",
+      timeout: 60000,
+    });
+  };
+  const lastLine = (text) => text.trim().split("\n").at(-1);
+
+  test("no X display", () => {
+    const run = start({ DISPLAY: ":4999" });
+    assert.equal(run.status, 101);
+    assert.equal(lastLine(run.stderr), "plumquill shell failed to start the application: cannot open the X display");
+  });
+
+  test("no place for the page's storage", () => {
+    const run = start({ XDG_DATA_HOME: "/dev/null/data" });
+    assert.equal(run.status, 101);
+    assert.match(lastLine(run.stderr), /^plumquill shell failed to start the application: cannot create the folder \/dev\/null\/data\/com\.tarnwickworks\.plumquill-desktop: /);
+  });
+});
+
+describe("page bridge", () => {
+  let program;
+  before(async () => {
+    program = await startProgram();
+    await program.pageReady("main");
+  });
+  after(() => program.kill());
+
+  test("an invoke reaches the dispatcher and gets its result or its exact error text", async () => {
+    assert.deepEqual(await program.post("main", { kind: "invoke", name: "is_packaged_app", args: {} }), { ok: false });
+    assert.deepEqual(await program.post("main", { kind: "invoke", name: "nope", args: {} }), {
+      error: "Command nope not found",
+    });
+    assert.deepEqual(await program.post("main", { kind: "invoke", name: "Hide_window", args: {} }), {
+      error: "Command Hide_window not found",
+    });
+    // A task command answers from a worker thread.
+    assert.deepEqual(await program.post("main", { kind: "invoke", name: "get_google_notes", args: {} }), {
+      error: "invalid args `url` for command `get_google_notes`: command get_google_notes missing required key url",
+    });
+    assert.deepEqual(await program.post("main", { kind: "invoke", name: "set_packaged_autostart_enabled", args: {} }), {
+      error:
+        "invalid args `enabled` for command `set_packaged_autostart_enabled`: " +
+        "command set_packaged_autostart_enabled missing required key enabled",
+    });
+  });
+
+  test("shell operations answer in physical pixels and the app version", async () => {
+    assert.deepEqual(await program.post("main", { kind: "shell", op: "appVersion", args: {} }), { ok: "0.1.14" });
+    const monitor = await program.post("main", { kind: "shell", op: "currentMonitor", args: {} });
+    assert.deepEqual(
+      { ...monitor.ok, name: undefined },
+      { name: undefined, position: { x: 0, y: 0 }, size: { width: 1920, height: 1080 }, scaleFactor: 1 },
+    );
+    assert.deepEqual(await program.post("main", { kind: "shell", op: "outerSize", args: {} }), {
+      ok: { width: 360, height: 360 },
+    });
+    assert.match((await program.post("main", { kind: "shell", op: "teleport", args: {} })).error, /teleport/);
+  });
+
+  test("moves and resizes reach the window's own page as window events", async () => {
+    await openShown(program, "quick-2");
+    await recordDeliveries(program, "quick-2");
+    await recordDeliveries(program, "main");
+    assert.deepEqual(await program.post("quick-2", { kind: "shell", op: "setSize", args: { width: 500, height: 400 } }), { ok: null });
+    assert.deepEqual(await program.post("quick-2", { kind: "shell", op: "setPosition", args: { x: 140, y: 120 } }), { ok: null });
+    await waitFor(async () => (await received(program, "quick-2", "plumquill://window-moved")).some((p) => p.x === 140 && p.y === 120), {
+      what: "window-moved {140,120}",
+    });
+    await waitFor(async () => (await received(program, "quick-2", "plumquill://window-resized")).some((p) => p.width === 500 && p.height === 400), {
+      what: "window-resized {500,400}",
+    });
+    assert.deepEqual(await program.post("quick-2", { kind: "shell", op: "outerPosition", args: {} }), { ok: { x: 140, y: 120 } });
+    assert.deepEqual(await program.post("quick-2", { kind: "shell", op: "outerSize", args: {} }), { ok: { width: 500, height: 400 } });
+    assert.deepEqual(await received(program, "main", "plumquill://window-moved"), []);
+  });
+
+  test("an emitted event reaches every window, the sender and hidden ones included", async () => {
+    await openShown(program, "quick-3");
+    for (const label of ["main", "quick-2", "quick-3"]) await recordDeliveries(program, label);
+    assert.equal((await program.window("main")).visible, false);
+    // Quotes and a closing script tag would break a payload pasted into script source.
+    const payload = { text: '토반-릴 "quoted" \'single\' </script> \\ \u2028', n: [1, 2.5, null, true] };
+    assert.deepEqual(await program.post("quick-3", { kind: "emit", event: "e2e-probe", payload }), { ok: null });
+    for (const label of ["main", "quick-2", "quick-3"])
+      assert.deepEqual(await waitFor(async () => (await received(program, label, "e2e-probe")).at(0), { what: `e2e-probe in ${label}` }), payload);
+  });
+
+  test("all windows run in one web process", async () => {
+    await program.open("viewer");
+    await program.pageReady("viewer");
+    assert.ok((await program.windows()).length >= 4);
+    assert.equal(webProcesses(program).length, 1);
+  });
+
+  test("a message from any frame but the embedded page's main frame is refused", async () => {
+    const answers = await program.eval(
+      "main",
+      `const ask = (attributes) => new Promise((resolve) => {
+         const frame = document.createElement("iframe");
+         for (const [k, v] of Object.entries(attributes)) frame.setAttribute(k, v);
+         frame.srcdoc = \`<script>
+           const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.plumquill;
+           const message = JSON.stringify({ kind: "invoke", window: "main", name: "is_packaged_app", args: {} });
+           const answer = (value) => parent.postMessage(value, "*");
+           if (!handler) answer({ error: "no handler" });
+           else handler.postMessage(message).then((ok) => answer({ ok }), (e) => answer({ error: e instanceof Error ? e.message : String(e) }));
+         <\\/script>\`;
+         const onMessage = (event) => { if (event.source === frame.contentWindow) { removeEventListener("message", onMessage); frame.remove(); resolve(event.data); } };
+         addEventListener("message", onMessage);
+         document.body.append(frame);
+       });
+       return [await ask({}), await ask({ sandbox: "allow-scripts" })];`,
+    );
+    for (const answer of answers) assert.deepEqual(answer, { error: "message refused" });
+    // The main frame's bridge still works.
+    assert.deepEqual(await program.post("main", { kind: "invoke", name: "is_packaged_app", args: {} }), { ok: false });
+  });
+
+  test("a remote page is never loaded into a window; links and window.open go to the system browser", async () => {
+    const own = "plumquill://localhost/index.html?window=main";
+    await program.eval(
+      "main",
+      `const a = document.createElement("a"); a.href = "https://example.invalid/clicked"; document.body.append(a); a.click(); a.remove();
+       window.open("https://example.invalid/opened");
+       window.__e2eStayed = true;
+       return true;`,
+    );
+    await waitFor(() => openedUrls(program.profile).length >= 2, { what: "the system browser" });
+    assert.deepEqual(openedUrls(program.profile).sort(), ["https://example.invalid/clicked", "https://example.invalid/opened"]);
+
+    await program.eval("main", `location.href = "https://example.invalid/scripted"; return true;`);
+    await program.eval("main", `location.href = "file:///etc/passwd"; return true;`);
+    await sleep(1500);
+    assert.deepEqual(await program.eval("main", "return [location.href, window.__e2eStayed === true]"), [own, true]);
+    assert.equal(openedUrls(program.profile).length, 2);
+
+    assert.deepEqual(await program.post("main", { kind: "shell", op: "openUrl", args: { url: "file:///etc/passwd" } }), {
+      error: "opening this URL is not allowed: file:///etc/passwd",
+    });
+    assert.deepEqual(await program.post("main", { kind: "shell", op: "openUrl", args: { url: "mailto:memo@example.invalid" } }), { ok: null });
+    await waitFor(() => openedUrls(program.profile).includes("mailto:memo@example.invalid"), { what: "the mail address" });
+  });
+
+  test("pages reload when the web process ends", async () => {
+    await program.eval("main", "window.__e2eBefore = true; return true;");
+    const [web] = webProcesses(program);
+    process.kill(web.pid, "SIGKILL");
+    await waitFor(async () => (await program.eval("main", 'return document.readyState === "complete" && window.__e2eBefore !== true')), {
+      what: "main's page to load again",
+    });
+    await program.pageReady("quick-2");
+    assert.equal(webProcesses(program).length, 1);
+  });
+});
+
+describe("storage", () => {
+  test("localStorage written in one window is read in another and survives a restart", async () => {
+    const profile = makeProfile();
+    const value = `note ${Date.now()} 토반-릴`;
+    let program = await startProgram({ profile });
+    try {
+      await program.pageReady("main");
+      await program.eval("main", `localStorage.setItem("plumquill-e2e-probe", ${JSON.stringify(value)}); return true;`);
+      await openShown(program, "quick-2");
+      assert.equal(await program.eval("quick-2", 'return localStorage.getItem("plumquill-e2e-probe")'), value);
+      assert.deepEqual(await program.exit(0), { code: 0, signal: null });
+    } finally {
+      await program.kill();
+    }
+    program = await startProgram({ profile });
+    try {
+      await program.pageReady("main");
+      assert.equal(await program.eval("main", 'return localStorage.getItem("plumquill-e2e-probe")'), value);
+    } finally {
+      await program.kill();
+    }
+  });
+});
+
+describe("scaled display", () => {
+  test("sizes and positions are physical pixels: logical ones times the scale factor", async () => {
+    const program = await startProgram({ env: { GDK_SCALE: "2" } });
+    try {
+      await program.pageReady("main");
+      const op = (name, args = {}) => program.post("main", { kind: "shell", op: name, args });
+      assert.deepEqual(await op("outerSize"), { ok: { width: 720, height: 720 } });
+      const monitor = (await op("currentMonitor")).ok;
+      assert.deepEqual([monitor.size, monitor.scaleFactor], [{ width: 1920, height: 1080 }, 2]);
+      assert.deepEqual(await op("setSize", { width: 800, height: 600 }), { ok: null });
+      assert.deepEqual(await op("setPosition", { x: 200, y: 100 }), { ok: null });
+      await waitFor(async () => (await op("outerSize")).ok.width === 800, { what: "the new size" });
+      assert.deepEqual(await op("outerSize"), { ok: { width: 800, height: 600 } });
+      assert.deepEqual(await op("outerPosition"), { ok: { x: 200, y: 100 } });
+    } finally {
+      await program.kill();
+    }
+  });
+});
+
+describe("window drag", () => {
+  test("startDragging lets the pressed mouse move the frameless window", async () => {
+    const program = await startProgram();
+    try {
+      await program.pageReady("main");
+      await openShown(program, "quick-2");
+      await program.post("quick-2", { kind: "shell", op: "setPosition", args: { x: 300, y: 200 } });
+      await waitFor(async () => (await program.post("quick-2", { kind: "shell", op: "outerPosition", args: {} })).ok.x === 300, {
+        what: "the start position",
+      });
+      // The page starts the drag from its own mouse-down, as its title bar does.
+      await program.eval(
+        "quick-2",
+        `addEventListener("mousedown", () => window.webkit.messageHandlers.plumquill
+           .postMessage(JSON.stringify({ kind: "shell", window: "quick-2", op: "startDragging", args: {} }))
+           .then((ok) => (window.__e2eDrag = { ok }), (error) => (window.__e2eDrag = { error })), { capture: true, once: true });
+         return true;`,
+      );
+      const xdotool = (...args) => execFileSync("xdotool", args.map(String));
+      xdotool("mousemove", 340, 240);
+      await sleep(200); // the pointer is over the page before the button goes down
+      xdotool("mousedown", 1);
+      // The drag starts where the button went down: move only once it has started.
+      assert.deepEqual(await waitFor(() => program.eval("quick-2", "return window.__e2eDrag"), { what: "the drag" }), { ok: null });
+      for (let step = 1; step <= 10; step++) {
+        xdotool("mousemove", 340 + step * 15, 240 + step * 10);
+        await sleep(30);
+      }
+      xdotool("mouseup", 1);
+      const moved = await waitFor(
+        async () => {
+          const { ok } = await program.post("quick-2", { kind: "shell", op: "outerPosition", args: {} });
+          return ok.x >= 400 && ok;
+        },
+        { what: "the window to follow the mouse" },
+      );
+      assert.deepEqual(moved, { x: 450, y: 300 });
+    } finally {
+      await program.kill();
+    }
+  });
+});

@@ -1,0 +1,111 @@
+// The desktop as a user reaches it from outside the program: real key presses and
+// pointer moves (xdotool, through XTest), a classic X tray for the tray icon, and what
+// the pages heard.
+import { execFileSync, spawn } from "node:child_process";
+import { setTimeout as sleep } from "node:timers/promises";
+
+import { mappedWindows, waitFor } from "./program.mjs";
+
+/** Presses and releases a key combination, e.g. "ctrl+alt+n". */
+export function press(keys) {
+  execFileSync("xdotool", ["key", "--clearmodifiers", keys]);
+}
+
+export function pointer(...commands) {
+  execFileSync("xdotool", commands);
+}
+
+/** The labels and visibility of every window, sorted by label. */
+export async function windowStates(program) {
+  return (await program.windows()).map((w) => [w.label, w.visible]).sort(([a], [b]) => a.localeCompare(b));
+}
+
+export async function waitVisible(program, label, visible = true) {
+  await waitFor(async () => ((await program.window(label))?.visible ?? false) === visible, {
+    what: `${label} to be ${visible ? "visible" : "hidden"}`,
+  });
+}
+
+export async function waitGone(program, label) {
+  await waitFor(async () => !(await program.window(label)), { what: `${label} to close` });
+}
+
+/** Whether the page of `label` has the keyboard focus in its text box. */
+export function textBoxFocused(program, label) {
+  return program.eval(label, 'return document.hasFocus() && document.activeElement?.tagName === "TEXTAREA"');
+}
+
+/** Records every delivery the page of `label` receives, beside the page's own handling. */
+export function recordDeliveries(program, label) {
+  return program.eval(
+    label,
+    `if (!window.__e2eDesktop) {
+       const page = window.__plumquill.deliver.bind(window.__plumquill);
+       window.__e2eDesktop = [];
+       window.__plumquill.deliver = (event, payload) => { window.__e2eDesktop.push([event, payload]); page(event, payload); };
+     }
+     return true;`,
+  );
+}
+
+export function deliveries(program, label, ...events) {
+  return program.eval(
+    label,
+    `const wanted = ${JSON.stringify(events)};
+     return window.__e2eDesktop.filter(([e]) => wanted.includes(e));`,
+  );
+}
+
+export function clearDeliveries(program, label) {
+  return program.eval(label, "window.__e2eDesktop.length = 0; return true;");
+}
+
+/**
+ * A classic X tray (trayer) along the bottom-left edge, where no window of the program
+ * goes; with no StatusNotifier host on the bus the program's icon docks into it.
+ */
+export async function startTray() {
+  const tray = spawn(
+    "trayer",
+    ["--edge", "bottom", "--align", "left", "--widthtype", "pixel", "--width", "120", "--heighttype", "pixel",
+     "--height", "32", "--SetDockType", "true"],
+    { stdio: "ignore" },
+  );
+  await waitFor(() => findWindows(["--class", "trayer"]).length > 0, { what: "the tray to start" });
+  return { stop: () => tray.kill() };
+}
+
+function findWindows(query) {
+  try {
+    return execFileSync("xdotool", ["search", ...query], { encoding: "utf8" }).split("\n").filter(Boolean);
+  } catch {
+    return [];
+  }
+}
+
+/** The centre of the docked icon whose WM_CLASS is `trayId`. */
+export async function trayIconCentre(trayId) {
+  const xid = await waitFor(() => findWindows(["--class", trayId])[0], { what: `the tray icon ${trayId}` });
+  return waitFor(() => {
+    const geometry = execFileSync("xdotool", ["getwindowgeometry", "--shell", xid], { encoding: "utf8" });
+    const value = (name) => Number(new RegExp(`^${name}=(-?\\d+)$`, "m").exec(geometry)[1]);
+    if (value("WIDTH") <= 1 || value("Y") < 0) return null; // not docked yet
+    return { x: value("X") + Math.floor(value("WIDTH") / 2), y: value("Y") + Math.floor(value("HEIGHT") / 2) };
+  }, { what: "the tray icon to dock" });
+}
+
+/** Opens the tray menu with a left click and chooses its `index`-th item (from 1) by keyboard. */
+export async function chooseTrayItem(program, centre, index) {
+  const before = new Set(mappedWindows(program.pid));
+  pointer("mousemove", String(centre.x), String(centre.y), "click", "1");
+  const menu = await waitFor(
+    () => {
+      const added = mappedWindows(program.pid).filter((w) => !before.has(w));
+      return added.length ? added : null;
+    },
+    { what: "the tray menu to pop up" },
+  );
+  await sleep(200); // the menu takes the keyboard once it is up
+  execFileSync("xdotool", ["key", ...Array(index).fill("Down"), "Return"]);
+  await waitFor(() => !mappedWindows(program.pid).some((w) => menu.includes(w)), { what: "the tray menu to close" });
+}

@@ -1,0 +1,72 @@
+#include "shell/bridge_message.h"
+
+#include <gtest/gtest.h>
+
+namespace plumquill::shell {
+namespace {
+
+TEST(BridgeMessage, ReadsTheThreeKinds) {
+  auto invoke = parse_bridge_message(R"({"kind":"invoke","window":"main","name":"hide_window","args":{"a":1}})");
+  ASSERT_TRUE(invoke) << invoke.error();
+  EXPECT_EQ(invoke->kind, BridgeMessage::Kind::Invoke);
+  EXPECT_EQ(invoke->name, "hide_window");
+  EXPECT_EQ(invoke->args, Json({{"a", 1}}));
+
+  auto emit = parse_bridge_message(R"({"kind":"emit","window":"quick-2","event":"sync-request","payload":null})");
+  ASSERT_TRUE(emit) << emit.error();
+  EXPECT_EQ(emit->kind, BridgeMessage::Kind::Emit);
+  EXPECT_EQ(emit->name, "sync-request");
+  EXPECT_TRUE(emit->args.is_null());
+
+  auto shell = parse_bridge_message(R"({"kind":"shell","window":"main","op":"appVersion"})");
+  ASSERT_TRUE(shell) << shell.error();
+  EXPECT_EQ(shell->kind, BridgeMessage::Kind::Shell);
+  EXPECT_EQ(shell->name, "appVersion");
+  EXPECT_EQ(shell->args, Json::object());  // a call without arguments
+}
+
+TEST(BridgeMessage, RefusesMalformedMessages) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {R"([1,2])", "invalid message: not an object"},
+      {R"({"name":"x"})", "invalid message: `kind` must be a string"},
+      {R"({"kind":"listen","event":"x"})", "invalid message: unknown kind \"listen\""},
+      {R"({"kind":"invoke","args":{}})", "invalid message: `name` must be a string"},
+      {R"({"kind":"invoke","name":7})", "invalid message: `name` must be a string"},
+      {R"({"kind":"emit","payload":1})", "invalid message: `event` must be a string"},
+      {R"({"kind":"shell"})", "invalid message: `op` must be a string"},
+  };
+  for (const auto& [text, error] : cases) {
+    auto parsed = parse_bridge_message(text);
+    ASSERT_FALSE(parsed) << text;
+    EXPECT_EQ(parsed.error(), error) << text;
+  }
+  EXPECT_FALSE(parse_bridge_message("\xEF\xBB\xBF{\"kind\":\"emit\",\"event\":\"x\"}"));  // BOM
+  EXPECT_FALSE(parse_bridge_message(std::string(1000, '[') + std::string(1000, ']')));    // nesting
+  EXPECT_FALSE(parse_bridge_message("{\"kind\":"));
+}
+
+TEST(BridgeMessage, UnknownCommandText) {
+  EXPECT_EQ(command_not_found("nope"), "Command nope not found");
+  EXPECT_EQ(command_not_found("hide_window "), "Command hide_window  not found");
+}
+
+TEST(ShellOpArgs, PositionsAndSizesAreWholePhysicalPixels) {
+  EXPECT_EQ(*read_position_args(Json({{"x", -1920}, {"y", 40}})), (PhysicalPosition{-1920, 40}));
+  EXPECT_EQ(*read_position_args(Json({{"x", 10.6}, {"y", 0}})), (PhysicalPosition{11, 0}));
+  EXPECT_EQ(*read_size_args(Json({{"width", 360}, {"height", 360}})), (PhysicalSize{360, 360}));
+  EXPECT_EQ(read_position_args(Json({{"x", "1"}, {"y", 2}})).error(), "invalid args: `x` must be a number");
+  EXPECT_EQ(read_position_args(Json({{"x", 1}})).error(), "invalid args: `y` must be a number");
+  EXPECT_EQ(read_position_args(Json({{"x", 1e12}, {"y", 0}})).error(), "invalid args: `x` is out of range");
+  EXPECT_EQ(read_size_args(Json({{"width", 0}, {"height", 10}})).error(), "invalid args: the size must be positive");
+  EXPECT_EQ(read_url_args(Json::object()).error(), "invalid args: `url` must be a string");
+}
+
+TEST(ShellOpResults, MonitorInThePagesShape) {
+  EXPECT_TRUE(to_json(std::optional<Monitor>()).is_null());
+  const Monitor monitor{"DP-1", {1920, 0}, {2560, 1440}, 2.0};
+  EXPECT_EQ(dump_json(to_json(std::optional<Monitor>(monitor))),
+            R"({"name":"DP-1","position":{"x":1920,"y":0},"scaleFactor":2.0,"size":{"height":1440,"width":2560}})");
+}
+
+}  // namespace
+}  // namespace plumquill::shell

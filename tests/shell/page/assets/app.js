@@ -1,0 +1,1 @@
+window.__plumquill = { received: [], deliver(event, payload) { this.received.push([event, payload]); } };

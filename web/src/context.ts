@@ -1,0 +1,66 @@
+// What this window is: its label, the flags derived from it and its category list.
+import type { CategoryConfig } from "./store/categories";
+import type { NoteRecord } from "./store/notes";
+import { UNCLASSIFIED } from "./constants";
+
+export interface PageContext {
+  label: string;
+  categoryList: CategoryConfig[];
+  labelCategoryNames: Map<string, string>;
+  windowCategory: string;
+  isBoard: boolean;
+  isCategoryWindow: boolean;
+  hasBoardSync: boolean;
+  isListWindow: boolean;
+  isBanner: boolean;
+  windowReady: boolean;
+  /** Copies of the notes the list or board shows now. */
+  shownNotes: NoteRecord[];
+}
+
+export const context: PageContext = {
+  label: "",
+  categoryList: [],
+  labelCategoryNames: new Map(),
+  windowCategory: "",
+  isBoard: false,
+  isCategoryWindow: false,
+  hasBoardSync: false,
+  isListWindow: false,
+  isBanner: false,
+  windowReady: false,
+  shownNotes: [],
+};
+
+function categoryNames(categories: readonly CategoryConfig[]): Map<string, string> {
+  const names = new Map([["unclassified", UNCLASSIFIED]]);
+  for (const entry of categories) names.set(`category-${entry.slot}`, String(entry.name));
+  return names;
+}
+
+export function initContext(label: string, categories: CategoryConfig[]): PageContext {
+  context.label = label;
+  context.categoryList = categories;
+  context.labelCategoryNames = categoryNames(categories);
+  context.windowCategory = context.labelCategoryNames.get(label) ?? "";
+  context.isBoard = label === "board";
+  context.isCategoryWindow = label === "unclassified" || /^category-[1-9]$/.test(label);
+  context.hasBoardSync = context.isBoard || context.isCategoryWindow;
+  context.isListWindow = label === "viewer" || context.windowCategory !== "" || context.isBoard;
+  context.isBanner = /^banner-[1-3]$/.test(label);
+  return context;
+}
+
+/** Takes a new category list; a window whose slot left the list keeps its category name. */
+export function setCategoryList(categories: CategoryConfig[]): void {
+  context.categoryList = categories;
+  context.labelCategoryNames = categoryNames(categories);
+  context.windowCategory = context.labelCategoryNames.get(context.label) ?? context.windowCategory;
+}
+
+/** The category a list shows: the window's own, else the viewer's filter ("" = every category). */
+export function listCategory(): string {
+  if (context.windowCategory) return context.windowCategory;
+  if (typeof document === "undefined") return "";
+  return (document.getElementById("viewerCategory") as HTMLSelectElement | null)?.value ?? "";
+}

@@ -1,0 +1,84 @@
+// The attach button, chooser and strip that inline editors of list rows and board cards get.
+import type { NoteRecord } from "../store/notes";
+import { isFileDrag } from "./fileDrop";
+import { addPendingFiles, commitPendingAttachments, revokePreviews, type PendingFile, type PendingImage } from "./pending";
+import { renderPendingAttachments } from "./strip";
+
+const SVG = "http://www.w3.org/2000/svg";
+const ATTACH_LABEL = "사진 또는 파일 첨부";
+
+/** The paper-clip icon and the attach title on a button. */
+export function decorateAttachButton(button: HTMLButtonElement): void {
+  const icon = document.createElementNS(SVG, "svg");
+  icon.setAttribute("viewBox", "0 0 24 24");
+  icon.setAttribute("aria-hidden", "true");
+  const path = document.createElementNS(SVG, "path");
+  path.setAttribute("d", "M21 11.5l-8.6 8.6a5.5 5.5 0 0 1-7.8-7.8l8.6-8.6a3.7 3.7 0 0 1 5.2 5.2l-8.6 8.6a1.8 1.8 0 0 1-2.6-2.6l7.9-7.9");
+  path.setAttribute("fill", "none");
+  path.setAttribute("stroke", "currentColor");
+  path.setAttribute("stroke-width", "1.8");
+  path.setAttribute("stroke-linecap", "round");
+  icon.append(path);
+  button.replaceChildren(icon);
+  button.title = ATTACH_LABEL;
+  button.setAttribute("aria-label", ATTACH_LABEL);
+}
+
+export interface AttachmentTools {
+  hasPending(): boolean;
+  commit(): Promise<void>;
+  cancel(): void;
+  remove(): void;
+}
+
+export function createAttachmentTools(editor: HTMLElement, note: NoteRecord): AttachmentTools {
+  const images: PendingImage[] = [];
+  const files: PendingFile[] = [];
+  const cap = Math.max(0, 8 - (note.imageIds?.length ?? 0));
+  const block = document.createElement("div");
+  block.className = "inline-attachment-tools";
+  const button = document.createElement("button");
+  button.type = "button";
+  button.className = "attachment-button";
+  decorateAttachButton(button);
+  const input = document.createElement("input");
+  input.type = "file";
+  input.multiple = true;
+  input.hidden = true;
+  const strip = document.createElement("div");
+  strip.className = "quick-image-preview inline-attachment-preview";
+  block.append(button, input, strip);
+  editor.after(block);
+
+  const redraw = (): void => renderPendingAttachments(strip, images, files, redraw);
+  const take = (list: readonly File[]): void => {
+    addPendingFiles(list, images, files, cap);
+    redraw();
+    editor.focus();
+  };
+  button.addEventListener("click", () => input.click());
+  input.addEventListener("change", () => {
+    const chosen = [...(input.files ?? [])];
+    input.value = "";
+    take(chosen);
+  });
+  editor.addEventListener("dragover", (event) => {
+    if (isFileDrag(event)) event.preventDefault();
+  });
+  editor.addEventListener("drop", (event) => {
+    const dropped = [...(event.dataTransfer?.files ?? [])];
+    if (dropped.length === 0) return;
+    event.preventDefault();
+    take(dropped);
+  });
+
+  return {
+    hasPending: () => images.length + files.length > 0,
+    commit: () => commitPendingAttachments(note, images, files),
+    cancel: () => {
+      revokePreviews(images);
+      block.remove();
+    },
+    remove: () => block.remove(),
+  };
+}

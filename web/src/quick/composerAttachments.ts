@@ -1,0 +1,85 @@
+// The pending lists of the quick area and of the category composer, with their strips and
+// the status texts they set.
+import { ATTACHMENT_LIMIT } from "../constants";
+import { byId } from "../dom";
+import { isPicture, MAX_PENDING_FILES, MAX_PENDING_IMAGES, pendingFile, pendingImage, revokePreviews, type PendingFile, type PendingImage } from "./pending";
+import { drawStrip, dropItem } from "./strip";
+
+/** The pending lists of the quick area or of the category composer, with their strip. */
+export class ComposerAttachments {
+  readonly images: PendingImage[] = [];
+  readonly files: PendingFile[] = [];
+
+  constructor(
+    private readonly stripId: string,
+    private readonly statusId: string,
+    private readonly focusId: string,
+    private readonly altText: string,
+  ) {}
+
+  hasPending(): boolean {
+    return this.images.length + this.files.length > 0;
+  }
+
+  /** Takes the first pictures that still fit; one over the size limit is skipped, not replaced. */
+  addImages(list: readonly Blob[]): void {
+    const pictures = list.filter(isPicture);
+    if (pictures.length === 0) return;
+    for (const file of pictures.slice(0, Math.max(0, MAX_PENDING_IMAGES - this.images.length))) {
+      if (file.size <= ATTACHMENT_LIMIT) this.images.push(pendingImage(file));
+    }
+    this.render();
+    this.status(`${this.images.length}장의 사진 첨부됨 · Ctrl+Enter로 저장`);
+  }
+
+  addFiles(list: readonly Blob[]): void {
+    const others = list.filter((file) => !isPicture(file));
+    if (others.length === 0) return;
+    for (const file of others.slice(0, Math.max(0, MAX_PENDING_FILES - this.files.length))) {
+      if (file.size <= ATTACHMENT_LIMIT) this.files.push(pendingFile(file));
+    }
+    this.render();
+    this.status(`${this.files.length}개의 파일 첨부됨 · Ctrl+Enter로 저장`);
+  }
+
+  /** A chooser or a drop: its pictures, then its other files. */
+  addAll(list: readonly Blob[]): void {
+    this.addImages(list);
+    this.addFiles(list);
+  }
+
+  render(): void {
+    drawStrip(byId(this.stripId), this.images, this.files, {
+      altText: this.altText,
+      labelImageRemove: true,
+      stopClicks: false,
+      onRemove: (item) => {
+        if ("previewUrl" in item) URL.revokeObjectURL(item.previewUrl);
+        dropItem(this.images, item);
+        dropItem(this.files, item);
+        this.render();
+        byId(this.focusId).focus();
+      },
+    });
+  }
+
+  clear(): void {
+    revokePreviews(this.images);
+    this.images.length = 0;
+    this.files.length = 0;
+    this.render();
+  }
+
+  private status(text: string): void {
+    byId(this.statusId).textContent = text;
+  }
+}
+
+export const quickAttachments = new ComposerAttachments("quickImagePreview", "statusText", "noteInput", "붙여넣은 이미지");
+export const composerAttachments = new ComposerAttachments(
+  "categoryImagePreview",
+  "viewerStatus",
+  "categoryComposer",
+  "첨부할 이미지",
+);
+

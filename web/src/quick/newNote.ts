@@ -1,0 +1,49 @@
+// A new note from a composer: its record, then the store and the queue together.
+import { newNoteId } from "../store/ids";
+import { readNotes, writeNotes, type AttachmentMeta, type NoteRecord } from "../store/notes";
+import { enqueueOperation, newOperation } from "../store/queue";
+import type { TextStyle } from "../store/textStyle";
+
+export interface NewNoteFields {
+  category: string;
+  content: string;
+  imageIds: string[];
+  attachmentMeta: Record<string, AttachmentMeta>;
+  textStyle: TextStyle;
+}
+
+export function buildNewNote(fields: NewNoteFields, now = new Date()): NoteRecord {
+  return {
+    id: newNoteId(),
+    category: fields.category,
+    content: fields.content,
+    tags: "",
+    pinned: false,
+    archived: false,
+    updatedAt: now.toISOString(),
+    revision: 1,
+    sortOrder: -now.getTime(),
+    imageIds: fields.imageIds,
+    imageLayouts: {},
+    attachmentMeta: fields.attachmentMeta,
+    textStyle: { ...fields.textStyle },
+  } as unknown as NoteRecord;
+}
+
+/** Writes the note in front of the store and queues its "create". When the queue cannot
+ *  be written the store is put back, so a failed save leaves no unsynchronised note. */
+export function storeNewNote(note: NoteRecord): void {
+  const before = readNotes();
+  writeNotes([note, ...before]);
+  try {
+    enqueueOperation(newOperation("create", note));
+  } catch (error) {
+    writeNotes(before);
+    throw error;
+  }
+}
+
+/** The content of a note that has no text: the first file's name, else a photo note. */
+export function attachmentContent(firstFileName: string | undefined): string {
+  return firstFileName !== undefined ? `첨부 · ${firstFileName}` : "사진 메모";
+}

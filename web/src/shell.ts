@@ -1,0 +1,156 @@
+// The one module that knows how this page reaches the native side.
+//
+// Page -> native: one JSON message per call through the WebKit script message handler
+// "plumquill"; its Promise carries the reply. Native -> page: the native side calls
+// `window.__plumquill.deliver(event, payload)` for every event, in every window.
+
+export type Unlisten = () => void;
+export type EventHandler = (payload: unknown) => void | Promise<void>;
+
+export interface Monitor {
+  name: string | null;
+  position: { x: number; y: number };
+  size: { width: number; height: number };
+  scaleFactor: number;
+}
+export interface PhysicalPosition {
+  x: number;
+  y: number;
+}
+export interface PhysicalSize {
+  width: number;
+  height: number;
+}
+
+interface MessageHandler {
+  postMessage(text: string): Promise<unknown>;
+}
+
+declare global {
+  interface Window {
+    webkit?: { messageHandlers?: { plumquill?: MessageHandler } };
+    __plumquill?: { deliver(event: string, payload: unknown): void };
+  }
+}
+
+// Read synchronously, before anything else of the page runs.
+const label = new URLSearchParams(location.search).get("window") ?? "";
+
+const listeners = new Map<string, Set<EventHandler>>();
+
+function runHandler(handler: EventHandler, payload: unknown): void {
+  try {
+    const result = handler(payload);
+    if (result instanceof Promise) result.catch((error) => console.error(error));
+  } catch (error) {
+    console.error(error);
+  }
+}
+
+// Defined at module evaluation, before the page's first await, so queued deliveries land.
+window.__plumquill = {
+  deliver(event: string, payload: unknown): void {
+    const handlers = listeners.get(event);
+    if (!handlers) return;
+    for (const handler of [...handlers]) runHandler(handler, payload === undefined ? null : payload);
+  },
+};
+
+/** The text of a failure, whatever shape the bridge gave it. */
+export function errorText(error: unknown): string {
+  if (typeof error === "string") return error;
+  if (error instanceof Error) return error.message;
+  return String(error);
+}
+
+async function post(message: Record<string, unknown>): Promise<unknown> {
+  const handler = window.webkit?.messageHandlers?.plumquill;
+  if (!handler) throw "native bridge unavailable";
+  try {
+    return await handler.postMessage(JSON.stringify({ ...message, window: label }));
+  } catch (error) {
+    throw errorText(error);
+  }
+}
+
+function shellOp<T>(op: string, args: Record<string, unknown> = {}): Promise<T> {
+  return post({ kind: "shell", op, args }) as Promise<T>;
+}
+
+/** The label of this page's window, fixed for the life of the page. */
+export function currentWindow(): string {
+  return label;
+}
+
+/** Calls a native command; rejects with its error text. */
+export function invokeCommand<T = unknown>(name: string, args: Record<string, unknown> = {}): Promise<T> {
+  return post({ kind: "invoke", name, args }) as Promise<T>;
+}
+
+/** Sends an event to every window, this one included. */
+export async function emitEvent(event: string, payload: unknown = null): Promise<void> {
+  await post({ kind: "emit", event, payload });
+}
+
+/** Registers a handler for an event; resolves with the function that removes it. */
+export async function listenEvent(event: string, handler: EventHandler): Promise<Unlisten> {
+  let handlers = listeners.get(event);
+  if (!handlers) listeners.set(event, (handlers = new Set()));
+  const own: EventHandler = (payload) => handler(payload);
+  handlers.add(own);
+  return () => {
+    handlers.delete(own);
+  };
+}
+
+export function startWindowDrag(): Promise<null> {
+  return shellOp("startDragging");
+}
+
+export function openExternalUrl(url: string): Promise<null> {
+  return shellOp("openUrl", { url });
+}
+
+export function getAppVersion(): Promise<string> {
+  return shellOp("appVersion");
+}
+
+export function isAutostartEnabled(): Promise<boolean> {
+  return shellOp("autostartIsEnabled");
+}
+
+export function enableAutostart(): Promise<null> {
+  return shellOp("autostartEnable");
+}
+
+export function disableAutostart(): Promise<null> {
+  return shellOp("autostartDisable");
+}
+
+export function currentMonitor(): Promise<Monitor | null> {
+  return shellOp("currentMonitor");
+}
+
+export function getWindowPosition(): Promise<PhysicalPosition> {
+  return shellOp("outerPosition");
+}
+
+export function getWindowSize(): Promise<PhysicalSize> {
+  return shellOp("outerSize");
+}
+
+export function setWindowPosition(x: number, y: number): Promise<null> {
+  return shellOp("setPosition", { x, y });
+}
+
+export function setWindowSize(width: number, height: number): Promise<null> {
+  return shellOp("setSize", { width, height });
+}
+
+export function onWindowMoved(handler: (position: PhysicalPosition) => void): Promise<Unlisten> {
+  return listenEvent("plumquill://window-moved", (payload) => handler(payload as PhysicalPosition));
+}
+
+export function onWindowResized(handler: (size: PhysicalSize) => void): Promise<Unlisten> {
+  return listenEvent("plumquill://window-resized", (payload) => handler(payload as PhysicalSize));
+}

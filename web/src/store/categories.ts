@@ -1,0 +1,54 @@
+// The user's categories as every window holds them: always the nine slots, in slot order.
+import { readJson } from "./storage";
+import { UNCLASSIFIED } from "../constants";
+
+export interface CategoryConfig {
+  slot: number;
+  name: string;
+  color: string;
+}
+
+export const CATEGORIES_KEY = "plumquill-categories";
+
+export const DEFAULT_CATEGORIES: readonly CategoryConfig[] = [
+  { slot: 1, name: "해야할 일", color: "#cfe9ff" },
+  { slot: 2, name: "카테고리 2", color: "#d8f3c8" },
+  { slot: 3, name: "카테고리 3", color: "#ffe0b5" },
+  { slot: 4, name: "업무포털", color: "#e8d8ff" },
+  { slot: 5, name: "쿨 메시지", color: "#fff4a8" },
+  { slot: 6, name: "카테고리 6", color: "#ffd6e7" },
+  { slot: 7, name: "학급 전달", color: "#d9f1ee" },
+  { slot: 8, name: "수학", color: "#e3e7ff" },
+  { slot: 9, name: "카테고리 9", color: "#f0e1ca" },
+];
+
+export function loadCategories(): CategoryConfig[] {
+  let stored: unknown;
+  try {
+    stored = readJson(CATEGORIES_KEY);
+  } catch {
+    stored = undefined;
+  }
+  if (!Array.isArray(stored)) return DEFAULT_CATEGORIES.map((entry) => ({ ...entry }));
+  // Entries are taken as they are; slots are compared as numbers ("3" is slot 3).
+  const taken = stored.slice(0, 9) as CategoryConfig[];
+  const slots = new Set(taken.map((entry) => Number(entry?.slot)));
+  const missing = DEFAULT_CATEGORIES.filter((entry) => !slots.has(entry.slot)).map((entry) => ({ ...entry }));
+  return [...taken, ...missing].sort((a, b) => Number(a?.slot) - Number(b?.slot));
+}
+
+export function fillCategorySelect(
+  select: HTMLSelectElement,
+  categories: readonly CategoryConfig[],
+  withAll: boolean,
+  slot: number | null,
+  fallback: string,
+): void {
+  const options: HTMLOptionElement[] = [];
+  if (withAll) options.push(new Option("전체 분류", ""));
+  options.push(new Option(UNCLASSIFIED, UNCLASSIFIED));
+  for (const entry of categories) options.push(new Option(String(entry.name), String(entry.name)));
+  select.replaceChildren(...options);
+  const chosen = slot === null ? undefined : categories.find((entry) => Number(entry.slot) === slot);
+  select.value = chosen ? String(chosen.name) : fallback;
+}

@@ -1,0 +1,200 @@
+// The note store: every note, trash included, as one JSON array in local storage shared by
+// all windows. Nothing is cached: every read parses the key again, so a window always sees
+// what the last writer in any window stored.
+import { emitEvent, invokeCommand } from "../shell";
+import { context, listCategory, setCategoryList } from "../context";
+import { LOCAL_BACKUP_DELAY } from "../constants";
+import { CATEGORIES_KEY, loadCategories, type CategoryConfig } from "./categories";
+import { readJson, nowIso } from "./storage";
+import { normalizeTextStyle, type TextStyle } from "./textStyle";
+
+export const STORE_KEY = "plumquill-notes-store-v1";
+export const REVISION_KEY = "plumquill-notes-store-revision-v1";
+export const LEGACY_CACHE_KEY = "plumquill-notes-cache:__all__";
+
+export interface ImageRef {
+  localId: string;
+  driveFileId: string;
+  mimeType: string;
+  name: string;
+  kind: string;
+  size: number;
+  appData?: boolean;
+}
+
+export interface AttachmentMeta {
+  kind: "image" | "file";
+  name: string;
+  mimeType: string;
+  size: number;
+}
+
+export interface NoteRecord {
+  id: string;
+  content: string;
+  category: string;
+  tags: string;
+  pinned: boolean;
+  archived: boolean;
+  createdAt?: string;
+  updatedAt: string;
+  deletedAt?: string;
+  revision: number;
+  sortOrder: number;
+  imageIds: string[];
+  imageRefs: ImageRef[];
+  imageLayouts: Record<string, { width: number; height: number }>;
+  attachmentMeta: Record<string, AttachmentMeta>;
+  textStyle: TextStyle;
+  [field: string]: unknown;
+}
+
+export interface LocalBackupPayload {
+  schemaVersion: 1;
+  savedAt: string;
+  notes: unknown[];
+  categories: CategoryConfig[];
+}
+
+const isObject = (value: unknown): value is Record<string, unknown> => value !== null && typeof value === "object";
+
+function withDefaults(raw: unknown): NoteRecord {
+  const note = { ...(isObject(raw) ? raw : {}) } as NoteRecord;
+  note.imageIds = Array.isArray(note.imageIds) ? note.imageIds : [];
+  note.imageRefs = Array.isArray(note.imageRefs) ? note.imageRefs : [];
+  note.imageLayouts = isObject(note.imageLayouts) ? note.imageLayouts : {};
+  note.attachmentMeta = isObject(note.attachmentMeta) ? note.attachmentMeta : {};
+  note.textStyle = normalizeTextStyle(note.textStyle);
+  return note;
+}
+
+export function readNotes(): NoteRecord[] {
+  const stored = readJson(STORE_KEY);
+  if (stored === undefined) return [];
+  if (Array.isArray(stored)) return stored.map(withDefaults);
+  // No store yet: take over the notes of the older cache once, as they are.
+  const storedCache = readJson(LEGACY_CACHE_KEY);
+  const cached = storedCache === null ? [] : storedCache;
+  if (!Array.isArray(cached)) return [];
+  try {
+    localStorage.setItem(STORE_KEY, JSON.stringify(cached));
+  } catch {
+    // a read never fails; the next write stores the notes
+  }
+  return cached as NoteRecord[];
+}
+
+export function storeRevision(): number {
+  const value = Number(localStorage.getItem(REVISION_KEY) ?? 0);
+  return Number.isFinite(value) ? value : 0;
+}
+
+function nextRevision(): string {
+  const value = Number(localStorage.getItem(REVISION_KEY));
+  return String(Number.isFinite(value) ? value + 1 : 1);
+}
+
+/** Stores the notes text and moves the revision; a failed write leaves both as they were. */
+function storeNotesText(text: string): void {
+  const previous = localStorage.getItem(STORE_KEY);
+  localStorage.setItem(STORE_KEY, text);
+  try {
+    localStorage.setItem(REVISION_KEY, nextRevision());
+  } catch (error) {
+    try {
+      if (previous === null) localStorage.removeItem(STORE_KEY);
+      else localStorage.setItem(STORE_KEY, previous);
+    } catch {
+      // The new notes stay stored: make the change visible to running synchronisations.
+      localStorage.removeItem(REVISION_KEY);
+    }
+    throw error;
+  }
+}
+
+/** Writes the whole store; throws (a full quota) before anything moved. */
+export function writeNotes(notes: unknown[]): void {
+  storeNotesText(JSON.stringify(notes));
+  scheduleLocalBackup(notes);
+}
+
+export function patchNote(id: string, fields: Partial<NoteRecord>): void {
+  const notes = readNotes();
+  const index = notes.findIndex((note) => note.id === id);
+  if (index < 0) return;
+  notes[index] = { ...notes[index], ...fields };
+  writeNotes(notes);
+}
+
+export async function broadcastLocalNotes(): Promise<void> {
+  await emitEvent("notes-local-changed", { notes: readNotes() });
+}
+
+function orderText(note: NoteRecord): string {
+  return String(note.createdAt ?? note.updatedAt ?? "");
+}
+
+export function compareNoteOrder(a: NoteRecord, b: NoteRecord): number {
+  const difference = Number(a.sortOrder) - Number(b.sortOrder);
+  if (difference) return difference;
+  return orderText(a).localeCompare(orderText(b));
+}
+
+export function visibleNotes(notes: NoteRecord[] = readNotes()): NoteRecord[] {
+  const category = listCategory();
+  return notes
+    .filter((note) => !note.archived && (!category || note.category === category))
+    .sort(compareNoteOrder);
+}
+
+export function listedNotes(): NoteRecord[] {
+  return visibleNotes();
+}
+
+/** Makes the list the new content of this window's list; other lists' notes and the trash stay. */
+export function replaceListedNotes(list: NoteRecord[]): void {
+  const ids = new Set(list.map((note) => note.id));
+  const category = listCategory();
+  const others = readNotes().filter((note) => !ids.has(note.id));
+  const trashed = others.filter((note) => note.archived);
+  const otherLists = category ? others.filter((note) => !note.archived && note.category !== category) : [];
+  writeNotes([...list, ...trashed, ...otherLists]);
+}
+
+let backupTimer: ReturnType<typeof setTimeout> | undefined;
+
+export function scheduleLocalBackup(notes: unknown[] = readNotes()): void {
+  clearTimeout(backupTimer);
+  const payload: LocalBackupPayload = {
+    schemaVersion: 1,
+    savedAt: nowIso(),
+    notes,
+    categories: context.categoryList,
+  };
+  backupTimer = setTimeout(() => {
+    backupTimer = undefined;
+    invokeCommand("save_local_backup", { payload }).catch(() => undefined);
+  }, LOCAL_BACKUP_DELAY);
+}
+
+/** `main` at start-up: an empty store adopts the newest local backup. True when it did. */
+export async function restoreFromLocalBackup(): Promise<boolean> {
+  if (readNotes().length > 0) {
+    scheduleLocalBackup();
+    return false;
+  }
+  const backup = await invokeCommand<unknown>("load_local_backup").catch(() => null);
+  if (!isObject(backup) || !Array.isArray(backup.notes) || backup.notes.length === 0) return false;
+  const notes = backup.notes;
+  storeNotesText(JSON.stringify(notes));
+  if (localStorage.getItem(CATEGORIES_KEY) === null && Array.isArray(backup.categories)) {
+    localStorage.setItem(CATEGORIES_KEY, JSON.stringify(backup.categories));
+    setCategoryList(loadCategories());
+    const categories = context.categoryList;
+    await invokeCommand("set_category_state", { categories }).catch(() => undefined);
+    await emitEvent("categories-changed", categories).catch(() => undefined);
+  }
+  scheduleLocalBackup(notes);
+  await emitEvent("notes-local-changed", { notes }).catch(() => undefined);
+  return true;
+}

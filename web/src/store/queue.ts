@@ -1,0 +1,143 @@
+// The operation queue: every local change another device must learn of, oldest first.
+// Only `main` drains it, through whichever synchronisation is configured.
+import { emitEvent } from "../shell";
+import { context } from "../context";
+import { QUEUE_DRAIN_DELAY, QUEUE_RETRY_DELAY } from "../constants";
+import { inBackground, operations } from "../registry";
+import { randomUuid } from "./ids";
+import { readNotes, type NoteRecord } from "./notes";
+import { readJson } from "./storage";
+import { isDefaultTextStyle, normalizeTextStyle } from "./textStyle";
+
+export const QUEUE_KEY = "plumquill-sync-queue-v1";
+export const TEXT_STYLE_PASS_KEY = "plumquill-text-style-sync-v1";
+
+export type QueueOperation =
+  | { operationId: string; kind: "create" | "update"; note: NoteRecord }
+  | { operationId: string; kind: "delete" | "restore"; noteId: string };
+
+export function readQueue(): QueueOperation[] {
+  const queue = readJson(QUEUE_KEY);
+  return Array.isArray(queue) ? (queue as QueueOperation[]) : [];
+}
+
+export function writeQueue(queue: QueueOperation[]): void {
+  localStorage.setItem(QUEUE_KEY, JSON.stringify(queue));
+}
+
+export function operationNoteId(operation: QueueOperation): string {
+  return "note" in operation ? operation.note?.id : operation.noteId;
+}
+
+export function queuedNoteIds(): Set<string> {
+  return new Set(readQueue().map(operationNoteId));
+}
+
+export function updatedSince(note: NoteRecord, time: number): boolean {
+  const updated = Date.parse(String(note.updatedAt ?? ""));
+  return !Number.isNaN(updated) && updated >= time;
+}
+
+export function dropOperation(operationId: string): void {
+  const queue = readQueue();
+  const rest = queue.filter((operation) => operation.operationId !== operationId);
+  if (rest.length !== queue.length) writeQueue(rest);
+}
+
+export function refreshQueuedAttachments(note: NoteRecord): void {
+  let changed = false;
+  const queue = readQueue().map((operation) => {
+    if (!("note" in operation) || operation.note?.id !== note.id) return operation;
+    changed = true;
+    return {
+      ...operation,
+      note: {
+        ...operation.note,
+        imageIds: note.imageIds ?? [],
+        imageRefs: note.imageRefs ?? [],
+        attachmentMeta: note.attachmentMeta ?? {},
+      },
+    };
+  });
+  if (changed) writeQueue(queue);
+}
+
+export function newOperation(kind: "create" | "update", note: NoteRecord): QueueOperation;
+export function newOperation(kind: "delete" | "restore", noteId: string): QueueOperation;
+export function newOperation(kind: QueueOperation["kind"], subject: NoteRecord | string): QueueOperation {
+  const operationId = randomUuid();
+  return kind === "create" || kind === "update"
+    ? { operationId, kind, note: structuredClone(subject as NoteRecord) }
+    : { operationId, kind, noteId: subject as string };
+}
+
+/** Queues one operation (an update replaces a queued update of the same note in place). */
+export function enqueueOperation(operation: QueueOperation): void {
+  const queue = readQueue();
+  const noteId = operationNoteId(operation);
+  const index =
+    operation.kind === "update"
+      ? queue.findIndex((queued) => queued.kind === "update" && operationNoteId(queued) === noteId)
+      : -1;
+  if (index >= 0) queue[index] = operation;
+  else queue.push(operation);
+  writeQueue(queue);
+  emitEvent("sync-schedule").catch(() => undefined);
+}
+
+let drainTimer: ReturnType<typeof setTimeout> | undefined;
+
+function restartDrainTimer(delay: number): void {
+  if (context.label !== "main") return;
+  clearTimeout(drainTimer);
+  drainTimer = setTimeout(() => {
+    drainTimer = undefined;
+    inBackground(() => operations.drainQueue());
+  }, delay);
+}
+
+/** "sync-schedule" in any window: `main` drains 5 s after the last one. */
+export function scheduleQueueDrain(): void {
+  restartDrainTimer(QUEUE_DRAIN_DELAY);
+}
+
+/** After a failed drain: `main` tries again in 30 s (a new schedule replaces this wait). */
+export function scheduleQueueRetry(): void {
+  restartDrainTimer(QUEUE_RETRY_DELAY);
+}
+
+function hasQueuedChange(queue: QueueOperation[], noteId: string): boolean {
+  return queue.some((operation) => "note" in operation && operation.note?.id === noteId);
+}
+
+function appendUpdates(select: (note: NoteRecord) => NoteRecord | null): void {
+  const queue = readQueue();
+  let appended = false;
+  for (const note of readNotes()) {
+    if (hasQueuedChange(queue, note.id)) continue;
+    const copy = select(note);
+    if (copy) {
+      queue.push(newOperation("update", copy));
+      appended = true;
+    }
+  }
+  if (appended) writeQueue(queue);
+}
+
+/** Start-up pass: notes with an attachment that was never uploaded get an update queued. */
+export function queueUnsyncedAttachments(): void {
+  appendUpdates((note) => {
+    const referenced = new Set(note.imageRefs.map((ref) => ref?.localId));
+    return note.imageIds.some((id) => !referenced.has(id)) ? note : null;
+  });
+}
+
+/** One-time pass: notes with a non-default text style get an update queued. */
+export function migrateTextStylesOnce(): void {
+  if (localStorage.getItem(TEXT_STYLE_PASS_KEY) === "done") return;
+  appendUpdates((note) => {
+    const style = normalizeTextStyle(note.textStyle);
+    return isDefaultTextStyle(style) ? null : { ...note, textStyle: style };
+  });
+  localStorage.setItem(TEXT_STYLE_PASS_KEY, "done");
+}

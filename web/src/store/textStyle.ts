@@ -1,0 +1,31 @@
+// The style of a note's text: size, weight and colour.
+
+export interface TextStyle {
+  fontSize: number;
+  bold: boolean;
+  color: string;
+}
+
+export const DEFAULT_TEXT_COLOR = "#302c20";
+export const DEFAULT_FONT_SIZE = 16;
+
+export function normalizeTextStyle(style: unknown, defaultSize = DEFAULT_FONT_SIZE): TextStyle {
+  const source = (style !== null && typeof style === "object" ? style : {}) as Record<string, unknown>;
+  const size = Number(source.fontSize);
+  return {
+    fontSize: Math.min(40, Math.max(12, !size || Number.isNaN(size) ? defaultSize : size)),
+    bold: Boolean(source.bold),
+    color: typeof source.color === "string" ? source.color : DEFAULT_TEXT_COLOR,
+  };
+}
+
+export function isDefaultTextStyle(style: TextStyle): boolean {
+  return style.fontSize === DEFAULT_FONT_SIZE && !style.bold && style.color === DEFAULT_TEXT_COLOR;
+}
+
+/** Draws an element's text in a style. */
+export function applyTextStyle(element: HTMLElement, style: TextStyle): void {
+  element.style.fontSize = `${style.fontSize}px`;
+  element.style.fontWeight = style.bold ? "700" : "400";
+  element.style.color = style.color;
+}

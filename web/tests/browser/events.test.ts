@@ -1,0 +1,170 @@
+// Events between windows: several pages of one context share the fake native side.
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { closeBrowser, openHarness, type Harness } from "./support/browser";
+
+let harness: Harness;
+let main: Page;
+let viewer: Page;
+let postIt: Page;
+let quick: Page;
+
+const note = (id: string, fields: Record<string, unknown> = {}) => ({
+  id,
+  content: id,
+  category: "미분류",
+  tags: "",
+  pinned: false,
+  archived: false,
+  updatedAt: "2026-01-01T00:00:00.000Z",
+  revision: 1,
+  sortOrder: 0,
+  imageIds: [],
+  imageRefs: [],
+  imageLayouts: {},
+  attachmentMeta: {},
+  textStyle: { fontSize: 16, bold: false, color: "#302c20" },
+  ...fields,
+});
+
+/** Sends an event from a page over the real wire, as the page's own emit does. */
+async function emitFrom(page: Page, event: string, payload: unknown): Promise<void> {
+  await page.evaluate(
+    ([event, payload]) =>
+      window.webkit!.messageHandlers!.plumquill!.postMessage(JSON.stringify({ kind: "emit", window: "quick-2", event, payload })),
+    [event, payload] as const,
+  );
+}
+
+const text = (page: Page, id: string) => page.evaluate((id) => document.getElementById(id)!.textContent, id);
+const stored = (page: Page) => page.evaluate(() => JSON.parse(localStorage.getItem("plumquill-notes-store-v1") ?? "null"));
+
+beforeAll(async () => {
+  harness = await openHarness();
+  main = await harness.fake.open(harness.server.origin, "main");
+  viewer = await harness.fake.open(harness.server.origin, "viewer");
+  postIt = await harness.fake.open(harness.server.origin, "category-8");
+  quick = await harness.fake.open(harness.server.origin, "quick-2");
+});
+
+afterAll(async () => {
+  await harness.close();
+  await closeBrowser();
+});
+
+beforeEach(async () => {
+  await main.evaluate(() => {
+    localStorage.removeItem("plumquill-notes-store-v1");
+    localStorage.removeItem("plumquill-sync-queue-v1");
+  });
+  await viewer.evaluate(() => document.querySelectorAll(".viewer-note").forEach((row) => row.remove()));
+});
+
+describe("notes-local-changed", () => {
+  it("a change broadcast by one window is stored and re-renders the list windows", async () => {
+    const notes = [note("a"), note("b", { category: "수학" }), note("t", { archived: true })];
+    await emitFrom(quick, "notes-local-changed", { notes });
+    expect(await stored(main)).toEqual(notes);
+    expect(await text(viewer, "viewerStatus")).toBe("2개의 메모");
+    expect(await text(postIt, "viewerStatus")).toBe("1개의 메모");
+  });
+
+  it("the count line shows queued operations", async () => {
+    await main.evaluate(() =>
+      localStorage.setItem(
+        "plumquill-sync-queue-v1",
+        JSON.stringify([{ operationId: "o1", kind: "delete", noteId: "x" }, { operationId: "o2", kind: "restore", noteId: "y" }]),
+      ),
+    );
+    await emitFrom(quick, "notes-local-changed", { notes: [note("a")] });
+    expect(await text(viewer, "viewerStatus")).toBe("1개의 메모 · 2건 동기화 대기");
+  });
+
+  it("a list window that is editing stores the change but does not re-render", async () => {
+    await emitFrom(quick, "notes-local-changed", { notes: [note("a")] });
+    await viewer.evaluate(() => {
+      const row = document.createElement("div");
+      row.className = "viewer-note editing";
+      document.getElementById("notesList")!.append(row);
+    });
+    const notes = [note("a"), note("b"), note("c")];
+    await emitFrom(quick, "notes-local-changed", { notes });
+    expect(await stored(viewer)).toEqual(notes);
+    expect(await text(viewer, "viewerStatus")).toBe("1개의 메모");
+    expect(await text(postIt, "viewerStatus")).toBe("0개의 메모");
+  });
+
+  it("without a notes array nothing is written and list windows render their own store", async () => {
+    await emitFrom(quick, "notes-local-changed", { notes: [note("a"), note("b")] });
+    const revision = await main.evaluate(() => localStorage.getItem("plumquill-notes-store-revision-v1"));
+    await emitFrom(quick, "notes-local-changed", { notes: "nope" });
+    expect(await main.evaluate(() => localStorage.getItem("plumquill-notes-store-revision-v1"))).toBe(revision);
+    expect(await text(viewer, "viewerStatus")).toBe("2개의 메모");
+  });
+
+  it("a window's own broadcast reaches it too, and a payload equal to the store writes nothing", async () => {
+    await emitFrom(viewer, "notes-local-changed", { notes: [note("a")] });
+    const revision = await main.evaluate(() => localStorage.getItem("plumquill-notes-store-revision-v1"));
+    await emitFrom(viewer, "notes-local-changed", { notes: [note("a")] });
+    expect(await main.evaluate(() => localStorage.getItem("plumquill-notes-store-revision-v1"))).toBe(revision);
+    expect(await text(viewer, "viewerStatus")).toBe("1개의 메모");
+  });
+
+  it("note texts from another window never become markup", async () => {
+    const hostile = '<img src=x onerror="document.body.dataset.owned=1">';
+    await emitFrom(quick, "notes-local-changed", { notes: [note(hostile, { category: hostile })] });
+    await harness.fake.emitFromNative("sync-diagnostic", hostile);
+    expect(await text(viewer, "viewerStatus")).toBe(`동기화 실패 · ${hostile}`);
+    expect(await viewer.evaluate(() => [document.body.dataset.owned, document.querySelectorAll("img:not(#imageLightboxPicture)").length])).toEqual([
+      undefined,
+      0,
+    ]);
+  });
+});
+
+describe("other events", () => {
+  it("native-drag-hover marks exactly the window under the cursor, and the empty text clears it", async () => {
+    const marked = () =>
+      Promise.all([viewer, postIt, main].map((page) => page.evaluate(() => document.getElementById("viewerArea")!.classList.contains("drag-target"))));
+    await harness.fake.emitFromNative("native-drag-hover", "category-8");
+    expect(await marked()).toEqual([false, true, false]);
+    await harness.fake.emitFromNative("native-drag-hover", "");
+    expect(await marked()).toEqual([false, false, false]);
+  });
+
+  it("native-note-drop clears the dragging mark in every window", async () => {
+    for (const page of [viewer, postIt]) {
+      await page.evaluate(() => {
+        const row = document.createElement("div");
+        row.className = "viewer-note dragging";
+        document.getElementById("notesList")!.append(row);
+      });
+    }
+    await harness.fake.emitFromNative("native-note-drop", { category: "", note: note("a"), sourceLabel: "category-8" });
+    const left = await Promise.all([viewer, postIt].map((page) => page.evaluate(() => document.querySelectorAll(".dragging").length)));
+    expect(left).toEqual([0, 0]);
+  });
+
+  it("sync-diagnostic shows in list windows only", async () => {
+    const before = await text(main, "statusText");
+    await harness.fake.emitFromNative("sync-diagnostic", "HTTP 500");
+    expect(await text(viewer, "viewerStatus")).toBe("동기화 실패 · HTTP 500");
+    expect(await text(postIt, "viewerStatus")).toBe("동기화 실패 · HTTP 500");
+    expect(await text(main, "statusText")).toBe(before);
+  });
+
+  it("a move notice puts the note into the target window's list and the store", async () => {
+    await emitFrom(quick, "notes-local-changed", {
+      notes: [note("m", { category: "미분류" }), note("k", { category: "수학" }), note("o", { category: "업무포털" })],
+    });
+    await emitFrom(quick, "notes-move-optimistic", {
+      note: note("m", { category: "미분류" }),
+      sourceLabel: "unclassified",
+      targetCategory: "수학",
+      rollback: false,
+    });
+    const categories = (await stored(main)).map((item: { id: string; category: string }) => `${item.id}:${item.category}`);
+    expect(categories).toEqual(["m:수학", "k:수학", "o:업무포털"]);
+  });
+
+});

@@ -1,0 +1,64 @@
+import { beforeEach, describe, expect, it } from "vitest";
+import { installStorage } from "./memoryStorage";
+import { DEFAULT_CATEGORIES, loadCategories } from "../../src/store/categories";
+import { initContext, context, setCategoryList } from "../../src/context";
+import { randomUuid } from "../../src/store/ids";
+
+beforeEach(() => {
+  installStorage();
+});
+
+const entries = (count: number) =>
+  Array.from({ length: count }, (_, index) => ({ slot: index + 1, name: `n${index + 1}`, color: "#000000" }));
+
+describe("loadCategories", () => {
+  it.each([
+    { name: "missing key", stored: null, names: DEFAULT_CATEGORIES.map((entry) => entry.name) },
+    { name: "an object", stored: "{}", names: DEFAULT_CATEGORIES.map((entry) => entry.name) },
+    { name: "text that is not JSON", stored: "{oops", names: DEFAULT_CATEGORIES.map((entry) => entry.name) },
+    { name: "twelve entries keep the first nine", stored: JSON.stringify(entries(12)), names: entries(9).map((e) => e.name) },
+    {
+      name: "slots 1 to 8 get the default ninth",
+      stored: JSON.stringify(entries(8)),
+      names: [...entries(8).map((e) => e.name), "카테고리 9"],
+    },
+    {
+      name: "a text slot counts as its number and sorts by it",
+      stored: JSON.stringify([{ slot: 5, name: "five" }, { slot: "3", name: "three" }]),
+      names: ["해야할 일", "카테고리 2", "three", "업무포털", "five", "카테고리 6", "학급 전달", "수학", "카테고리 9"],
+    },
+  ])("$name", ({ stored, names }) => {
+    if (stored !== null) localStorage.setItem("plumquill-categories", stored);
+    const list = loadCategories();
+    expect(list.map((entry) => entry.name)).toEqual(names);
+    expect(list.map((entry) => Number(entry.slot))).toEqual([1, 2, 3, 4, 5, 6, 7, 8, 9]);
+  });
+
+  it("the ninth default keeps its colour", () => {
+    localStorage.setItem("plumquill-categories", JSON.stringify(entries(8)));
+    expect(loadCategories()[8]).toEqual({ slot: 9, name: "카테고리 9", color: "#f0e1ca" });
+  });
+});
+
+describe("window category", () => {
+  it("a category window keeps its name when a new list drops its slot", () => {
+    initContext("category-5", loadCategories());
+    expect(context.windowCategory).toBe("쿨 메시지");
+    setCategoryList(DEFAULT_CATEGORIES.filter((entry) => entry.slot !== 5).map((entry) => ({ ...entry })));
+    expect(context.windowCategory).toBe("쿨 메시지");
+    setCategoryList([{ slot: 5, name: "renamed", color: "#fff" }]);
+    expect(context.windowCategory).toBe("renamed");
+  });
+});
+
+describe("randomUuid", () => {
+  it("builds version-4 UUIDs from random bytes where randomUUID is missing", () => {
+    const seen = new Set<string>();
+    for (let index = 0; index < 50; index += 1) {
+      const id = randomUuid({ getRandomValues: (array) => crypto.getRandomValues(array) });
+      expect(id).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
+      seen.add(id);
+    }
+    expect(seen.size).toBe(50);
+  });
+});

@@ -1,0 +1,246 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { installStorage, type MemoryStorage } from "./memoryStorage";
+import { emitEvent, invokeCommand } from "./shellMock";
+
+vi.mock("../../src/shell", () => import("./shellMock"));
+
+const { context, initContext } = await import("../../src/context");
+const { DEFAULT_CATEGORIES } = await import("../../src/store/categories");
+const notes = await import("../../src/store/notes");
+const { compareNoteOrder, patchNote, readNotes, replaceListedNotes, restoreFromLocalBackup, storeRevision, writeNotes } =
+  notes;
+const { STORE_KEY, REVISION_KEY, LEGACY_CACHE_KEY } = notes;
+
+let storage: MemoryStorage;
+
+function note(id: string, fields: Record<string, unknown> = {}): Record<string, unknown> {
+  return { id, content: id, category: "미분류", archived: false, sortOrder: 0, updatedAt: "2026-01-01T00:00:00.000Z", ...fields };
+}
+
+function storedIds(): string[] {
+  return (JSON.parse(storage.getItem(STORE_KEY) ?? "[]") as { id: string }[]).map((item) => item.id);
+}
+
+function backupCalls(): unknown[] {
+  return invokeCommand.mock.calls.filter(([name]) => name === "save_local_backup").map(([, args]) => args?.payload);
+}
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  storage = installStorage();
+  invokeCommand.mockReset().mockResolvedValue(null);
+  emitEvent.mockReset().mockResolvedValue(undefined);
+  initContext("main", DEFAULT_CATEGORIES.map((entry) => ({ ...entry })));
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+});
+
+describe("readNotes", () => {
+  it.each([
+    { name: "fresh profile", store: null, cache: null, result: [], after: "[]" },
+    { name: "store not JSON, cache present", store: "{oops", cache: "[{\"id\":\"c\"}]", result: [], after: "{oops" },
+    { name: "store holds an object", store: "{}", cache: "[{\"id\":\"c\"}]", result: [{ id: "c" }], after: "[{\"id\":\"c\"}]" },
+    { name: "store holds null, no cache", store: "null", cache: null, result: [], after: "[]" },
+    { name: "store missing, cache not JSON", store: null, cache: "{oops", result: [], after: null },
+    { name: "store missing, cache not an array", store: null, cache: "{\"a\":1}", result: [], after: null },
+  ])("$name", ({ store, cache, result, after }) => {
+    if (store !== null) storage.setItem(STORE_KEY, store);
+    if (cache !== null) storage.setItem(LEGACY_CACHE_KEY, cache);
+    expect(readNotes()).toEqual(result);
+    expect(storage.getItem(STORE_KEY)).toBe(after);
+    expect(storage.getItem(REVISION_KEY)).toBeNull();
+  });
+
+  it.each([
+    [{}, { fontSize: 16, bold: false, color: "#302c20" }],
+    [{ fontSize: "20", bold: 1, color: "#c62828" }, { fontSize: 20, bold: true, color: "#c62828" }],
+    [{ fontSize: 0 }, { fontSize: 16, bold: false, color: "#302c20" }],
+    [{ fontSize: 100 }, { fontSize: 40, bold: false, color: "#302c20" }],
+    [{ fontSize: 5 }, { fontSize: 12, bold: false, color: "#302c20" }],
+    [{ fontSize: "big", color: 7 }, { fontSize: 16, bold: false, color: "#302c20" }],
+  ])("fills defaults and normalises text style %j", (textStyle, expected) => {
+    storage.setItem(STORE_KEY, JSON.stringify([{ id: "a", textStyle, imageIds: "x", attachmentMeta: null, extra: 5 }]));
+    expect(readNotes()).toEqual([
+      { id: "a", extra: 5, imageIds: [], imageRefs: [], imageLayouts: {}, attachmentMeta: {}, textStyle: expected },
+    ]);
+  });
+});
+
+describe("writeNotes", () => {
+  it.each([
+    [null, "1"],
+    ["abc", "1"],
+    ["7", "8"],
+  ])("revision %s becomes %s", (before, after) => {
+    if (before !== null) storage.setItem(REVISION_KEY, before);
+    writeNotes([note("a")]);
+    expect(storage.getItem(REVISION_KEY)).toBe(after);
+    expect(storeRevision()).toBe(Number(after));
+  });
+
+  it("writes one backup 250 ms after the last of several writes, carrying the last store", async () => {
+    writeNotes([note("a")]);
+    await vi.advanceTimersByTimeAsync(100);
+    writeNotes([note("b")]);
+    await vi.advanceTimersByTimeAsync(100);
+    writeNotes([note("c")]);
+    await vi.advanceTimersByTimeAsync(249);
+    expect(backupCalls()).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    const [payload] = backupCalls() as Record<string, unknown>[];
+    expect(backupCalls()).toHaveLength(1);
+    expect(Object.keys(payload)).toEqual(["schemaVersion", "savedAt", "notes", "categories"]);
+    expect(payload).toMatchObject({ schemaVersion: 1, notes: [note("c")], categories: context.categoryList });
+  });
+
+  it("a full storage raises to the caller and leaves store, revision and backup as they were", async () => {
+    writeNotes([note("a")]);
+    await vi.advanceTimersByTimeAsync(300);
+    invokeCommand.mockClear();
+    storage.quota = storage.getItem(STORE_KEY)!.length + 200;
+    expect(() => writeNotes([note("a"), note("b".repeat(300))])).toThrow(/quota/);
+    expect(storedIds()).toEqual(["a"]);
+    expect(storage.getItem(REVISION_KEY)).toBe("1");
+    await vi.advanceTimersByTimeAsync(300);
+    expect(backupCalls()).toEqual([]);
+  });
+
+  it("when only the revision no longer fits, the notes are put back and the write fails", () => {
+    storage.setItem(REVISION_KEY, "9");
+    storage.setItem(STORE_KEY, JSON.stringify([note("a")]));
+    const next = JSON.stringify([note("b")]);
+    let used = 0;
+    for (let index = 0; index < storage.length; index += 1) {
+      const key = storage.key(index)!;
+      used += key.length + (key === STORE_KEY ? next : storage.getItem(key)!).length;
+    }
+    storage.quota = used; // "10" is one character longer than "9"
+    expect(() => writeNotes([note("b")])).toThrow(/quota/);
+    expect(storedIds()).toEqual(["a"]);
+    expect(storage.getItem(REVISION_KEY)).toBe("9");
+  });
+});
+
+describe("patchNote", () => {
+  it("merges the fields into the stored note", () => {
+    writeNotes([note("a"), note("b")]);
+    patchNote("b", { content: "new", pinned: true });
+    expect(readNotes()[1]).toMatchObject({ id: "b", content: "new", pinned: true, category: "미분류" });
+    expect(storeRevision()).toBe(2);
+  });
+
+  it("an id that is not stored writes nothing", () => {
+    writeNotes([note("a")]);
+    patchNote("zzz", { content: "new" });
+    expect(storeRevision()).toBe(1);
+  });
+});
+
+describe("compareNoteOrder", () => {
+  it("orders by sortOrder, then by createdAt or updatedAt text", () => {
+    const list = [
+      note("reordered", { sortOrder: 1000 }),
+      note("later", { sortOrder: -5, updatedAt: "2026-02-01T00:00:00.000Z" }),
+      note("created", { sortOrder: -5, createdAt: "2025-12-01T00:00:00.000Z", updatedAt: "2026-03-01T00:00:00.000Z" }),
+      note("earlier", { sortOrder: -5, updatedAt: "2026-01-15T00:00:00.000Z" }),
+      note("newest", { sortOrder: -Date.parse("2026-06-01") }),
+    ] as never[];
+    expect([...list].sort(compareNoteOrder).map((item: { id: string }) => item.id)).toEqual([
+      "newest",
+      "created",
+      "earlier",
+      "later",
+      "reordered",
+    ]);
+  });
+});
+
+describe("replaceListedNotes", () => {
+  const store = () => [
+    note("a", { category: "수학" }),
+    note("b", { category: "수학" }),
+    note("c", { category: "업무포털" }),
+    note("t", { category: "수학", archived: true }),
+  ];
+
+  it.each([
+    { name: "a post-it window keeps other categories and the trash", label: "category-8", filter: "", expected: ["a", "t", "c"] },
+    { name: "the viewer filtered to one category keeps the others", label: "viewer", filter: "수학", expected: ["a", "t", "c"] },
+    { name: "a list without category or filter keeps only the trash", label: "viewer", filter: "", expected: ["a", "t"] },
+  ])("$name", ({ label, filter, expected }) => {
+    vi.stubGlobal("document", { getElementById: (id: string) => (id === "viewerCategory" ? { value: filter } : null) });
+    initContext(label, DEFAULT_CATEGORIES.map((entry) => ({ ...entry })));
+    writeNotes(store());
+    replaceListedNotes([note("a", { category: "수학", content: "edited" })] as never[]);
+    expect(storedIds()).toEqual(expected);
+    expect(readNotes()[0].content).toBe("edited");
+  });
+});
+
+describe("restoreFromLocalBackup", () => {
+  const backup = (fields: Record<string, unknown> = {}) => ({
+    schemaVersion: 1,
+    savedAt: "2026-01-01T00:00:00.000Z",
+    notes: [note("r1"), note("r2")],
+    categories: [{ slot: 1, name: "복구됨", color: "#ffffff" }],
+    ...fields,
+  });
+
+  function answer(reply: unknown, fails = false): void {
+    invokeCommand.mockImplementation(async (name: string) => {
+      if (name !== "load_local_backup") return null;
+      if (fails) throw "사용자 데이터 폴더를 찾을 수 없습니다.";
+      return reply;
+    });
+  }
+
+  it("a store holding only trashed notes is kept and backed up afresh", async () => {
+    writeNotes([note("t", { archived: true })]);
+    await vi.advanceTimersByTimeAsync(300);
+    invokeCommand.mockClear();
+    answer(backup());
+    expect(await restoreFromLocalBackup()).toBe(false);
+    expect(invokeCommand.mock.calls.map(([name]) => name)).toEqual([]);
+    await vi.advanceTimersByTimeAsync(250);
+    expect(backupCalls()).toMatchObject([{ notes: [{ id: "t" }] }]);
+  });
+
+  it.each([
+    { name: "no backup", reply: null },
+    { name: "a backup without notes", reply: backup({ notes: [] }) },
+    { name: "a backup whose notes are no list", reply: backup({ notes: {} }) },
+    { name: "a failing load", reply: backup(), fails: true },
+  ])("$name changes nothing", async ({ reply, fails }) => {
+    answer(reply, fails);
+    expect(await restoreFromLocalBackup()).toBe(false);
+    expect(storage.getItem(REVISION_KEY)).toBeNull();
+    expect(storedIds()).toEqual([]);
+    expect(emitEvent).not.toHaveBeenCalled();
+  });
+
+  it("an empty store adopts the backup's notes but keeps an existing category list", async () => {
+    storage.setItem("plumquill-categories", "[]");
+    answer(backup());
+    expect(await restoreFromLocalBackup()).toBe(true);
+    expect(storedIds()).toEqual(["r1", "r2"]);
+    expect(storeRevision()).toBe(1);
+    expect(storage.getItem("plumquill-categories")).toBe("[]");
+    expect(invokeCommand.mock.calls.map(([name]) => name)).not.toContain("set_category_state");
+    expect(emitEvent.mock.calls).toEqual([["notes-local-changed", { notes: backup().notes }]]);
+    await vi.advanceTimersByTimeAsync(250);
+    expect(backupCalls()).toMatchObject([{ notes: backup().notes }]);
+  });
+
+  it("without a category list the backup's categories are taken everywhere", async () => {
+    answer(backup());
+    expect(await restoreFromLocalBackup()).toBe(true);
+    expect(context.categoryList).toHaveLength(9);
+    expect(context.categoryList[0]).toEqual({ slot: 1, name: "복구됨", color: "#ffffff" });
+    const setState = invokeCommand.mock.calls.find(([name]) => name === "set_category_state");
+    expect(setState?.[1]).toEqual({ categories: context.categoryList });
+    expect(emitEvent.mock.calls.map(([event]) => event)).toEqual(["categories-changed", "notes-local-changed"]);
+  });
+});

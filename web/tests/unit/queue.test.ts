@@ -1,0 +1,203 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { installStorage, type MemoryStorage } from "./memoryStorage";
+import { emitEvent, invokeCommand } from "./shellMock";
+
+vi.mock("../../src/shell", () => import("./shellMock"));
+
+const { initContext } = await import("../../src/context");
+const { DEFAULT_CATEGORIES } = await import("../../src/store/categories");
+const { registerOperations } = await import("../../src/registry");
+const { writeNotes } = await import("../../src/store/notes");
+const queue = await import("../../src/store/queue");
+const {
+  dropOperation,
+  enqueueOperation,
+  migrateTextStylesOnce,
+  newOperation,
+  queueUnsyncedAttachments,
+  queuedNoteIds,
+  readQueue,
+  refreshQueuedAttachments,
+  scheduleQueueDrain,
+  scheduleQueueRetry,
+  updatedSince,
+  QUEUE_KEY,
+  TEXT_STYLE_PASS_KEY,
+} = queue;
+
+let storage: MemoryStorage;
+const drainQueue = vi.fn(async () => undefined);
+registerOperations({ drainQueue });
+
+function note(id: string, fields: Record<string, unknown> = {}): never {
+  return { id, content: id, category: "미분류", archived: false, imageIds: [], imageRefs: [], ...fields } as never;
+}
+
+function shape(): string[] {
+  return readQueue().map((operation) =>
+    "note" in operation ? `${operation.kind}:${operation.note.id}:${operation.note.content}` : `${operation.kind}:${operation.noteId}`,
+  );
+}
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  storage = installStorage();
+  invokeCommand.mockReset().mockResolvedValue(null);
+  emitEvent.mockReset().mockResolvedValue(undefined);
+  drainQueue.mockClear();
+  initContext("main", DEFAULT_CATEGORIES.map((entry) => ({ ...entry })));
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+describe("enqueueOperation", () => {
+  it.each([
+    {
+      name: "two edits of one note while offline: one update with the second edit, in the first one's place",
+      steps: [["update", "a", "1"], ["create", "b", "x"], ["update", "a", "2"]],
+      expected: ["update:a:2", "create:b:x"],
+    },
+    { name: "edit then delete", steps: [["update", "a", "1"], ["delete", "a"]], expected: ["update:a:1", "delete:a"] },
+    { name: "create then edit", steps: [["create", "a", "1"], ["update", "a", "2"]], expected: ["create:a:1", "update:a:2"] },
+    { name: "delete then restore", steps: [["delete", "a"], ["restore", "a"]], expected: ["delete:a", "restore:a"] },
+  ])("$name", ({ steps, expected }) => {
+    for (const [kind, id, content] of steps) {
+      enqueueOperation(
+        kind === "create" || kind === "update"
+          ? newOperation(kind, note(id, { content }))
+          : newOperation(kind as "delete" | "restore", id),
+      );
+    }
+    expect(shape()).toEqual(expected);
+    expect(emitEvent.mock.calls).toEqual(steps.map(() => ["sync-schedule"]));
+  });
+
+  it("the replacing update carries its own operation id", () => {
+    const first = newOperation("update", note("a"));
+    const second = newOperation("update", note("a"));
+    enqueueOperation(first);
+    enqueueOperation(second);
+    expect(readQueue().map((operation) => operation.operationId)).toEqual([second.operationId]);
+  });
+
+  it("queued copies do not follow later changes of the note object", () => {
+    const record = note("a", { content: "queued" }) as { content: string };
+    enqueueOperation(newOperation("create", record as never));
+    record.content = "changed";
+    expect(shape()).toEqual(["create:a:queued"]);
+  });
+});
+
+describe("queue helpers", () => {
+  it.each(["{oops", "{}", "null"])("a damaged queue key %s reads as empty", (text) => {
+    storage.setItem(QUEUE_KEY, text);
+    expect(readQueue()).toEqual([]);
+  });
+
+  it("dropOperation removes exactly that operation; queuedNoteIds sees every kind", () => {
+    const create = newOperation("create", note("a"));
+    enqueueOperation(create);
+    enqueueOperation(newOperation("delete", "b"));
+    expect([...queuedNoteIds()].sort()).toEqual(["a", "b"]);
+    dropOperation(create.operationId);
+    expect(shape()).toEqual(["delete:b"]);
+  });
+
+  it("refreshQueuedAttachments gives the queued copies of the note its new references", () => {
+    enqueueOperation(newOperation("create", note("a")));
+    enqueueOperation(newOperation("update", note("b")));
+    const ref = { localId: "image-1", driveFileId: "d", mimeType: "image/png", name: "n", kind: "image", size: 1 };
+    refreshQueuedAttachments(note("a", { imageIds: ["image-1"], imageRefs: [ref], attachmentMeta: undefined }));
+    const [created, updated] = readQueue() as { note: Record<string, unknown> }[];
+    expect(created.note).toMatchObject({ imageIds: ["image-1"], imageRefs: [ref], attachmentMeta: {} });
+    expect(updated.note.imageRefs).toEqual([]);
+  });
+
+  it.each([
+    ["2026-01-01T00:00:01.000Z", true],
+    ["2026-01-01T00:00:00.000Z", true],
+    ["2025-12-31T23:59:59.000Z", false],
+    [undefined, false],
+    ["not a time", false],
+  ])("updatedSince(%s)", (updatedAt, expected) => {
+    expect(updatedSince(note("a", { updatedAt }), Date.parse("2026-01-01T00:00:00.000Z"))).toBe(expected);
+  });
+});
+
+describe("drain timers", () => {
+  it("main drains once, 5 s after the last of several schedules", async () => {
+    for (let index = 0; index < 3; index += 1) {
+      scheduleQueueDrain();
+      await vi.advanceTimersByTimeAsync(2_000);
+    }
+    await vi.advanceTimersByTimeAsync(2_999);
+    expect(drainQueue).not.toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(1);
+    expect(drainQueue).toHaveBeenCalledTimes(1);
+  });
+
+  it("a schedule during the 30 s retry wait drains 5 s later instead", async () => {
+    scheduleQueueRetry();
+    await vi.advanceTimersByTimeAsync(10_000);
+    scheduleQueueDrain();
+    await vi.advanceTimersByTimeAsync(5_000);
+    expect(drainQueue).toHaveBeenCalledTimes(1);
+    await vi.advanceTimersByTimeAsync(30_000);
+    expect(drainQueue).toHaveBeenCalledTimes(1);
+  });
+
+  it("a failed drain retries after 30 s", async () => {
+    scheduleQueueRetry();
+    await vi.advanceTimersByTimeAsync(29_999);
+    expect(drainQueue).not.toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(1);
+    expect(drainQueue).toHaveBeenCalledTimes(1);
+  });
+
+  it("other windows never drain", async () => {
+    initContext("viewer", DEFAULT_CATEGORIES.map((entry) => ({ ...entry })));
+    scheduleQueueDrain();
+    scheduleQueueRetry();
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(drainQueue).not.toHaveBeenCalled();
+  });
+});
+
+describe("start-up passes", () => {
+  const ref = (localId: string) => ({ localId, driveFileId: "d", mimeType: "image/png", name: "n", kind: "image", size: 1 });
+
+  it("queues an update only for notes with an attachment that has no reference and nothing queued", () => {
+    writeNotes([
+      note("referenced", { imageIds: ["image-1"], imageRefs: [ref("image-1")] }),
+      note("missing", { imageIds: ["image-2"], imageRefs: [] }),
+      note("trashed", { imageIds: ["file-3"], archived: true }),
+      note("queued", { imageIds: ["image-4"] }),
+      note("plain"),
+    ]);
+    storage.setItem(QUEUE_KEY, JSON.stringify([newOperation("create", note("queued"))]));
+    queueUnsyncedAttachments();
+    expect(shape()).toEqual(["create:queued:queued", "update:missing:missing", "update:trashed:trashed"]);
+    expect(emitEvent).not.toHaveBeenCalled();
+  });
+
+  it("the text-style pass queues styled notes once, with their normalised style", () => {
+    writeNotes([note("plain"), note("styled", { textStyle: { fontSize: "22", bold: 1 } })]);
+    migrateTextStylesOnce();
+    const queued = readQueue() as { kind: string; note: { id: string; textStyle: unknown } }[];
+    expect(queued.map((operation) => [operation.kind, operation.note.id])).toEqual([["update", "styled"]]);
+    expect(queued[0].note.textStyle).toEqual({ fontSize: 22, bold: true, color: "#302c20" });
+    expect(storage.getItem(TEXT_STYLE_PASS_KEY)).toBe("done");
+    storage.removeItem(QUEUE_KEY);
+    migrateTextStylesOnce();
+    expect(readQueue()).toEqual([]);
+  });
+
+  it("a profile with only default styles queues nothing and still marks the pass done", () => {
+    writeNotes([note("plain")]);
+    migrateTextStylesOnce();
+    expect(storage.getItem(QUEUE_KEY)).toBeNull();
+    expect(storage.getItem(TEXT_STYLE_PASS_KEY)).toBe("done");
+  });
+});

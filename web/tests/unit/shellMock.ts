@@ -1,0 +1,7 @@
+// The bridge as unit tests see it: commands and emits recorded, answers set per test.
+import { vi } from "vitest";
+
+export const invokeCommand = vi.fn(async (_name: string, _args?: Record<string, unknown>): Promise<unknown> => null);
+export const emitEvent = vi.fn(async (_event: string, _payload?: unknown): Promise<void> => undefined);
+export const errorText = (error: unknown): string => (error instanceof Error ? error.message : String(error));
+export const currentWindow = (): string => "main";
