@@ -7,17 +7,17 @@ APT_PACKAGES := build-essential cmake pkg-config git ca-certificates \
 	libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev \
 	libx11-dev libxtst-dev libxi-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev \
 	libbrotli-dev brotli googletest libgtest-dev libgmock-dev \
-	nodejs npm chromium xvfb xauth xdotool x11-utils openbox dbus dbus-x11 \
+	chromium xvfb xauth xdotool x11-utils openbox dbus dbus-x11 \
 	trayer imagemagick openssl procps fonts-noto-cjk
 
 .PHONY: deps build run test bench clean
 
 deps:
-	@missing=$$(for p in $(APT_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
+	@missing=$$(command -v npm >/dev/null || echo nodejs npm; for p in $(APT_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 		echo "installing:" $$missing; \
 		DEBIAN_FRONTEND=noninteractive apt-get update -qq && \
-		DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$missing >/dev/null; \
+		DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing >/dev/null; \
 	fi
 	@if [ ! -d web/node_modules ] || [ web/package-lock.json -nt web/node_modules/.package-lock.json ]; then \
 		echo "installing page packages"; npm ci --prefix web --no-audit --no-fund --loglevel=error; \

@@ -23,7 +23,9 @@ struct CallContext {
   shell::CommandCall& call;
 };
 
-using Body = std::function<Result<Json>(CallContext&, CommandArgs&)>;
+// Held JSON keeps its members sorted; records the native side builds keep field order.
+using Answer = std::variant<Json, OrderedJson>;
+using Body = std::function<Result<Answer>(CallContext&, CommandArgs&)>;
 
 struct Command {
   std::string_view name;
@@ -103,7 +105,7 @@ const std::vector<Command>& commands() {
                    return null_on_success(storage::save_local_attachment(id, mime_type, data));
                  }});
     t.push_back({"load_local_attachment", RunKind::Dispatcher, "id",
-                 [](CallContext&, CommandArgs& a) -> Result<Json> {
+                 [](CallContext&, CommandArgs& a) -> Result<Answer> {
                    PQ_TRY(id, a.text("id"));
                    return storage::load_local_attachment(id);
                  }});
@@ -139,7 +141,7 @@ const Command* find_command(std::string_view name) {
 // Reads the arguments and runs the body; the answer goes to the call's reply.
 void run_command(const Command& command, CallContext context) {
   auto& call = context.call;
-  Result<Json> answer;
+  Result<Answer> answer;
   if (auto* bytes = std::get_if<std::string>(&call.payload); bytes && !command.first_key.empty()) {
     answer = fail(invalid_arg_error(command.name, command.first_key,
                                     "command " + std::string(command.name) + " expected a value for key " +
@@ -148,7 +150,8 @@ void run_command(const Command& command, CallContext context) {
     CommandArgs args(command.name, arguments_of(call));
     answer = command.body(context, args);
   }
-  call.reply(std::move(answer));
+  if (!answer) return call.reply(fail(std::move(answer.error())));
+  call.reply(std::visit([](const auto& value) { return dump_json(value); }, *answer));
 }
 
 }  // namespace

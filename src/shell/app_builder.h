@@ -39,8 +39,6 @@ struct AppBuilder {
   std::function<Status(App&)> setup;
   std::function<void(App&, const WindowEvent&)> on_window_event;
   CommandHandler on_command;
-  // A second launch's command line, delivered in the running instance.
-  std::function<void(App&, const std::vector<std::string>& argv)> on_second_instance;
 };
 
 // Builds the application and runs its event loop on the calling (main) thread.

@@ -71,8 +71,8 @@ class Window {
 };
 using WindowHandle = std::shared_ptr<Window>;
 
-// The one answer of a command call: a JSON result, or an error text.
-using CommandReply = std::function<void(Result<Json>)>;
+// The one answer of a command call: the compact JSON text of its result, or an error text.
+using CommandReply = std::function<void(Result<std::string>)>;
 
 // A call of a native command from a page.
 struct CommandCall {

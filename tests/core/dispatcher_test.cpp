@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <filesystem>
 #include <future>
+
+#include <unistd.h>
 
 #include "core/categories.h"
 #include "manifest/manifest.h"
@@ -28,8 +31,10 @@ class Dispatcher : public ::testing::Test {
     auto promise = std::make_shared<std::promise<Result<Json>>>();
     auto answered = promise->get_future();
     auto replies = std::make_shared<std::atomic<int>>(0);
-    shell::CommandCall c{name, std::move(payload), window, [promise, replies](Result<Json> r) {
-                           if (replies->fetch_add(1) == 0) promise->set_value(std::move(r));
+    shell::CommandCall c{name, std::move(payload), window, [promise, replies](Result<std::string> r) {
+                           if (replies->fetch_add(1) > 0) return;
+                           last_text = r ? *r : "";
+                           promise->set_value(r ? Result<Json>(*parse_json(*r)) : fail(r.error()));
                          }};
     bool handled = dispatch_command(desktop, app, std::move(c));
     if (!handled) return {false, std::nullopt};
@@ -44,6 +49,7 @@ class Dispatcher : public ::testing::Test {
     return outcome.answer->error();
   }
 
+  inline static std::string last_text;  // the JSON text of the last successful answer
   FakeApp app;
   AppState state;
   std::vector<shell::WindowConfig> windows = manifest::window_configs();
@@ -130,6 +136,22 @@ TEST_F(Dispatcher, HideWindowActsOnTheCallingWindowWhateverTheArguments) {
 
   app.window("quick-3")->fail_on("show", "show refused");
   EXPECT_EQ(call("show_initialized_window", Json::object(), "quick-3").answer->error(), "show refused");
+}
+
+TEST_F(Dispatcher, AnswersKeepRecordFieldOrderAndHeldJsonSorted) {
+  auto home = std::filesystem::temp_directory_path() / ("pq-dispatch-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(home);
+  ::setenv("HOME", home.c_str(), 1);
+  ::unsetenv("USERPROFILE");
+  ASSERT_TRUE(*call("save_local_attachment", Json{{"id", "image-1"}, {"mimeType", "image/png"}, {"dataBase64", "AAEC"}})
+                   .answer);
+  ASSERT_TRUE(*call("load_local_attachment", Json{{"id", "image-1"}}).answer);
+  EXPECT_EQ(last_text, R"({"mimeType":"image/png","dataBase64":"AAEC"})");
+
+  ASSERT_TRUE(*call("save_local_backup", *parse_json(R"({"payload":{"schemaVersion":1,"savedAt":"t","notes":[{"z":1,"a":2}],"categories":[]}})")).answer);
+  ASSERT_TRUE(*call("load_local_backup", Json::object()).answer);
+  EXPECT_EQ(last_text, R"({"categories":[],"notes":[{"a":2,"z":1}],"savedAt":"t","schemaVersion":1})");
+  std::filesystem::remove_all(home);
 }
 
 TEST_F(Dispatcher, PackagedLaunchAtLoginAnswersWithoutAPackage) {

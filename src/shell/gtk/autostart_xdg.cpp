@@ -12,28 +12,27 @@ namespace plumquill::shell {
 
 namespace {
 
-constexpr const char* kEntryName = "com.tarnwickworks.plumquill-desktop.desktop";
-
-Result<std::filesystem::path> entry_path() {
+Result<std::filesystem::path> entry_path(std::string_view identifier) {
+  const std::string entry_name = std::string(identifier) + ".desktop";
   const char* config = std::getenv("XDG_CONFIG_HOME");
   const char* home = std::getenv("HOME");
-  if (config && std::filesystem::path(config).is_absolute()) return std::filesystem::path(config) / "autostart" / kEntryName;
+  if (config && std::filesystem::path(config).is_absolute()) return std::filesystem::path(config) / "autostart" / entry_name;
   if (home && std::filesystem::path(home).is_absolute())
-    return std::filesystem::path(home) / ".config" / "autostart" / kEntryName;
+    return std::filesystem::path(home) / ".config" / "autostart" / entry_name;
   return fail("neither XDG_CONFIG_HOME nor HOME names a folder for the autostart entry");
 }
 
 }  // namespace
 
-Result<bool> autostart_is_enabled() {
-  auto path = entry_path();
+Result<bool> autostart_is_enabled(std::string_view identifier) {
+  auto path = entry_path(identifier);
   if (!path) return std::unexpected(path.error());
   std::error_code ec;
   return std::filesystem::is_regular_file(*path, ec);
 }
 
-Status autostart_enable() {
-  auto path = entry_path();
+Status autostart_enable(std::string_view identifier) {
+  auto path = entry_path(identifier);
   if (!path) return std::unexpected(path.error());
   std::error_code ec;
   const auto executable = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -44,8 +43,8 @@ Status autostart_enable() {
                                         "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
 }
 
-Status autostart_disable() {
-  auto path = entry_path();
+Status autostart_disable(std::string_view identifier) {
+  auto path = entry_path(identifier);
   if (!path) return std::unexpected(path.error());
   std::error_code ec;
   std::filesystem::remove(*path, ec);

@@ -23,10 +23,15 @@ class ReplySlot {
   ~ReplySlot() { answer(fail("the call ended without an answer")); }
 
   void answer(Result<Json> result) {
+    answer_text(result ? Result<std::string>(dump_json(*result)) : fail(std::move(result.error())));
+  }
+
+  // `result` holds the JSON text of the answer.
+  void answer_text(Result<std::string> result) {
     if (answered_.exchange(true)) return;
     invoke_on_main([reply = reply_, context = context_, result = std::move(result)] {
       if (result) {
-        JSCValue* value = jsc_value_new_from_json(context, dump_json(*result).c_str());
+        JSCValue* value = jsc_value_new_from_json(context, result->c_str());
         webkit_script_message_reply_return_value(reply, value);
         g_object_unref(value);
       } else {
@@ -96,11 +101,11 @@ void run_shell_op(GtkShellApp& app, GtkShellWindow& window, const BridgeMessage&
   }
   if (op == "appVersion") return slot->answer(Json(app.manifest().version));
   if (op == "autostartIsEnabled") {
-    auto enabled = autostart_is_enabled();
+    auto enabled = autostart_is_enabled(app.manifest().identifier);
     return slot->answer(enabled ? Result<Json>(Json(*enabled)) : fail(enabled.error()));
   }
-  if (op == "autostartEnable") return slot->answer(null_or(autostart_enable()));
-  if (op == "autostartDisable") return slot->answer(null_or(autostart_disable()));
+  if (op == "autostartEnable") return slot->answer(null_or(autostart_enable(app.manifest().identifier)));
+  if (op == "autostartDisable") return slot->answer(null_or(autostart_disable(app.manifest().identifier)));
   slot->answer(fail("unknown shell operation: " + op));
 }
 
@@ -141,7 +146,7 @@ void handle_bridge_message(GtkShellApp& app, const std::shared_ptr<GtkShellWindo
   BridgeMessage& msg = *parsed;
   switch (msg.kind) {
     case BridgeMessage::Kind::Invoke: {
-      CommandReply answer = [slot](Result<Json> result) { slot->answer(std::move(result)); };
+      CommandReply answer = [slot](Result<std::string> result) { slot->answer_text(std::move(result)); };
       CommandCall call{msg.name, std::move(msg.args), window, answer};
       const auto& handler = app.builder().on_command;
       if (!handler || !handler(app, std::move(call))) answer(fail(command_not_found(msg.name)));
