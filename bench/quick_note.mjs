@@ -22,13 +22,20 @@ try {
   const afterSave = [];
   for (let round = 0; round < ROUNDS; round++) {
     await sleep(400); // the previous round's window is gone and its page idle
-    const text = `메모 ${round} quick note`;
+    const hangul = "메모";
+    const text = `${hangul} ${round} quick note`;
     const before = backupFiles(program.profile);
     await watchQuickFocus(program);
     const start = performance.now();
     xdotool("key", "--clearmodifiers", "ctrl+alt+n");
     await quickInputFocused(program, poll);
-    xdotool("type", "--delay", "12", text);
+    // Hangul goes through a remapped key code; the rest follows once it has arrived.
+    xdotool("type", "--delay", "12", hangul);
+    await waitFor(async () => (await program.eval("main", 'return document.getElementById("noteInput").value;')) === hangul, {
+      ...poll,
+      what: `the Hangul of round ${round}`,
+    });
+    xdotool("type", "--delay", "12", text.slice(hangul.length));
     await waitFor(
       async () => (await program.eval("main", 'return document.getElementById("noteInput").value;')) === text,
       { ...poll, what: `the typed text of round ${round}` },

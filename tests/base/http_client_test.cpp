@@ -1,12 +1,10 @@
 #include "base/http_client.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdlib>
 
+#include "support/closed_port.h"
 #include "support/script_service.h"
 #include "support/test_transport.h"
 
@@ -18,18 +16,7 @@ using testing::ScriptServiceStandIn;
 
 const ScriptServiceStandIn& stand_in() { return ScriptServiceStandIn::shared(); }
 
-// A loopback port with nobody listening on it.
-int closed_port() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
+using testing::closed_port;
 
 Request post(std::string url, std::string body = R"({"a":1})") {
   return Request{"POST", std::move(url), {{"Content-Type", "application/json"}}, std::move(body)};

@@ -13,6 +13,7 @@
 #include "cloud_login/messages.h"
 #include "sign_in_test_support.h"
 #include "support/backend_standin.h"
+#include "support/closed_port.h"
 
 namespace plumquill::cloud_login {
 namespace {
@@ -307,15 +308,7 @@ TEST_F(FinishLogin, OfTwoConcurrentFinishesOneFailsAtOnceAndTheOtherCompletes) {
 }
 
 TEST_F(FinishLogin, ARefusedConnectionNamesTheUrl) {
-  std::uint16_t closed_port = 0;
-  {
-    auto probe = listen_on_loopback(0);
-    ASSERT_TRUE(probe);
-    sockaddr_in address{};
-    socklen_t length = sizeof address;
-    ::getsockname(probe->fd(), reinterpret_cast<sockaddr*>(&address), &length);
-    closed_port = ntohs(address.sin_port);
-  }
+  const std::uint16_t closed_port = plumquill::testing::closed_port();
   CloudLoginConfig unreachable = config();
   unreachable.backend_url = "http://127.0.0.1:" + std::to_string(closed_port);
   const SignIn signed_in = sign_in(unreachable);

@@ -8,7 +8,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 
-import { IDENTIFIER, PROGRAM, descendants, makeProfile, mappedWindows, startProgram, waitFor } from "./lib/program.mjs";
+import { IDENTIFIER, PROGRAM, descendants, makeProfile, mappedWindows, profileEnv, startProgram, waitFor } from "./lib/program.mjs";
 import {
   chooseTrayItem,
   clearDeliveries,
@@ -31,17 +31,6 @@ const SETTLE = 1500;
 const invoke = (program, label, name, args = {}) => program.post(label, { kind: "invoke", name, args });
 const shellOp = async (program, label, op, args = {}) => (await program.post(label, { kind: "shell", op, args })).ok;
 
-// The environment the program runs with for `profile`, as startProgram gives it.
-const profileEnv = (profile) => ({
-  ...process.env,
-  HOME: profile.home,
-  XDG_DATA_HOME: profile.data,
-  XDG_CONFIG_HOME: profile.config,
-  XDG_CACHE_HOME: profile.cache,
-  XDG_STATE_HOME: profile.state,
-  XDG_RUNTIME_DIR: profile.runtime,
-  NO_AT_BRIDGE: "1",
-});
 
 /** Launches the product program once more for `profile`; resolves with its exit status. */
 function launchAgain(profile, args, binary = PROGRAM) {

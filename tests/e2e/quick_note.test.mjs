@@ -29,13 +29,17 @@ describe("a quick note from the global shortcut to the backup file", () => {
     await watchQuickFocus(program);
     xdotool("key", "--clearmodifiers", "ctrl+alt+n");
     await quickInputFocused(program);
+    // xdotool types Hangul by remapping a spare key code for each character; the next keys
+    // go out only once the text box shows it, so none of them meets a stale key map.
+    const typed = (expected) =>
+      waitFor(async () => (await program.eval("main", 'return document.getElementById("noteInput").value;')) === expected, {
+        what: `the text box to hold ${JSON.stringify(expected)}`,
+      });
     xdotool("type", "--delay", "30", KOREAN);
+    await typed(KOREAN);
     xdotool("key", "Return");
     xdotool("type", "--delay", "30", ENGLISH);
-    await waitFor(
-      async () => (await program.eval("main", 'return document.getElementById("noteInput").value;')) === CONTENT,
-      { what: "the typed text in the text box" },
-    );
+    await typed(CONTENT);
   });
 
   test("Ctrl+Enter hides the window and a new backup holds the note at revision 1, unclassified", async () => {

@@ -1,14 +1,12 @@
 // The call path: the web-app URL and token checks, every command's send-failure text,
 // redirects, untrusted peers, stalled services, and calls running side by side.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <future>
 
 #include "fixture.h"
+#include "support/closed_port.h"
 #include "script_client/call.h"
 
 namespace plumquill::script_client {
@@ -49,17 +47,7 @@ std::string send_failure_prefix(std::string_view command) {
 
 bool checks_url(std::string_view command) { return command == "save_to_google" || command == "get_google_notes"; }
 
-int closed_port() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
+using testing::closed_port;
 
 class CallTest : public ScriptClientTest {};
 

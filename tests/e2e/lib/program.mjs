@@ -222,21 +222,23 @@ export class Program {
   }
 }
 
+/** The environment the program runs with for `profile`: every per-user folder inside it. */
+export const profileEnv = (profile) => ({
+  ...process.env,
+  HOME: profile.home,
+  XDG_DATA_HOME: profile.data,
+  XDG_CONFIG_HOME: profile.config,
+  XDG_CACHE_HOME: profile.cache,
+  XDG_STATE_HOME: profile.state,
+  XDG_RUNTIME_DIR: profile.runtime,
+  NO_AT_BRIDGE: "1",
+});
+
 /** Starts the test build of the program with `profile` (a fresh one unless given). */
 export async function startProgram({ profile = makeProfile(), args = [], binary = E2E_PROGRAM, env: extra = {} } = {}) {
   const socket = path.join(profile.root, "control.sock");
   fs.rmSync(socket, { force: true });
-  const env = {
-    ...process.env,
-    HOME: profile.home,
-    XDG_DATA_HOME: profile.data,
-    XDG_CONFIG_HOME: profile.config,
-    XDG_CACHE_HOME: profile.cache,
-    XDG_STATE_HOME: profile.state,
-    XDG_RUNTIME_DIR: profile.runtime,
-    NO_AT_BRIDGE: "1",
-    ...extra,
-  };
+  const env = { ...profileEnv(profile), ...extra };
   const child = spawn(binary, [`--test-control=${socket}`, ...args], { env, cwd: profile.root, stdio: ["ignore", "pipe", "pipe"] });
   const program = new Program(child, profile, socket);
   await program.connect();
