@@ -7,7 +7,7 @@ APT_PACKAGES := build-essential cmake pkg-config git ca-certificates \
 	libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev \
 	libx11-dev libxtst-dev libxi-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev \
 	libbrotli-dev brotli googletest libgtest-dev libgmock-dev \
-	chromium xvfb xauth xdotool x11-utils openbox dbus dbus-x11 \
+	chromium xvfb xauth xdotool x11-utils x11-xserver-utils openbox dbus dbus-x11 \
 	trayer imagemagick openssl procps fonts-noto-cjk
 
 .PHONY: deps build run test bench clean

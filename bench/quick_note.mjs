@@ -4,9 +4,10 @@
 import { setTimeout as sleep } from "node:timers/promises";
 
 import { startProgram, waitFor } from "../tests/e2e/lib/program.mjs";
-import { backupFiles, newBackupWith, quickInputFocused, watchQuickFocus, xdotool } from "../tests/e2e/lib/quick_note.mjs";
+import { backupFiles, bindKeys, newBackupWith, quickInputFocused, quickText, typeText, watchQuickFocus, xdotool } from "../tests/e2e/lib/quick_note.mjs";
 
 const ROUNDS = 20;
+const HANGUL = "메모";
 const percentile = (values, p) => {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
@@ -18,28 +19,22 @@ const program = await startProgram();
 try {
   await program.pageReady("main");
   await waitFor(() => program.eval("main", 'return document.body.dataset.started === "1";'), { what: "main's start-up" });
+  bindKeys(HANGUL); // once, outside the timed rounds
   const total = [];
   const afterSave = [];
   for (let round = 0; round < ROUNDS; round++) {
     await sleep(400); // the previous round's window is gone and its page idle
-    const hangul = "메모";
-    const text = `${hangul} ${round} quick note`;
+    const text = `${HANGUL} ${round} quick note`;
     const before = backupFiles(program.profile);
     await watchQuickFocus(program);
     const start = performance.now();
     xdotool("key", "--clearmodifiers", "ctrl+alt+n");
     await quickInputFocused(program, poll);
-    // Hangul goes through a remapped key code; the rest follows once it has arrived.
-    xdotool("type", "--delay", "12", hangul);
-    await waitFor(async () => (await program.eval("main", 'return document.getElementById("noteInput").value;')) === hangul, {
+    typeText(text);
+    await waitFor(async () => (await quickText(program)) === text, {
       ...poll,
-      what: `the Hangul of round ${round}`,
+      what: `the typed text of round ${round}`,
     });
-    xdotool("type", "--delay", "12", text.slice(hangul.length));
-    await waitFor(
-      async () => (await program.eval("main", 'return document.getElementById("noteInput").value;')) === text,
-      { ...poll, what: `the typed text of round ${round}` },
-    );
     const saved = performance.now();
     xdotool("key", "--clearmodifiers", "ctrl+Return");
     await waitFor(() => newBackupWith(program.profile, before, text), { ...poll, what: "the backup file" });

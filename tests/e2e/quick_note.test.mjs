@@ -6,7 +6,7 @@ import fs from "node:fs";
 import path from "node:path";
 
 import { makeProfile, startProgram, waitFor } from "./lib/program.mjs";
-import { backupFiles, newBackupWith, quickInputFocused, readBackup, recoveryDir, storedNotes, watchQuickFocus, xdotool } from "./lib/quick_note.mjs";
+import { backupFiles, newBackupWith, quickInputFocused, quickText, readBackup, recoveryDir, storedNotes, typeText, watchQuickFocus, xdotool } from "./lib/quick_note.mjs";
 
 const KOREAN = "오늘 회의록 정리하기";
 const ENGLISH = "Send the slides by Friday";
@@ -29,17 +29,12 @@ describe("a quick note from the global shortcut to the backup file", () => {
     await watchQuickFocus(program);
     xdotool("key", "--clearmodifiers", "ctrl+alt+n");
     await quickInputFocused(program);
-    // xdotool types Hangul by remapping a spare key code for each character; the next keys
-    // go out only once the text box shows it, so none of them meets a stale key map.
-    const typed = (expected) =>
-      waitFor(async () => (await program.eval("main", 'return document.getElementById("noteInput").value;')) === expected, {
-        what: `the text box to hold ${JSON.stringify(expected)}`,
-      });
-    xdotool("type", "--delay", "30", KOREAN);
-    await typed(KOREAN);
+    typeText(KOREAN);
     xdotool("key", "Return");
-    xdotool("type", "--delay", "30", ENGLISH);
-    await typed(CONTENT);
+    typeText(ENGLISH);
+    await waitFor(async () => (await quickText(program)) === CONTENT, {
+      what: "the text box to hold the typed note",
+    });
   });
 
   test("Ctrl+Enter hides the window and a new backup holds the note at revision 1, unclassified", async () => {
@@ -59,7 +54,7 @@ describe("a quick note from the global shortcut to the backup file", () => {
     assert.equal(backup.notes.length, 1);
     const queue = await program.eval("main", 'return JSON.parse(localStorage.getItem("plumquill-sync-queue-v1") ?? "[]");');
     assert.deepEqual(queue.map((operation) => [operation.kind, operation.note.id]), [["create", saved.note.id]]);
-    assert.equal(await program.eval("main", 'return document.getElementById("noteInput").value;'), "");
+    assert.equal(await quickText(program), "");
   });
 
   test("after a restart the note is still in the store", async () => {

@@ -8,6 +8,58 @@ import { waitFor } from "./program.mjs";
 
 export const xdotool = (...args) => execFileSync("xdotool", args, { encoding: "utf8" });
 
+// xdotool types a character missing from the X key map by binding it to a spare key code,
+// pressing that key and unbinding it at once. A program that reads the key event only after
+// the unbinding finds no symbol on the key, and the character never arrives; on a busy machine
+// that happens often. So each character is first bound to a key code of its own, for the X
+// server's whole life, and xdotool then finds it in the key map and remaps nothing.
+
+/** The X key symbol of a character: Latin-1 as it is, the rest as 0x1000000 + its code point. */
+function keysymOf(char) {
+  const code = char.codePointAt(0);
+  return code <= 0xff ? code : 0x1000000 + code;
+}
+
+/** The key map, `xmodmap -pk`: each key code with the key symbols bound to it. */
+function keyMap() {
+  const keys = new Map();
+  for (const line of execFileSync("xmodmap", ["-pk"], { encoding: "utf8" }).split("\n")) {
+    const match = /^\s*(\d+)\s(.*)$/.exec(line);
+    if (!match) continue;
+    const symbols = [...match[2].matchAll(/0x([0-9a-f]+)/gi)].map((found) => parseInt(found[1], 16));
+    keys.set(Number(match[1]), symbols.filter((symbol) => symbol !== 0));
+  }
+  return keys;
+}
+
+const bound = new Set(); // characters known to be in this X server's key map
+
+/** Binds each character of `text` the key map lacks to a free key code, keeping one free for
+ *  xdotool; ASCII is on the keyboard already. */
+export function bindKeys(text) {
+  const wanted = [...new Set(text)].filter((char) => char.codePointAt(0) > 0x7f && !bound.has(char));
+  if (wanted.length === 0) return;
+  const keys = keyMap();
+  const present = new Set([...keys.values()].flat());
+  const missing = wanted.filter((char) => !present.has(keysymOf(char)));
+  // From the top down: xdotool takes the lowest free key code for a character it must remap.
+  const free = [...keys].filter(([, symbols]) => symbols.length === 0).map(([code]) => code).reverse();
+  if (missing.length > free.length - 1) {
+    throw new Error(`the X key map has ${free.length} free key codes, too few to add ${JSON.stringify(missing.join(""))}`);
+  }
+  if (missing.length > 0) {
+    const expressions = missing.map((char, i) => ["-e", `keycode ${free[i]} = 0x${keysymOf(char).toString(16)}`]);
+    execFileSync("xmodmap", expressions.flat());
+  }
+  for (const char of wanted) bound.add(char);
+}
+
+/** Types `text` with real key presses through the X server, every character from its own key. */
+export function typeText(text, { delay = 12 } = {}) {
+  bindKeys(text);
+  xdotool("type", "--delay", String(delay), text);
+}
+
 export const recoveryDir = (profile) => path.join(profile.home, ".tovan-ril", "recovery");
 
 /** The backup files of the recovery folder, by name. */
@@ -34,6 +86,9 @@ export function newBackupWith(profile, before, content) {
   }
   return null;
 }
+
+/** What the quick text box of `main` holds. */
+export const quickText = (program) => program.eval("main", 'return document.getElementById("noteInput").value;');
 
 /** Records where the focus goes in `main`'s page; call before the shortcut is pressed. */
 export const watchQuickFocus = (program) =>
