@@ -119,6 +119,30 @@ describe("start-up", () => {
   });
 });
 
+describe("profile migration at start", () => {
+  const MIGRATION_LINE = "legacy profile migration failed: 로컬 데이터 폴더를 찾을 수 없습니다.\n";
+  const cases = [
+    { name: "neither LOCALAPPDATA nor XDG_DATA_HOME set: one line, and the program runs", env: { LOCALAPPDATA: undefined, XDG_DATA_HOME: undefined }, line: true },
+    { name: "a local data folder without an older profile: nothing is said", env: { LOCALAPPDATA: "data" }, line: false },
+  ];
+  for (const c of cases) {
+    test(c.name, async () => {
+      const profile = makeProfile();
+      const env = { ...c.env };
+      if (env.LOCALAPPDATA === "data") env.LOCALAPPDATA = profile.data;
+      const program = await startProgram({ profile, env });
+      try {
+        await program.pageReady("main");
+        assert.equal(program.errors.includes(MIGRATION_LINE), c.line, program.errors);
+        if (c.line) assert.equal(program.errors.split(MIGRATION_LINE).length, 2, "said once");
+        assert.deepEqual(await program.post("main", { kind: "invoke", name: "is_packaged_app", args: {} }), { ok: false });
+      } finally {
+        await program.kill();
+      }
+    });
+  }
+});
+
 describe("fatal start-up errors", () => {
   // Each ends the process with 101 and one line on standard error.
   const start = (env) => {

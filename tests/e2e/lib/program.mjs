@@ -112,10 +112,14 @@ export class Program {
     this.child = child;
     this.profile = profile;
     this.socket = socket;
-    this.output = "";
+    this.output = ""; // standard output and standard error, as they came
+    this.errors = ""; // standard error alone
     this.exited = new Promise((resolve) => child.on("exit", (code, signal) => resolve({ code, signal })));
     child.stdout.on("data", (d) => (this.output += d));
-    child.stderr.on("data", (d) => (this.output += d));
+    child.stderr.on("data", (d) => {
+      this.output += d;
+      this.errors += d;
+    });
     this.nextId = 0;
     this.pending = new Map();
   }
