@@ -1,0 +1,70 @@
+// The page as the real program shows it: pixels of `main` and a quick window opened by the
+// global shortcut, and of a post-it window, each in the colours of its mode.
+import { test, describe, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+
+import { startProgram, waitFor } from "./lib/program.mjs";
+
+const xdotool = (...args) => execFileSync("xdotool", args, { encoding: "utf8" });
+
+/** The window's pixels as [r, g, b] triples, from the X server. */
+function screenshot(xid) {
+  const raw = execFileSync("import", ["-window", String(xid), "-depth", "8", "rgb:-"], { maxBuffer: 64 << 20 });
+  const pixels = [];
+  for (let i = 0; i + 2 < raw.length; i += 3) pixels.push([raw[i], raw[i + 1], raw[i + 2]]);
+  return pixels;
+}
+
+/** The share of pixels within `tolerance` of one of the colours (hex "#rrggbb"). */
+function shareNear(pixels, colours, tolerance = 24) {
+  const targets = colours.map((hex) => [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16)));
+  const near = pixels.filter(([r, g, b]) =>
+    targets.some(([tr, tg, tb]) => Math.abs(r - tr) <= tolerance && Math.abs(g - tg) <= tolerance && Math.abs(b - tb) <= tolerance),
+  );
+  return near.length / pixels.length;
+}
+
+// A quick or unclassified note's paper and its lighter shade; the second category's green ones.
+const UNCLASSIFIED = ["#fff4a8", "#fff9cf"];
+const CATEGORY_2 = ["#d8f3c8", "#effbe8"];
+
+describe("the page in its mode, on screen", () => {
+  let program;
+  before(async () => {
+    program = await startProgram();
+    await program.pageReady("main");
+    await waitFor(() => program.eval("main", 'return document.body.dataset.started === "1";'), { what: "main's start-up" });
+  });
+  after(() => program?.kill());
+
+  const shown = async (label) => {
+    const window = await waitFor(async () => {
+      const w = await program.window(label);
+      return w?.visible && w;
+    }, { what: `${label} on screen` });
+    await program.pageReady(label);
+    // Let the first frame of the page reach the window.
+    await waitFor(() => program.eval(label, "return new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(true))));"));
+    return window;
+  };
+
+  const cases = [
+    { label: "main", keys: "ctrl+alt+n", paper: UNCLASSIFIED, other: CATEGORY_2, quick: true },
+    { label: "quick-2", keys: "ctrl+alt+n", paper: UNCLASSIFIED, other: CATEGORY_2, quick: true },
+    { label: "category-2", keys: "ctrl+super+alt+2", paper: CATEGORY_2, other: UNCLASSIFIED, quick: false },
+  ];
+  for (const c of cases) {
+    test(`${c.label} shows the page in its mode`, async () => {
+      xdotool("key", "--clearmodifiers", c.keys);
+      const window = await shown(c.label);
+      const mode = await program.eval(c.label, 'return [...document.body.classList].includes("quick-mode");');
+      assert.equal(mode, c.quick);
+      const pixels = screenshot(window.xid);
+      assert.ok(pixels.length > 100 * 100, "a whole window was captured");
+      const paper = shareNear(pixels, c.paper);
+      assert.ok(paper > 0.4, `${c.label}: ${(paper * 100).toFixed(0)}% of the window in its paper colour`);
+      assert.ok(shareNear(pixels, c.other) < 0.05, `${c.label}: not in another mode's colour`);
+    });
+  }
+});
