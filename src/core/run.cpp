@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -86,7 +88,11 @@ int run(const std::vector<std::string>& argv) {
     std::cerr << "plumquill shell failed to start the application: " << code.error() << '\n';
     return 101;
   }
-  return *code;
+  // Task threads (network commands, a sign-in waiting for the browser) may still hold the
+  // managed state and the desktop services: end the process here rather than unwind them
+  // under those threads.
+  std::fflush(nullptr);
+  std::_Exit(*code);
 }
 
 }  // namespace plumquill::core
