@@ -19,10 +19,12 @@ const only = (suffix) => {
   return join(dist, "assets", found[0]);
 };
 
-const brotli = (path) =>
-  brotliCompressSync(readFileSync(path), {
-    params: { [constants.BROTLI_PARAM_QUALITY]: 11, [constants.BROTLI_PARAM_SIZE_HINT]: readFileSync(path).length },
+const brotli = (path) => {
+  const bytes = readFileSync(path);
+  return brotliCompressSync(bytes, {
+    params: { [constants.BROTLI_PARAM_QUALITY]: 11, [constants.BROTLI_PARAM_SIZE_HINT]: bytes.length },
   }).length;
+};
 
 const rows = [
   ["script", only(".js"), 33013],

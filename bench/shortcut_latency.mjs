@@ -39,12 +39,15 @@ async function visibility(program, label, visible) {
   await waitFor(async () => ((await program.window(label))?.visible ?? false) === visible, { interval: 5, what: label });
 }
 
-// The page itself notes when it got the focus, so polling adds nothing to the time.
+// The page itself notes when it first got the focus after a reset, so polling adds nothing
+// to the time (the focus chain's later steps focus the text box again).
 const watchFocus = (program, label) =>
   program.eval(
     label,
     `window.__benchFocusedAt = 0;
-     const mark = () => { if (document.hasFocus() && document.activeElement?.tagName === "TEXTAREA") window.__benchFocusedAt = Date.now(); };
+     const mark = () => {
+       if (!window.__benchFocusedAt && document.hasFocus() && document.activeElement?.tagName === "TEXTAREA") window.__benchFocusedAt = Date.now();
+     };
      window.addEventListener("focus", mark, true);
      document.addEventListener("focusin", mark);
      return true;`,

@@ -1,7 +1,7 @@
 # Build-time settings of the cloud account: the backend's base URL and publishable client key,
 # the web page the browser returns to after signing in, and the Google Drive API origin.
 # Packagers set the first three; the defaults are placeholders that reach nothing.
-# Generates one header for the native side and one module for the page.
+# Generates one header for the native side (the first three) and one module for the page (all four).
 
 set(PLUMQUILL_BACKEND_URL "https://backend.plumquill.invalid" CACHE STRING
     "Cloud backend base URL: an https origin without a trailing slash")

@@ -66,7 +66,6 @@ std::vector<unsigned char> default_icon_rgba() {
 
 shell::Manifest build_app_context(std::vector<shell::EmbeddedAsset> assets) {
   shell::Manifest m;
-  m.product_name = kProductName;
   m.version = kVersion;
   m.identifier = kIdentifier;
   m.windows = window_configs();

@@ -7,7 +7,6 @@
 
 namespace plumquill::manifest {
 
-inline constexpr const char* kProductName = "토반-릴";
 inline constexpr const char* kVersion = "0.1.14";
 inline constexpr const char* kIdentifier = "com.tarnwickworks.plumquill-desktop";
 

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -96,7 +97,10 @@ int main(int argc, char** argv) {
     if (!ns.empty()) source << "\n}  // namespace " << ns << "\n";
 
     const fs::path partial = output.string() + ".partial";
-    std::ofstream(partial, std::ios::binary) << source.str();
+    std::ofstream out(partial, std::ios::binary);
+    out << source.str();
+    out.close();
+    if (!out) throw std::runtime_error("cannot write " + partial.string());
     fs::rename(partial, output);
   } catch (const std::exception& error) {
     std::cerr << "embed_assets: " << error.what() << '\n';

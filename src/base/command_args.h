@@ -38,8 +38,6 @@ class CommandArgs {
     return read;
   }
 
-  std::string_view command() const { return command_; }
-
  private:
   Result<const Json*> member(std::string_view key) const;
 

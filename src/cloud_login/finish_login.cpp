@@ -38,7 +38,9 @@ struct ExchangeFailure {
 // cannot carry is refused before anything goes out.
 Result<Reply, ExchangeFailure> exchange(const http::Request& request, const http::Options& options) {
   for (const http::Header& header : request.headers) {
-    if (!header_value_is_valid(header.value)) return std::unexpected(ExchangeFailure{true, "builder error"});
+    if (!header_value_is_valid(header.value)) {
+      return std::unexpected(ExchangeFailure{true, http::Error{http::ErrorKind::builder}.text()});
+    }
   }
   auto response = http::send(request, options);
   if (!response) {
@@ -47,7 +49,7 @@ Result<Reply, ExchangeFailure> exchange(const http::Request& request, const http
     return std::unexpected(ExchangeFailure{unanswered, response.error().text()});
   }
   auto body = parse_json(response->body);
-  if (!body) return std::unexpected(ExchangeFailure{false, "error decoding response body"});
+  if (!body) return std::unexpected(ExchangeFailure{false, http::Error{http::ErrorKind::body}.text()});
   return Reply{response->status, std::move(*body)};
 }
 

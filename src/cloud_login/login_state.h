@@ -13,7 +13,7 @@ namespace plumquill::cloud_login {
 // A sign-in that waits for the browser's answer. It owns its listener: wherever it is
 // dropped, the listening socket closes and the port is free again.
 struct PendingCloudLogin {
-  std::string code_verifier;  // 72 letters and digits; only its challenge leaves the program
+  std::string code_verifier;  // 72 letters and digits; the browser sees only its challenge
   std::string state;          // 32 letters and digits; the browser must bring it back
   Socket listener;            // 127.0.0.1:53682, listening
   // The browser's answer must have arrived by then; afterwards the sign-in is over.

@@ -1,6 +1,7 @@
 #include "core/dispatcher.h"
 
 #include <functional>
+#include <system_error>
 #include <thread>
 
 #include "base/command_args.h"
@@ -63,8 +64,7 @@ const std::vector<Command>& commands() {
     t.push_back({"begin_note_drag", RunKind::Dispatcher, "note", [](CallContext& c, CommandArgs& a) -> Result<Json> {
                    PQ_TRY(note, a.any("note"));
                    PQ_TRY(source, a.text("sourceLabel"));
-                   (void)begin_note_drag(c.app, c.desktop, std::move(note), std::move(source));
-                   return Json(nullptr);
+                   return null_on_success(begin_note_drag(c.app, c.desktop, std::move(note), std::move(source)));
                  }});
     t.push_back({"set_category_state", RunKind::Dispatcher, "categories",
                  [](CallContext& c, CommandArgs& a) -> Result<Json> {
@@ -170,9 +170,14 @@ bool dispatch_command(Desktop& desktop, shell::App& app, shell::CommandCall call
     return true;
   }
   // One task per call; it answers when its body ends, and nothing waits for it.
-  std::thread([command, &desktop, &app, call = std::move(call)]() mutable {
-    run_command(*command, {desktop, app, call});
-  }).detach();
+  shell::CommandReply reply = call.reply;
+  try {
+    std::thread([command, &desktop, &app, call = std::move(call)]() mutable {
+      run_command(*command, {desktop, app, call});
+    }).detach();
+  } catch (const std::system_error& e) {
+    reply(fail(std::string("cannot start the command's task: ") + e.what()));
+  }
   return true;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 // The one handler of the page's native commands: 29 names, each with its argument
 // reading, its body and its run kind.
-#include <span>
 #include <string_view>
 #include <vector>
 

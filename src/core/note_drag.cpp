@@ -85,8 +85,7 @@ void note_drag_thread(shell::App& app, CategoryState& categories, shell::Pointer
       (void)app.emit("native-drag-hover", label);
     }
     if (button_down) continue;
-    auto dropped_on = find_drop_target(app, categories, at);
-    return release(app, dropped_on ? dropped_on->name : "", note, source_label);
+    return release(app, target ? target->name : "", note, source_label);
   }
 }
 

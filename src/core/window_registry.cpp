@@ -27,8 +27,7 @@ Result<shell::WindowHandle> get_or_create_window(shell::App& app, std::span<cons
   if (auto existing = app.get_window(label)) return existing;
   auto entry = std::ranges::find(configs, label, &shell::WindowConfig::label);
   if (entry == configs.end()) return fail("window config not found: " + std::string(label));
-  const shell::WindowConfig copy = *entry;
-  return app.build_window(copy);
+  return app.build_window(*entry);
 }
 
 Status hide_window(shell::App& app, shell::Window& window) { return dismiss(app, window); }

@@ -16,7 +16,6 @@ struct EmbeddedAsset {
 };
 
 struct Manifest {
-  std::string product_name;
   std::string version;
   std::string identifier;
   std::vector<WindowConfig> windows;  // in manifest order

@@ -17,10 +17,11 @@ Result<int> read_int(const Json& args, const char* key) {
   const auto it = args.is_object() ? args.find(key) : args.end();
   if (!args.is_object() || it == args.end() || !it->is_number())
     return fail(std::string("invalid args: `") + key + "` must be a number");
-  const double value = it->get<double>();
+  // Rounded before the range check: a value just under the largest int rounds past it.
+  const double value = std::round(it->get<double>());
   if (!std::isfinite(value) || value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
     return fail(std::string("invalid args: `") + key + "` is out of range");
-  return static_cast<int>(std::lround(value));
+  return static_cast<int>(value);
 }
 
 }  // namespace

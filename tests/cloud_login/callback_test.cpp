@@ -15,15 +15,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::LoopbackClient;
+using testing::offline_config;
 using testing::sign_in_port_is_free;
 using testing::take_pending;
-
-CloudLoginConfig offline_config() {
-  CloudLoginConfig config;
-  config.backend_url = "https://backend.example";
-  config.callback_url = "https://notes.example/desktop-callback/";
-  return config;
-}
 
 std::string replace_all(std::string text, std::string_view from, std::string_view to) {
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {

@@ -121,7 +121,7 @@ TEST_F(FinishLogin, TheStandInHonoursACodeOnceAndOnlyWithItsVerifier) {
   EXPECT_EQ(exchange(code, "the-right-verifier"), 404);
 }
 
-// The page renews its login against the same stand-in.
+// The stand-in also renews logins: a refresh token works once and is replaced.
 TEST_F(FinishLogin, TheStandInRotatesTheRefreshToken) {
   const SignIn signed_in = sign_in();
   ASSERT_TRUE(signed_in.result);

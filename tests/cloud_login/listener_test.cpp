@@ -14,18 +14,12 @@ namespace plumquill::cloud_login {
 namespace {
 
 using testing::LoopbackClient;
+using testing::offline_config;
 using testing::peek_pending;
 using testing::sign_in_port_is_free;
 using testing::take_pending;
 
 constexpr std::chrono::seconds kGenerous{30};
-
-CloudLoginConfig offline_config() {
-  CloudLoginConfig config;
-  config.backend_url = "https://backend.example";
-  config.callback_url = "https://notes.example/desktop-callback/";
-  return config;
-}
 
 // Answers the listener of `pending` as the browser would and returns what the wait gave.
 Result<LoginGrant> answer_with_code(PendingCloudLogin pending, std::string_view code) {

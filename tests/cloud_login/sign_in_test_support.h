@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the sign-in tests: a browser-like raw client of the loopback listener, a
-// check that the port is free, and the pending sign-in taken out of the state.
+// check that the port is free, settings that reach no backend, and the pending sign-in
+// taken out of the state.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -52,6 +53,14 @@ class LoopbackClient {
 };
 
 inline bool sign_in_port_is_free() { return listen_on_loopback(kLoopbackPort).has_value(); }
+
+// Settings whose URLs parse but lead nowhere: for tests that never reach the backend.
+inline CloudLoginConfig offline_config() {
+  CloudLoginConfig config;
+  config.backend_url = "https://backend.example";
+  config.callback_url = "https://notes.example/desktop-callback/";
+  return config;
+}
 
 // The pending sign-in that `cloud_begin_login` stored, taken out as `cloud_finish_login` would.
 inline PendingCloudLogin take_pending(CloudLoginState& state) {

@@ -12,16 +12,10 @@
 namespace plumquill::cloud_login {
 namespace {
 
+using testing::offline_config;
 using testing::peek_pending;
 using testing::sign_in_port_is_free;
 using testing::take_pending;
-
-CloudLoginConfig example_config() {
-  CloudLoginConfig config;
-  config.backend_url = "https://backend.example";
-  config.callback_url = "https://notes.example/desktop-callback/";
-  return config;
-}
 
 bool is_alphanumeric(std::string_view text) {
   return std::ranges::all_of(text, [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
@@ -33,7 +27,7 @@ TEST(CodeChallenge, IsTheS256TransformOfRfc7636) {
 }
 
 TEST(SignInUrl, HoldsExactlyTheSevenPairsInOrder) {
-  const auto url = sign_in_url(example_config(), "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM",
+  const auto url = sign_in_url(offline_config(), "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM",
                                "AbCdEfGhIjKlMnOpQrStUvWxYz012345");
   ASSERT_TRUE(url) << url.error();
   EXPECT_EQ(*url,
@@ -50,7 +44,7 @@ TEST(SignInUrl, HoldsExactlyTheSevenPairsInOrder) {
 
 TEST(SignInUrl, CarriesTheStoredStateAndTheChallengeOfTheStoredVerifier) {
   CloudLoginState state;
-  const auto started = cloud_begin_login(state, example_config());
+  const auto started = cloud_begin_login(state, offline_config());
   ASSERT_TRUE(started) << started.error();
   ASSERT_EQ(started->size(), 1u);
   const std::string url = (*started)["url"].get<std::string>();
@@ -77,7 +71,7 @@ TEST(SignInUrl, EachStartDrawsNewValues) {
   std::set<std::string> verifiers, states;
   for (int i = 0; i < 3; ++i) {
     CloudLoginState state;
-    ASSERT_TRUE(cloud_begin_login(state, example_config()));
+    ASSERT_TRUE(cloud_begin_login(state, offline_config()));
     const PendingCloudLogin pending = take_pending(state);
     verifiers.insert(pending.code_verifier);
     states.insert(pending.state);
@@ -96,7 +90,7 @@ TEST(SignInUrl, ASettingThatDoesNotParseFailsWithTheParserTextAndFreesThePort) {
       {"https://backend.example:99999", "https://notes.example/desktop-callback/", "invalid port number"},
   };
   for (const Case& c : cases) {
-    CloudLoginConfig config = example_config();
+    CloudLoginConfig config = offline_config();
     config.backend_url = c.backend_url;
     config.callback_url = c.callback_url;
     CloudLoginState state;

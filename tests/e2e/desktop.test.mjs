@@ -31,7 +31,6 @@ const SETTLE = 1500;
 const invoke = (program, label, name, args = {}) => program.post(label, { kind: "invoke", name, args });
 const shellOp = async (program, label, op, args = {}) => (await program.post(label, { kind: "shell", op, args })).ok;
 
-
 /** Launches the product program once more for `profile`; resolves with its exit status. */
 function launchAgain(profile, args, binary = PROGRAM) {
   const child = spawn(binary, args, { env: profileEnv(profile), stdio: ["ignore", "pipe", "pipe"] });

@@ -14,24 +14,17 @@ import {
   makeProfile,
   mappedWindows,
   openedUrls,
+  profileEnv,
   startProgram,
   waitFor,
   xprop,
 } from "./lib/program.mjs";
+import { deliveries, recordDeliveries } from "./lib/desktop.mjs";
 
 const webProcesses = (program) => descendants(program.pid).filter((p) => p.name.startsWith("WebKitWebProces"));
 
-// Records every delivery the page of `label` receives, beside the page's own handling.
-const recordDeliveries = (program, label) =>
-  program.eval(
-    label,
-    `const page = window.__plumquill.deliver.bind(window.__plumquill);
-     window.__e2eReceived = [];
-     window.__plumquill.deliver = (event, payload) => { window.__e2eReceived.push([event, payload]); page(event, payload); };
-     return true;`,
-  );
-const received = (program, label, event) =>
-  program.eval(label, `return window.__e2eReceived.filter(([e]) => e === ${JSON.stringify(event)}).map(([, p]) => p);`);
+// The payloads of `event` that the page of `label` received since recordDeliveries.
+const received = async (program, label, event) => (await deliveries(program, label, event)).map(([, payload]) => payload);
 
 async function openShown(program, label) {
   await program.open(label);
@@ -148,8 +141,7 @@ describe("fatal start-up errors", () => {
   const start = (env) => {
     const profile = makeProfile();
     return spawnSync(PROGRAM, [], {
-      env: { ...process.env, HOME: profile.home, XDG_CONFIG_HOME: profile.config, XDG_CACHE_HOME: profile.cache,
-             XDG_DATA_HOME: profile.data, XDG_RUNTIME_DIR: profile.runtime, NO_AT_BRIDGE: "1", ...env },
+      env: { ...profileEnv(profile), ...env },
       encoding: "utf8",
       timeout: 60000,
     });

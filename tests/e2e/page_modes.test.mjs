@@ -4,9 +4,8 @@ import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 
+import { press } from "./lib/desktop.mjs";
 import { startProgram, waitFor } from "./lib/program.mjs";
-
-const xdotool = (...args) => execFileSync("xdotool", args, { encoding: "utf8" });
 
 /** The window's pixels as [r, g, b] triples, from the X server. */
 function screenshot(xid) {
@@ -56,7 +55,7 @@ describe("the page in its mode, on screen", () => {
   ];
   for (const c of cases) {
     test(`${c.label} shows the page in its mode`, async () => {
-      xdotool("key", "--clearmodifiers", c.keys);
+      press(c.keys);
       const window = await shown(c.label);
       const mode = await program.eval(c.label, 'return [...document.body.classList].includes("quick-mode");');
       assert.equal(mode, c.quick);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace plumquill::shell {
 namespace {
 
@@ -57,6 +59,9 @@ TEST(ShellOpArgs, PositionsAndSizesAreWholePhysicalPixels) {
   EXPECT_EQ(read_position_args(Json({{"x", "1"}, {"y", 2}})).error(), "invalid args: `x` must be a number");
   EXPECT_EQ(read_position_args(Json({{"x", 1}})).error(), "invalid args: `y` must be a number");
   EXPECT_EQ(read_position_args(Json({{"x", 1e12}, {"y", 0}})).error(), "invalid args: `x` is out of range");
+  EXPECT_EQ(*read_position_args(Json({{"x", 2147483647.4}, {"y", -2147483648.4}})),
+            (PhysicalPosition{std::numeric_limits<int>::max(), std::numeric_limits<int>::min()}));
+  EXPECT_EQ(read_position_args(Json({{"x", 2147483647.5}, {"y", 0}})).error(), "invalid args: `x` is out of range");
   EXPECT_EQ(read_size_args(Json({{"width", 0}, {"height", 10}})).error(), "invalid args: the size must be positive");
   EXPECT_EQ(read_url_args(Json::object()).error(), "invalid args: `url` must be a string");
 }

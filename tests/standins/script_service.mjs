@@ -18,10 +18,8 @@
 // Control listener (plain http on 127.0.0.1, JSON bodies):
 //   POST /rules    {"path":"/macros/s/d/exec","rules":[RULE,...]}  queue replies for a path
 //   POST /release  {"name":"a"}            let requests held under that name go on
-//   POST /seed     {"deployment":"d","notes":[...],"categories":[...]}
 //   GET  /state?deployment=d               that deployment's store
 //   GET  /requests                         every request received so far, oldest first
-//   POST /reset                            forget requests, rules, stores
 // A request to a path with queued rules takes the first rule (a rule with "times": N
 // serves N requests); with none left, the service behaviour applies. A RULE is
 //   {"status":N, "headers":{...}, "body":TEXT | "bodyBase64":B64 | "json":VALUE}  (each part optional)
@@ -30,7 +28,6 @@
 //   {"mode":"deep","depth":N}       a success reply whose data nests N arrays deep
 //   {"redirects":N, "redirectStatus":302}  N redirects in a row before the service's answer
 //   {"hold":"name"}                 wait for /release of that name, then the service's answer
-//   {"delayMs":N}                   wait that long, then the service's answer
 import http from 'node:http';
 import https from 'node:https';
 import fs from 'node:fs';
@@ -48,13 +45,12 @@ const KEY = option('key');
 const MAX_REQUEST_BYTES = 128 * 1024 * 1024;
 const STALE_REVISION = '다른 기기에서 이 메모가 먼저 수정되었습니다. 새로고침 후 다시 시도하세요.';
 
-let requests = [];
-let rules = new Map();     // path -> [rule]
-let stores = new Map();    // deployment -> store
-let pending = new Map();   // echo key -> reply text
-let held = new Map();      // hold name -> [resume]
-let released = new Set();  // hold names already released
-const openSockets = new Set();
+const requests = [];
+const rules = new Map();     // path -> [rule]
+const stores = new Map();    // deployment -> store
+const pending = new Map();   // echo key -> {replyText, hopsLeft, status}
+const held = new Map();      // hold name -> [resume]
+const released = new Set();  // hold names already released
 let echoOrigin;
 
 function store(deployment) {
@@ -320,7 +316,6 @@ async function onWeb(req, res) {
   const path = req.url.split('?')[0];
   const rule = takeRule(path) ?? {};
   if (rule.hold !== undefined) await waitForRelease(rule.hold);
-  if (rule.delayMs) await new Promise((resolve) => setTimeout(resolve, rule.delayMs));
   if (applyRawRule(res, rule)) return;
   const match = /^\/macros\/s\/([^/]+)\/exec$/.exec(path);
   if (!match) return sendRaw(res, 404, { 'content-type': 'text/html' }, Buffer.from('<html><body>Not Found</body></html>'));
@@ -370,27 +365,12 @@ async function onControl(req, res) {
       for (const resume of held.get(input.name) ?? []) resume();
       held.delete(input.name);
       return sendJson(res, 200, { ok: true });
-    case 'POST /seed': {
-      const s = store(input.deployment);
-      if (Array.isArray(input.notes)) s.notes = input.notes;
-      if (Array.isArray(input.categories)) s.categories = input.categories;
-      return sendJson(res, 200, { ok: true });
-    }
     case 'GET /state': {
       const s = store(url.searchParams.get('deployment'));
       return sendJson(res, 200, { notes: s.notes, categories: s.categories, files: [...s.files.values()] });
     }
     case 'GET /requests':
       return sendJson(res, 200, requests);
-    case 'POST /reset':
-      for (const resumes of held.values()) resumes.forEach((resume) => resume());
-      held = new Map();
-      requests = [];
-      rules = new Map();
-      stores = new Map();
-      pending = new Map();
-      released = new Set();
-      return sendJson(res, 200, { ok: true });
     default:
       return sendJson(res, 404, { error: 'unknown control request' });
   }
@@ -399,10 +379,6 @@ async function onControl(req, res) {
 function serve(handler, secure) {
   const options = secure ? { cert: fs.readFileSync(CERT), key: fs.readFileSync(KEY) } : {};
   const server = secure ? https.createServer(options, handler) : http.createServer(handler);
-  server.on('connection', (socket) => {
-    openSockets.add(socket);
-    socket.on('close', () => openSockets.delete(socket));
-  });
   server.on('tlsClientError', () => {});  // a client refusing our certificate is a test case
   return server;
 }

@@ -4,7 +4,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -45,7 +44,6 @@ class FakeWindow : public shell::Window {
   void fail_on(const std::string& op, std::string text) { failures_[op] = std::move(text); }
 
   bool visible = false;
-  bool closed = false;
   std::optional<shell::Monitor> monitor = shell::Monitor{"fake", {0, 0}, {1920, 1080}, 1.0};
   shell::PhysicalPosition position;
   shell::PhysicalSize size;
@@ -135,7 +133,6 @@ Status FakeWindow::record(const std::string& op, F apply) {
 inline Status FakeWindow::close() {
   calls.push_back("close");
   if (auto f = failure("close")) return fail(*f);
-  closed = true;
   visible = false;
   app_.forget(config_.label);
   return {};

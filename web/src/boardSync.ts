@@ -6,7 +6,7 @@ import { byId } from "./dom";
 import { translate } from "./i18n/locale";
 import { operations } from "./registry";
 import { randomUuid } from "./store/ids";
-import { readNotes, visibleNotes, writeNotes, type NoteRecord } from "./store/notes";
+import { adoptNotes, visibleNotes, type NoteRecord } from "./store/notes";
 
 const READY_TITLE = "PC와 모바일 메모 지금 동기화";
 
@@ -109,7 +109,7 @@ export function onBoardSyncResult(payload: unknown): void {
   if (success && Array.isArray(result.notes)) {
     const notes = result.notes as NoteRecord[];
     try {
-      if (JSON.stringify(notes) !== JSON.stringify(readNotes())) writeNotes(notes);
+      adoptNotes(notes);
       if (!operations.isEditing()) {
         const shown = visibleNotes(notes);
         operations.renderNoteList(shown);

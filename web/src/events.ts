@@ -6,14 +6,7 @@ import { byId } from "./dom";
 import { focusQuickInput } from "./modes";
 import { inBackground, operations } from "./registry";
 import { boardSyncEnabled, boardSyncListenerRegistered, onBoardSyncResult, pressBoardSync } from "./boardSync";
-import {
-  readNotes,
-  replaceListedNotes,
-  restoreFromLocalBackup,
-  visibleNotes,
-  writeNotes,
-  type NoteRecord,
-} from "./store/notes";
+import { adoptNotes, readNotes, replaceListedNotes, restoreFromLocalBackup, visibleNotes, type NoteRecord } from "./store/notes";
 import { migrateTextStylesOnce, queueUnsyncedAttachments, readQueue, scheduleQueueDrain } from "./store/queue";
 
 const isMain = (): boolean => context.label === "main";
@@ -34,7 +27,7 @@ function countLine(count: number): string {
 function onNotesChanged(payload: unknown): void {
   const notes = (payload as { notes?: unknown } | null)?.notes;
   const given = Array.isArray(notes) ? (notes as NoteRecord[]) : null;
-  if (given && JSON.stringify(given) !== JSON.stringify(readNotes())) writeNotes(given);
+  if (given) adoptNotes(given);
   if (!context.isListWindow || operations.isEditing()) return;
   const shown = visibleNotes(given ?? readNotes());
   operations.renderNoteList(shown);

@@ -2,6 +2,7 @@
 
 #include "shell/gtk/x11.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "shell/bridge_message.h"

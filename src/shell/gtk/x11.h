@@ -1,5 +1,5 @@
 #pragma once
-// The few X11 calls of the backend, kept apart: Xlib's macros (Status, None, Bool)
+// The X11 calls of the window code, kept apart: Xlib's macros (Status, None, Bool)
 // would clash with our names.
 #include <gdk/gdk.h>
 

@@ -27,15 +27,15 @@ export async function waitFor(probe, { timeout = 30000, interval = 100, what = "
   }
 }
 
-/**
- * A fresh profile: HOME, XDG folders and a private runtime folder in one temporary
- * folder, plus a stand-in "system browser" that records the URLs it is asked to open.
- */
 const profiles = [];
 process.on("exit", () => {
   for (const root of profiles) fs.rmSync(root, { recursive: true, force: true });
 });
 
+/**
+ * A fresh profile: HOME, XDG folders and a private runtime folder in one temporary
+ * folder, plus a stand-in "system browser" that records the URLs it is asked to open.
+ */
 export function makeProfile() {
   const root = fs.mkdtempSync(path.join(os.tmpdir(), "plumquill-profile-"));
   profiles.push(root); // removed when the test file ends

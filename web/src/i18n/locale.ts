@@ -44,10 +44,6 @@ export function loadLocale(): string {
   return (currentLocale = "ko");
 }
 
-export function getLocale(): string {
-  return currentLocale;
-}
-
 export function translate(key: string, fallback?: string): string {
   for (const name of [currentLocale, "en", "ko"]) {
     const messages = table(name)?.messages;

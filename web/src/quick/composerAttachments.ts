@@ -3,7 +3,7 @@
 import { ATTACHMENT_LIMIT } from "../constants";
 import { byId } from "../dom";
 import { isPicture, MAX_PENDING_FILES, MAX_PENDING_IMAGES, pendingFile, pendingImage, revokePreviews, type PendingFile, type PendingImage } from "./pending";
-import { drawStrip, dropItem } from "./strip";
+import { drawStrip, dropPending } from "./strip";
 
 /** The pending lists of the quick area or of the category composer, with their strip. */
 export class ComposerAttachments {
@@ -54,9 +54,7 @@ export class ComposerAttachments {
       labelImageRemove: true,
       stopClicks: false,
       onRemove: (item) => {
-        if ("previewUrl" in item) URL.revokeObjectURL(item.previewUrl);
-        dropItem(this.images, item);
-        dropItem(this.files, item);
+        dropPending(this.images, this.files, item);
         this.render();
         byId(this.focusId).focus();
       },

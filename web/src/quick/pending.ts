@@ -1,5 +1,5 @@
 // Pictures and files waiting in a composer until its note is saved.
-import { ATTACHMENT_LIMIT } from "../constants";
+import { ATTACHMENT_LIMIT, OCTET_STREAM } from "../constants";
 import { newAttachmentId } from "../store/ids";
 import { storeAttachment } from "../store/attachments";
 import type { AttachmentMeta, NoteRecord } from "../store/notes";
@@ -20,7 +20,6 @@ export interface PendingFile {
 
 export const MAX_PENDING_IMAGES = 6;
 export const MAX_PENDING_FILES = 3;
-const OCTET_STREAM = "application/octet-stream";
 
 export const isPicture = (file: Blob): boolean => file.type.startsWith("image/");
 

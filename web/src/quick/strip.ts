@@ -47,9 +47,16 @@ export function drawStrip(strip: HTMLElement, images: readonly PendingImage[], f
   }
 }
 
-export function dropItem<T>(list: T[], item: unknown): void {
+function dropItem<T>(list: T[], item: unknown): void {
   const index = list.indexOf(item as T);
   if (index >= 0) list.splice(index, 1);
+}
+
+/** Takes a removed item out of its pending list and releases a picture's preview. */
+export function dropPending(images: PendingImage[], files: PendingFile[], item: PendingImage | PendingFile): void {
+  if ("previewUrl" in item) URL.revokeObjectURL(item.previewUrl);
+  dropItem(images, item);
+  dropItem(files, item);
 }
 
 export function renderPendingAttachments(
@@ -63,9 +70,7 @@ export function renderPendingAttachments(
     labelImageRemove: false,
     stopClicks: true,
     onRemove: (item) => {
-      if ("previewUrl" in item) URL.revokeObjectURL(item.previewUrl);
-      dropItem(images, item);
-      dropItem(files, item);
+      dropPending(images, files, item);
       redraw();
     },
   });

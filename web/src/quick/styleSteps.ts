@@ -1,8 +1,6 @@
 // The steps the style toolbars take on a text style.
-import { DEFAULT_TEXT_COLOR, type TextStyle } from "../store/textStyle";
+import { DEFAULT_FONT_SIZE, DEFAULT_TEXT_COLOR, MAX_FONT_SIZE, MIN_FONT_SIZE, type TextStyle } from "../store/textStyle";
 
-export const MIN_FONT_SIZE = 12;
-export const MAX_FONT_SIZE = 40;
 export const FONT_STEP = 2;
 
 export const resized = (style: TextStyle, step: number): TextStyle => ({
@@ -17,4 +15,4 @@ export const recoloured = (style: TextStyle, color: string | undefined): TextSty
   color: color || DEFAULT_TEXT_COLOR,
 });
 
-export const plainStyle = (): TextStyle => ({ fontSize: 16, bold: false, color: DEFAULT_TEXT_COLOR });
+export const plainStyle = (): TextStyle => ({ fontSize: DEFAULT_FONT_SIZE, bold: false, color: DEFAULT_TEXT_COLOR });

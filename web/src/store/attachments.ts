@@ -1,13 +1,13 @@
 // Attachment bytes: the durable copy is a pair of native files; the web view's IndexedDB keeps
 // a cache of the same blobs by attachment id so pictures show without a native call.
 import { invokeCommand } from "../shell";
+import { OCTET_STREAM } from "../constants";
 import { operations } from "../registry";
 import { loadCloudSession, legacyCredentials } from "../sync/mode";
 import type { NoteRecord } from "./notes";
 
 const DB_NAME = "plumquill-local-images-v1";
 const STORE_NAME = "images";
-const OCTET_STREAM = "application/octet-stream";
 
 function failure(error: unknown, fallback: string): unknown {
   return error ?? fallback;

@@ -118,6 +118,11 @@ export function writeNotes(notes: unknown[]): void {
   scheduleLocalBackup(notes);
 }
 
+/** Stores notes another window sent, unless they equal the store (then the revision stays). */
+export function adoptNotes(notes: NoteRecord[]): void {
+  if (JSON.stringify(notes) !== JSON.stringify(readNotes())) writeNotes(notes);
+}
+
 export function patchNote(id: string, fields: Partial<NoteRecord>): void {
   const notes = readNotes();
   const index = notes.findIndex((note) => note.id === id);

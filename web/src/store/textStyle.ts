@@ -8,12 +8,14 @@ export interface TextStyle {
 
 export const DEFAULT_TEXT_COLOR = "#302c20";
 export const DEFAULT_FONT_SIZE = 16;
+export const MIN_FONT_SIZE = 12;
+export const MAX_FONT_SIZE = 40;
 
 export function normalizeTextStyle(style: unknown, defaultSize = DEFAULT_FONT_SIZE): TextStyle {
   const source = (style !== null && typeof style === "object" ? style : {}) as Record<string, unknown>;
   const size = Number(source.fontSize);
   return {
-    fontSize: Math.min(40, Math.max(12, !size || Number.isNaN(size) ? defaultSize : size)),
+    fontSize: Math.min(MAX_FONT_SIZE, Math.max(MIN_FONT_SIZE, !size || Number.isNaN(size) ? defaultSize : size)),
     bold: Boolean(source.bold),
     color: typeof source.color === "string" ? source.color : DEFAULT_TEXT_COLOR,
   };

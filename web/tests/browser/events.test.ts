@@ -30,8 +30,10 @@ const note = (id: string, fields: Record<string, unknown> = {}) => ({
 /** Sends an event from a page over the real wire, as the page's own emit does. */
 async function emitFrom(page: Page, event: string, payload: unknown): Promise<void> {
   await page.evaluate(
-    ([event, payload]) =>
-      window.webkit!.messageHandlers!.plumquill!.postMessage(JSON.stringify({ kind: "emit", window: "quick-2", event, payload })),
+    ([event, payload]) => {
+      const label = new URLSearchParams(location.search).get("window");
+      return window.webkit!.messageHandlers!.plumquill!.postMessage(JSON.stringify({ kind: "emit", window: label, event, payload }));
+    },
     [event, payload] as const,
   );
 }
@@ -166,5 +168,4 @@ describe("other events", () => {
     const categories = (await stored(main)).map((item: { id: string; category: string }) => `${item.id}:${item.category}`);
     expect(categories).toEqual(["m:수학", "k:수학", "o:업무포털"]);
   });
-
 });

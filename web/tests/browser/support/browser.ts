@@ -33,8 +33,8 @@ async function sharedBrowser(): Promise<Browser> {
   return browser;
 }
 
-/** A fresh browser context (its own storage) with the fake native side attached. */
-/** The built page by default; with `sources`, the page's modules from Vite's dev server. */
+/** A fresh browser context (its own storage) with the fake native side attached, serving the
+ *  built page by default or, with `sources`, the page's modules from Vite's dev server. */
 export async function openHarness(options: { locale?: string; host?: string; sources?: boolean } = {}): Promise<Harness> {
   const server = options.sources ? await startSourceServer() : await startPageServer(options.host);
   const context = await (await sharedBrowser()).newContext({
