@@ -4,14 +4,12 @@
 import { setTimeout as sleep } from "node:timers/promises";
 
 import { startProgram, waitFor } from "../tests/e2e/lib/program.mjs";
-import { backupFiles, bindKeys, newBackupWith, quickInputFocused, quickText, typeText, watchQuickFocus, xdotool } from "../tests/e2e/lib/quick_note.mjs";
+import { percentile } from "./stats.mjs";
+import { backupFiles, bindKeys, newBackupWith, quickInputFocused, quickText, typeText, watchQuickFocus } from "../tests/e2e/lib/quick_note.mjs";
+import { press } from "../tests/e2e/lib/desktop.mjs";
 
 const ROUNDS = 20;
 const HANGUL = "메모";
-const percentile = (values, p) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
-};
 const ms = (value) => `${value.toFixed(0)} ms`;
 const poll = { interval: 2, timeout: 30_000 };
 
@@ -28,7 +26,7 @@ try {
     const before = backupFiles(program.profile);
     await watchQuickFocus(program);
     const start = performance.now();
-    xdotool("key", "--clearmodifiers", "ctrl+alt+n");
+    press("ctrl+alt+n");
     await quickInputFocused(program, poll);
     typeText(text);
     await waitFor(async () => (await quickText(program)) === text, {
@@ -36,7 +34,7 @@ try {
       what: `the typed text of round ${round}`,
     });
     const saved = performance.now();
-    xdotool("key", "--clearmodifiers", "ctrl+Return");
+    press("ctrl+Return");
     await waitFor(() => newBackupWith(program.profile, before, text), { ...poll, what: "the backup file" });
     const done = performance.now();
     total.push(done - start);

@@ -7,10 +7,10 @@ import readline from "node:readline";
 import { setTimeout as sleep } from "node:timers/promises";
 
 import { startProgram, waitFor } from "../tests/e2e/lib/program.mjs";
+import { percentile } from "./stats.mjs";
 
 const PRESSES = 50;
-const percentile = (values, p) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor(values.length * p))];
-const summary = (values) => `p50 ${percentile(values, 0.5).toFixed(1)} ms, p95 ${percentile(values, 0.95).toFixed(1)} ms`;
+const summary = (values) => `p50 ${percentile(values, 50).toFixed(1)} ms, p95 ${percentile(values, 95).toFixed(1)} ms`;
 
 const FOCUSED = 'return document.hasFocus() && document.activeElement?.tagName === "TEXTAREA"';
 
@@ -104,7 +104,7 @@ try {
   console.log(`shortcut latency, key press -> quick window shown with its text box focused (${PRESSES} presses):`);
   console.log(`  hidden, pre-loaded (main):    ${summary(hidden)}`);
   console.log(`  newly created (quick-4):      ${summary(created)}`);
-  console.log(`  ratio at p50: ${(percentile(created, 0.5) / percentile(hidden, 0.5)).toFixed(1)}x`);
+  console.log(`  ratio at p50: ${(percentile(created, 50) / percentile(hidden, 50)).toFixed(1)}x`);
   console.log(`  xdotool pipe round trip:      ${summary(await pipeRoundTrip())}`);
 } finally {
   xdotool.stdin.end();

@@ -4,9 +4,9 @@ import fs from "node:fs";
 import { setTimeout as sleep } from "node:timers/promises";
 
 import { descendants, startProgram, waitFor } from "../tests/e2e/lib/program.mjs";
+import { median } from "./stats.mjs";
 
 const ROUNDS = 5;
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const ms = (value) => `${value.toFixed(0)} ms`;
 const mb = (kib) => `${(kib / 1024).toFixed(0)} MB`;
 

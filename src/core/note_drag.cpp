@@ -5,17 +5,15 @@
 #include <system_error>
 #include <thread>
 
+#include "core/categories.h"
+
 namespace plumquill::core {
 
 namespace {
 
 std::vector<DropTarget> drop_candidates(CategoryState& categories) {
   std::vector<DropTarget> targets{{"unclassified", "미분류"}};
-  std::vector<DropTarget> rest;
-  {
-    std::lock_guard guard(categories.lock);
-    rest = category_drop_targets(categories.categories);
-  }
+  auto rest = category_drop_targets(category_snapshot(categories));
   targets.insert(targets.end(), rest.begin(), rest.end());
   return targets;
 }

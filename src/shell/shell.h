@@ -3,6 +3,7 @@
 // these interfaces; the GTK + WebKitGTK + X11 backend lives in shell/gtk/, and tests
 // use a fake (tests/support/fake_shell.h). A second backend would sit beside gtk/.
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -104,5 +105,16 @@ class App {
   // Ends the event loop; the process exits with `code`.
   virtual void exit(int code) = 0;
 };
+
+// Runs `question` on the app's event-loop thread and waits for its answer (at once when
+// called there). The loop must be running, or the caller waits for ever.
+template <class F>
+auto ask_main(App& app, F question) -> decltype(question()) {
+  if (app.on_main_thread()) return question();
+  auto answer = std::make_shared<std::promise<decltype(question())>>();
+  auto future = answer->get_future();
+  app.run_on_main([answer, question = std::move(question)]() mutable { answer->set_value(question()); });
+  return future.get();
+}
 
 }  // namespace plumquill::shell

@@ -19,7 +19,7 @@ import {
   waitFor,
   xprop,
 } from "./lib/program.mjs";
-import { deliveries, recordDeliveries } from "./lib/desktop.mjs";
+import { deliveries, pointer, recordDeliveries } from "./lib/desktop.mjs";
 
 const webProcesses = (program) => descendants(program.pid).filter((p) => p.name.startsWith("WebKitWebProces"));
 
@@ -359,17 +359,16 @@ describe("window drag", () => {
            .then((ok) => (window.__e2eDrag = { ok }), (error) => (window.__e2eDrag = { error })), { capture: true, once: true });
          return true;`,
       );
-      const xdotool = (...args) => execFileSync("xdotool", args.map(String));
-      xdotool("mousemove", 340, 240);
+      pointer("mousemove", "340", "240");
       await sleep(200); // the pointer is over the page before the button goes down
-      xdotool("mousedown", 1);
+      pointer("mousedown", "1");
       // The drag starts where the button went down: move only once it has started.
       assert.deepEqual(await waitFor(() => program.eval("quick-2", "return window.__e2eDrag"), { what: "the drag" }), { ok: null });
       for (let step = 1; step <= 10; step++) {
-        xdotool("mousemove", 340 + step * 15, 240 + step * 10);
+        pointer("mousemove", String(340 + step * 15), String(240 + step * 10));
         await sleep(30);
       }
-      xdotool("mouseup", 1);
+      pointer("mouseup", "1");
       const moved = await waitFor(
         async () => {
           const { ok } = await program.post("quick-2", { kind: "shell", op: "outerPosition", args: {} });

@@ -6,7 +6,8 @@ import fs from "node:fs";
 import path from "node:path";
 
 import { makeProfile, startProgram, waitFor } from "./lib/program.mjs";
-import { backupFiles, newBackupWith, quickInputFocused, quickText, readBackup, recoveryDir, storedNotes, typeText, watchQuickFocus, xdotool } from "./lib/quick_note.mjs";
+import { backupFiles, newBackupWith, quickInputFocused, quickText, readBackup, recoveryDir, storedNotes, typeText, watchQuickFocus } from "./lib/quick_note.mjs";
+import { press } from "./lib/desktop.mjs";
 
 const KOREAN = "오늘 회의록 정리하기";
 const ENGLISH = "Send the slides by Friday";
@@ -27,10 +28,10 @@ describe("a quick note from the global shortcut to the backup file", () => {
 
   test("Ctrl+Alt+N shows main with its text box focused; typed Korean and English land in it", async () => {
     await watchQuickFocus(program);
-    xdotool("key", "--clearmodifiers", "ctrl+alt+n");
+    press("ctrl+alt+n");
     await quickInputFocused(program);
     typeText(KOREAN);
-    xdotool("key", "Return");
+    press("Return");
     typeText(ENGLISH);
     await waitFor(async () => (await quickText(program)) === CONTENT, {
       what: "the text box to hold the typed note",
@@ -40,7 +41,7 @@ describe("a quick note from the global shortcut to the backup file", () => {
   test("Ctrl+Enter hides the window and a new backup holds the note at revision 1, unclassified", async () => {
     const before = backupFiles(profile);
     const pressed = performance.now();
-    xdotool("key", "--clearmodifiers", "ctrl+Return");
+    press("ctrl+Return");
     await waitFor(async () => (await program.window("main"))?.visible === false, { what: "main to hide" });
     saved = await waitFor(() => newBackupWith(profile, before, CONTENT), { what: "a backup holding the note" });
     // How long it took is the benchmark's business; shown here for the record.

@@ -38,13 +38,16 @@ function categoryNames(categories: readonly CategoryConfig[]): Map<string, strin
   return names;
 }
 
+/** The unclassified and the category post-it windows. */
+export const isPostItLabel = (label: string): boolean => label === "unclassified" || /^category-[1-9]$/.test(label);
+
 export function initContext(label: string, categories: CategoryConfig[]): PageContext {
   context.label = label;
   context.categoryList = categories;
   context.labelCategoryNames = categoryNames(categories);
   context.windowCategory = context.labelCategoryNames.get(label) ?? "";
   context.isBoard = label === "board";
-  context.isCategoryWindow = label === "unclassified" || /^category-[1-9]$/.test(label);
+  context.isCategoryWindow = isPostItLabel(label);
   context.hasBoardSync = context.isBoard || context.isCategoryWindow;
   context.isListWindow = label === "viewer" || context.windowCategory !== "" || context.isBoard;
   context.isBanner = /^banner-[1-3]$/.test(label);

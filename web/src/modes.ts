@@ -101,6 +101,9 @@ export function focusQuickInput(): void {
 }
 
 /** The last start-up step: geometry, then ask to be shown, then take the focus. */
+/** Dismisses this window; the native side syncs first, then hides or closes it. */
+export const hideWindow = (): void => void invokeCommand("hide_window").catch(() => undefined);
+
 export async function finishWindowInit(): Promise<void> {
   if (!context.isBoard) await Promise.resolve().then(() => operations.initWindowGeometry()).catch(() => undefined);
   if (context.label !== "main") {

@@ -11,7 +11,6 @@
 #undef Status
 
 #include <array>
-#include <future>
 #include <string>
 #include <vector>
 
@@ -22,15 +21,6 @@ namespace plumquill::shell {
 
 namespace {
 
-// Runs `task` on the event-loop thread and waits for its answer.
-template <class F>
-auto on_main(App& app, F task) -> decltype(task()) {
-  if (app.on_main_thread()) return task();
-  std::promise<decltype(task())> answer;
-  auto future = answer.get_future();
-  app.run_on_main([&] { answer.set_value(task()); });
-  return future.get();
-}
 
 KeySym keysym_for(std::uint8_t key) {
   if (key >= key_code::kKeyA && key < key_code::kKeyA + 26) return XK_a + (key - key_code::kKeyA);
@@ -60,11 +50,11 @@ class X11GlobalShortcuts final : public GlobalShortcutService {
   }
 
   Status register_shortcut(const Shortcut& shortcut) override {
-    return on_main(app_, [&]() -> Status { return grab(shortcut); });
+    return ask_main(app_, [&]() -> Status { return grab(shortcut); });
   }
 
   Status unregister_all() override {
-    return on_main(app_, [&]() -> Status {
+    return ask_main(app_, [&]() -> Status {
       ungrab_all();
       return {};
     });

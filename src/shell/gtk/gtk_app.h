@@ -39,12 +39,8 @@ class GtkShellApp final : public App {
   // A query: answered at once on the event-loop thread, else the caller waits.
   template <class T>
   Result<T> query(std::function<Result<T>()> question) {
-    if (on_main_thread()) return question();
-    if (stopped_) return fail("the event loop has stopped");
-    auto answer = std::make_shared<std::promise<Result<T>>>();
-    auto future = answer->get_future();
-    post_to_main([answer, question = std::move(question)] { answer->set_value(question()); });
-    return future.get();
+    if (!on_main_thread() && stopped_) return fail("the event loop has stopped");
+    return ask_main(*this, std::move(question));
   }
 
   // Event-loop thread only.

@@ -6,7 +6,7 @@ import path from "node:path";
 
 import { waitFor } from "./program.mjs";
 
-export const xdotool = (...args) => execFileSync("xdotool", args, { encoding: "utf8" });
+const xdotool = (...args) => execFileSync("xdotool", args, { encoding: "utf8" });
 
 // xdotool types a character missing from the X key map by binding it to a spare key code,
 // pressing that key and unbinding it at once. A program that reads the key event only after

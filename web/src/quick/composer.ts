@@ -1,7 +1,8 @@
 // The quick area's save: Ctrl+Enter stores the note, queues it, tells every window and
 // hides the window 80 ms later.
-import { errorText, invokeCommand } from "../shell";
+import { errorText } from "../shell";
 import { byId } from "../dom";
+import { hideWindow } from "../modes";
 import { broadcastLocalNotes } from "../store/notes";
 import { currentQuickStyle } from "./quickStyle";
 import { attachmentContent, buildNewNote, storeNewNote } from "./newNote";
@@ -63,7 +64,7 @@ async function save(): Promise<void> {
   status("저장됨 · Google 동기화 대기");
   input.value = "";
   quickAttachments.clear();
-  setTimeout(() => void invokeCommand("hide_window").catch(() => undefined), HIDE_AFTER_SAVE);
+  setTimeout(hideWindow, HIDE_AFTER_SAVE);
 }
 
 /** Ctrl+Enter or the save button; a request while a save runs is ignored. */

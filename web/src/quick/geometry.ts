@@ -2,6 +2,8 @@
 // of quick windows and banners, and a saved geometry clamped into the monitor. Positions and
 // sizes here are physical pixels except the configured default sizes, which are logical.
 
+import { isPostItLabel } from "../context";
+
 export interface Size {
   width: number;
   height: number;
@@ -30,8 +32,6 @@ const categoryNumber = (label: string): number | null => {
   return match ? Number(match[1]) : null;
 };
 
-export const isPostItWindow = (label: string): boolean => label === "unclassified" || categoryNumber(label) !== null;
-
 /** `main`, the quick windows and the banners get their default size once. */
 export const usesSizePreset = (label: string): boolean =>
   label === "main" || quickNumber(label) !== null || bannerNumber(label) !== null;
@@ -49,7 +49,7 @@ export function toPhysical(size: Size, scaleFactor: number): Size {
 }
 
 export function minimumWindowSize(label: string): Size {
-  if (isPostItWindow(label)) return { width: 220, height: 150 };
+  if (isPostItLabel(label)) return { width: 220, height: 150 };
   if (label === "viewer") return { width: 400, height: 420 };
   return { width: 160, height: 120 };
 }

@@ -10,7 +10,7 @@ import {
   setWindowPosition,
   setWindowSize,
 } from "../shell";
-import { context } from "../context";
+import { context, isPostItLabel } from "../context";
 import { byId } from "../dom";
 import { readJson, readText } from "../store/storage";
 import { centerBannerText } from "./bannerCentre";
@@ -19,7 +19,6 @@ import {
   defaultWindowSize,
   firstPosition,
   gridRect,
-  isPostItWindow,
   parseGeometry,
   toPhysical,
   usesSizePreset,
@@ -55,7 +54,7 @@ export async function restoreWindowGeometry(): Promise<void> {
   const saved = loadSavedGeometry(monitor?.scaleFactor ?? 1);
   if (!monitor) return;
   const label = context.label;
-  if (isPostItWindow(label) && readText(key(GRID_KEY)) !== "1") {
+  if (isPostItLabel(label) && readText(key(GRID_KEY)) !== "1") {
     const cell = gridRect(label, monitor)!;
     await setWindowSize(cell.width, cell.height);
     await setWindowPosition(cell.x, cell.y);

@@ -1,9 +1,9 @@
 // The controls of the quick area and of the window's title bar, registered once at load in
 // every window; controls a mode hides never receive input.
-import { invokeCommand, startWindowDrag } from "../shell";
+import { startWindowDrag } from "../shell";
 import { context } from "../context";
 import { byId } from "../dom";
-import { focusQuickInput } from "../modes";
+import { focusQuickInput, hideWindow } from "../modes";
 import { centerBannerText } from "./bannerCentre";
 import { saveQuickMemo } from "./composer";
 import { createNoteFromDrop } from "./dropNote";
@@ -13,8 +13,6 @@ import { onQuickKeydown } from "./keys";
 import { quickAttachments } from "./composerAttachments";
 import { wireQuickStyleToolbar } from "./quickStyle";
 import { resetWindowSize } from "./windowGeometry";
-
-const hideWindow = (): void => void invokeCommand("hide_window").catch(() => undefined);
 
 function wireQuickArea(): void {
   const fileInput = byId<HTMLInputElement>("quickFileInput");
