@@ -60,10 +60,3 @@ export function setCategoryList(categories: CategoryConfig[]): void {
   context.labelCategoryNames = categoryNames(categories);
   context.windowCategory = context.labelCategoryNames.get(context.label) ?? context.windowCategory;
 }
-
-/** The category a list shows: the window's own, else the viewer's filter ("" = every category). */
-export function listCategory(): string {
-  if (context.windowCategory) return context.windowCategory;
-  if (typeof document === "undefined") return "";
-  return (document.getElementById("viewerCategory") as HTMLSelectElement | null)?.value ?? "";
-}

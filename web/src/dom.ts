@@ -9,3 +9,7 @@ export function byId<T extends HTMLElement = HTMLElement>(id: string): T {
 export function delay(ms: number): Promise<void> {
   return new Promise((resolve) => setTimeout(resolve, ms));
 }
+
+export function hideElements(...ids: string[]): void {
+  for (const id of ids) byId(id).hidden = true;
+}

@@ -1,13 +1,18 @@
 // The events between the windows and the native side, and each window's start-up actions.
 import { emitEvent, errorText, invokeCommand, listenEvent, type EventHandler } from "./shell";
-import { context } from "./context";
+import { inBackground } from "./background";
+import { context, setCategoryList } from "./context";
 import { BOARD_PASSIVE_TICK } from "./constants";
 import { byId } from "./dom";
-import { focusQuickInput } from "./modes";
-import { inBackground, operations } from "./registry";
-import { boardSyncEnabled, boardSyncListenerRegistered, onBoardSyncResult, pressBoardSync } from "./boardSync";
-import { adoptNotes, readNotes, replaceListedNotes, restoreFromLocalBackup, visibleNotes, type NoteRecord } from "./store/notes";
-import { migrateTextStylesOnce, queueUnsyncedAttachments, readQueue, scheduleQueueDrain } from "./store/queue";
+import { adoptNotes, readNotes, replaceListedNotes, visibleNotes, type NoteRecord } from "./store/notes";
+import { migrateTextStylesOnce, queueUnsyncedAttachments, readQueue } from "./store/queue";
+import { restoreFromLocalBackup } from "./store/restore";
+import { boardSyncEnabled, boardSyncListenerRegistered, onBoardSyncResult, pressBoardSync } from "./sync/boardSync";
+import { sync } from "./sync/driver";
+import { scheduleQueueDrain } from "./sync/drainTimer";
+import { texts } from "./texts";
+import { listCategory, type PageView } from "./views/view";
+import { focusQuickInput } from "./window/focus";
 
 const isMain = (): boolean => context.label === "main";
 
@@ -19,19 +24,14 @@ async function listen(event: string, handler: EventHandler): Promise<boolean> {
   );
 }
 
-function countLine(count: number): string {
-  const queued = readQueue().length;
-  return queued > 0 ? `${count}개의 메모 · ${queued}건 동기화 대기` : `${count}개의 메모`;
-}
-
-function onNotesChanged(payload: unknown): void {
+function onNotesChanged(payload: unknown, view: PageView): void {
   const notes = (payload as { notes?: unknown } | null)?.notes;
   const given = Array.isArray(notes) ? (notes as NoteRecord[]) : null;
   if (given) adoptNotes(given);
-  if (!context.isListWindow || operations.isEditing()) return;
-  const shown = visibleNotes(given ?? readNotes());
-  operations.renderNoteList(shown);
-  byId("viewerStatus").textContent = countLine(shown.length);
+  if (!context.isListWindow || view.isEditing()) return;
+  const shown = visibleNotes(given ?? readNotes(), listCategory());
+  view.renderNoteList(shown);
+  byId("viewerStatus").textContent = texts.noteCount(shown.length, readQueue().length);
 }
 
 interface MoveNotice {
@@ -40,7 +40,7 @@ interface MoveNotice {
   targetCategory?: unknown;
 }
 
-function onMoveOptimistic(payload: unknown): void {
+function onMoveOptimistic(payload: unknown, view: PageView): void {
   if (!context.windowCategory) return;
   const { note, sourceLabel, targetCategory } = (payload ?? {}) as MoveNotice;
   if (!note || typeof targetCategory !== "string") return;
@@ -51,8 +51,8 @@ function onMoveOptimistic(payload: unknown): void {
     context.shownNotes = [{ ...note, category: targetCategory }, ...context.shownNotes];
   }
   if (!isSource && !isTarget) return;
-  replaceListedNotes(context.shownNotes);
-  operations.renderNoteList(context.shownNotes);
+  replaceListedNotes(context.shownNotes, listCategory());
+  view.renderNoteList(context.shownNotes);
 }
 
 interface NoteDrop {
@@ -61,39 +61,39 @@ interface NoteDrop {
   sourceLabel?: unknown;
 }
 
-async function onNoteDrop(payload: unknown): Promise<void> {
+async function onNoteDrop(payload: unknown, view: PageView): Promise<void> {
   for (const row of document.querySelectorAll(".dragging")) row.classList.remove("dragging");
   const { category, note, sourceLabel } = (payload ?? {}) as NoteDrop;
   if (context.label !== sourceLabel || typeof category !== "string" || !category || !note?.id) return;
   try {
-    await operations.moveNoteToCategory(note, category);
+    await view.moveNoteToCategory(note, category);
   } catch (error) {
-    byId("viewerStatus").textContent = `분류 이동 실패: ${errorText(error)}`;
+    byId("viewerStatus").textContent = texts.moveFailed(errorText(error));
   }
 }
 
-export async function wireEvents(): Promise<void> {
-  await listen("sync-request", () => (isMain() ? operations.syncOnRequest() : undefined));
-  await listen("sync-passive-request", () => (isMain() ? operations.syncPassively() : undefined));
+export async function wireEvents(view: PageView): Promise<void> {
+  await listen("sync-request", () => (isMain() ? sync.syncOnRequest() : undefined));
+  await listen("sync-passive-request", () => (isMain() ? sync.syncPassively() : undefined));
   await listen("sync-schedule", scheduleQueueDrain);
   await listen("sync-board-request", (payload) => {
     const requestId = (payload as { requestId?: unknown } | null)?.requestId;
-    if (isMain() && typeof requestId === "string" && requestId) return operations.answerBoardSyncRequest(requestId);
+    if (isMain() && typeof requestId === "string" && requestId) return sync.answerBoardSyncRequest(requestId);
   });
   if (context.hasBoardSync) {
-    boardSyncListenerRegistered(await listen("sync-board-result", onBoardSyncResult));
+    boardSyncListenerRegistered(await listen("sync-board-result", (payload) => onBoardSyncResult(payload, view)));
     byId("boardSyncButton").addEventListener("click", pressBoardSync);
   }
   await listen("sync-diagnostic", (payload) => {
-    if (context.isListWindow) byId("viewerStatus").textContent = `동기화 실패 · ${String(payload ?? "")}`;
+    if (context.isListWindow) byId("viewerStatus").textContent = texts.syncFailed(String(payload ?? ""));
   });
-  await listen("notes-local-changed", onNotesChanged);
-  await listen("categories-changed", (payload) => operations.applyCategories(payload));
-  await listen("notes-move-optimistic", onMoveOptimistic);
+  await listen("notes-local-changed", (payload) => onNotesChanged(payload, view));
+  await listen("categories-changed", (payload) => view.applyCategories(payload));
+  await listen("notes-move-optimistic", (payload) => onMoveOptimistic(payload, view));
   await listen("native-drag-hover", (payload) => {
     byId("viewerArea").classList.toggle("drag-target", payload === context.label);
   });
-  await listen("native-note-drop", onNoteDrop);
+  await listen("native-note-drop", (payload) => onNoteDrop(payload, view));
 }
 
 /** "quick-input-focus" is registered before the mode set-up, so a walk never misses it. */
@@ -109,27 +109,32 @@ function ignore(step: () => void): void {
   }
 }
 
-async function startMain(): Promise<void> {
-  await restoreFromLocalBackup().catch((error) => console.warn(error));
-  ignore(queueUnsyncedAttachments);
-  ignore(migrateTextStylesOnce);
-  inBackground(() => operations.syncPassively());
-  window.addEventListener("online", () => inBackground(() => operations.syncPassively()));
+async function restoreLocalBackup(): Promise<void> {
+  const { categories } = await restoreFromLocalBackup();
+  if (categories) setCategoryList(categories);
 }
 
-function boardPassiveTick(): void {
-  if (document.visibilityState !== "visible" || !boardSyncEnabled() || operations.isEditing()) return;
+async function startMain(): Promise<void> {
+  await restoreLocalBackup().catch((error) => console.warn(error));
+  ignore(queueUnsyncedAttachments);
+  ignore(migrateTextStylesOnce);
+  inBackground(() => sync.syncPassively());
+  window.addEventListener("online", () => inBackground(() => sync.syncPassively()));
+}
+
+function boardPassiveTick(view: PageView): void {
+  if (document.visibilityState !== "visible" || !boardSyncEnabled() || view.isEditing()) return;
   emitEvent("sync-passive-request").catch(() => undefined);
 }
 
 /** Runs once, after the listeners are in place. */
-export async function runStartupActions(): Promise<void> {
-  if (isMain() || context.label === "viewer") inBackground(() => operations.initCategories());
+export async function runStartupActions(view: PageView): Promise<void> {
+  if (isMain() || context.label === "viewer") inBackground(() => view.initCategories());
   else invokeCommand("set_category_state", { categories: context.categoryList }).catch(() => undefined);
   if (isMain()) await startMain();
   else if (context.label === "viewer") emitEvent("sync-passive-request").catch(() => undefined);
   else if (context.hasBoardSync) {
     emitEvent("sync-request").catch(() => undefined);
-    setInterval(boardPassiveTick, BOARD_PASSIVE_TICK);
+    setInterval(() => boardPassiveTick(view), BOARD_PASSIVE_TICK);
   }
 }

@@ -1,27 +1,37 @@
-// The page's start-up, the same in every window; the label decides what it shows.
+// The page's start-up, the same in every window; the label decides what it shows. The one
+// place that puts the page's parts together.
 import "./styles.css";
 import { currentWindow } from "./shell";
 import { initContext, context } from "./context";
-import { applyTranslations, loadLocale } from "./i18n/locale";
-import { loadCategories } from "./store/categories";
-import { applyWindowColour, finishWindowInit, setUpMode } from "./modes";
-import { prepareBoardSync } from "./boardSync";
+import { wireFormatToolbar } from "./composer/formatToolbar";
 import { listenQuickInputFocus, runStartupActions, wireEvents } from "./events";
-import "./quick";
+import { applyTranslations, loadLocale } from "./i18n/locale";
+import { applyWindowColour, setUpMode } from "./modes";
+import { loadCategories } from "./store/categories";
+import { prepareBoardSync } from "./sync/boardSync";
+import { centerBannerText } from "./views/quick/bannerCentre";
+import { wireQuickInputs } from "./views/quick/wiring";
+import { finishWindowInit } from "./window/init";
+import { wireTitleBar } from "./window/titleBar";
+import { listenBoardLayout } from "./window/windowGeometry";
 
 async function start(): Promise<void> {
+  wireTitleBar();
+  wireFormatToolbar();
+  void listenBoardLayout();
   loadLocale();
   applyTranslations(document);
   const categories = loadCategories();
   initContext(currentWindow(), categories);
   const focusListener = listenQuickInputFocus();
-  setUpMode();
+  const view = setUpMode();
+  wireQuickInputs(view);
   if (context.hasBoardSync) prepareBoardSync();
   applyWindowColour();
-  const finished = finishWindowInit();
+  const finished = finishWindowInit(centerBannerText);
   await focusListener;
-  await wireEvents();
-  await runStartupActions();
+  await wireEvents(view);
+  await runStartupActions(view);
   await finished;
   // Marks a page whose start-up has run (read by the browser and end-to-end checks).
   document.body.dataset.started = "1";

@@ -2,9 +2,7 @@
 // a cache of the same blobs by attachment id so pictures show without a native call.
 import { invokeCommand } from "../shell";
 import { OCTET_STREAM } from "../constants";
-import { operations } from "../registry";
-import { loadCloudSession, legacyCredentials } from "../sync/mode";
-import type { NoteRecord } from "./notes";
+import { texts } from "../texts";
 
 const DB_NAME = "plumquill-local-images-v1";
 const STORE_NAME = "images";
@@ -19,15 +17,15 @@ function openCache(): Promise<IDBDatabase> {
     try {
       request = indexedDB.open(DB_NAME, 1);
     } catch (error) {
-      reject(failure(error, "이미지 저장소를 열 수 없습니다."));
+      reject(failure(error, texts.attachmentCacheUnavailable()));
       return;
     }
     request.onupgradeneeded = () => {
       if (!request.result.objectStoreNames.contains(STORE_NAME)) request.result.createObjectStore(STORE_NAME);
     };
     request.onsuccess = () => resolve(request.result);
-    request.onerror = () => reject(failure(request.error, "이미지 저장소를 열 수 없습니다."));
-    request.onblocked = () => reject("이미지 저장소를 열 수 없습니다.");
+    request.onerror = () => reject(failure(request.error, texts.attachmentCacheUnavailable()));
+    request.onblocked = () => reject(texts.attachmentCacheUnavailable());
   });
 }
 
@@ -52,11 +50,11 @@ async function withStore<T>(
 }
 
 export async function putCachedAttachment(id: string, blob: Blob): Promise<void> {
-  await withStore("readwrite", "이미지를 저장하지 못했습니다.", (store) => store.put(blob, id));
+  await withStore("readwrite", texts.attachmentCacheWriteFailed(), (store) => store.put(blob, id));
 }
 
 async function getCachedAttachment(id: string): Promise<Blob | null> {
-  const value = await withStore("readonly", "이미지를 불러오지 못했습니다.", (store) => store.get(id));
+  const value = await withStore("readonly", texts.attachmentCacheReadFailed(), (store) => store.get(id));
   return value instanceof Blob ? value : null;
 }
 
@@ -68,7 +66,7 @@ export function blobToBase64(blob: Blob): Promise<string> {
       const comma = url.indexOf(",");
       resolve(comma < 0 ? "" : url.slice(comma + 1));
     };
-    reader.onerror = () => reject(failure(reader.error, "사진을 변환하지 못했습니다."));
+    reader.onerror = () => reject(failure(reader.error, texts.pictureConversionFailed()));
     reader.readAsDataURL(blob);
   });
 }
@@ -104,36 +102,10 @@ export async function loadAttachment(id: string): Promise<Blob | null> {
   return blob;
 }
 
-/** The blob a picture shows: local copies first, then the note's remote reference. */
-export async function fetchAttachment(note: NoteRecord, id: string): Promise<Blob | null> {
-  const local = await loadAttachment(id);
-  if (local) return local;
-  const ref = (Array.isArray(note.imageRefs) ? note.imageRefs : []).find((entry) => entry?.localId === id);
-  if (!ref) return null;
-  if (loadCloudSession()) {
-    try {
-      const blob = await operations.downloadDriveAttachment(ref.driveFileId);
-      await storeAttachment(id, blob);
-      return blob;
-    } catch (error) {
-      if (ref.appData) throw error;
-    }
-  }
-  const credentials = legacyCredentials();
-  if (!credentials) return null;
-  const reply = await invokeCommand<{ dataBase64?: string; mimeType?: string }>("get_google_image", {
-    ...credentials,
-    driveFileId: ref.driveFileId,
-  });
-  const blob = base64ToBlob(String(reply?.dataBase64 ?? ""), reply?.mimeType || ref.mimeType || "image/jpeg");
-  await storeAttachment(id, blob);
-  return blob;
-}
-
 export async function deleteAttachment(ids: string[]): Promise<void> {
   if (ids.length === 0) return;
   await Promise.all(ids.map((id) => invokeCommand("delete_local_attachment", { id })));
-  await withStore("readwrite", "이미지를 삭제하지 못했습니다.", (store) => {
+  await withStore("readwrite", texts.attachmentCacheDeleteFailed(), (store) => {
     for (const id of ids) store.delete(id);
   });
 }

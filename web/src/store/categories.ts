@@ -1,6 +1,7 @@
 // The user's categories as every window holds them: always the nine slots, in slot order.
 import { readJson } from "./storage";
 import { UNCLASSIFIED } from "../constants";
+import { texts } from "../texts";
 
 export interface CategoryConfig {
   slot: number;
@@ -37,18 +38,20 @@ export function loadCategories(): CategoryConfig[] {
   return [...taken, ...missing].sort((a, b) => Number(a?.slot) - Number(b?.slot));
 }
 
-export function fillCategorySelect(
-  select: HTMLSelectElement,
-  categories: readonly CategoryConfig[],
-  withAll: boolean,
-  slot: number | null,
-  fallback: string,
-): void {
-  const options: HTMLOptionElement[] = [];
-  if (withAll) options.push(new Option("전체 분류", ""));
-  options.push(new Option(UNCLASSIFIED, UNCLASSIFIED));
-  for (const entry of categories) options.push(new Option(String(entry.name), String(entry.name)));
-  select.replaceChildren(...options);
-  const chosen = slot === null ? undefined : categories.find((entry) => Number(entry.slot) === slot);
-  select.value = chosen ? String(chosen.name) : fallback;
+export interface CategoryChoice {
+  value: string;
+  label: string;
+}
+
+/** The choices of a category select: optionally every category, then unclassified, then the list. */
+export function categoryChoices(categories: readonly CategoryConfig[], withAll: boolean): CategoryChoice[] {
+  const choices: CategoryChoice[] = withAll ? [{ value: "", label: texts.allCategories() }] : [];
+  choices.push({ value: UNCLASSIFIED, label: UNCLASSIFIED });
+  for (const entry of categories) choices.push({ value: String(entry.name), label: String(entry.name) });
+  return choices;
+}
+
+/** Stores a category list as given; readers complete it to the nine slots. */
+export function storeCategories(categories: readonly unknown[]): void {
+  localStorage.setItem(CATEGORIES_KEY, JSON.stringify(categories));
 }

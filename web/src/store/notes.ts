@@ -1,11 +1,9 @@
 // The note store: every note, trash included, as one JSON array in local storage shared by
 // all windows. Nothing is cached: every read parses the key again, so a window always sees
 // what the last writer in any window stored.
-import { emitEvent, invokeCommand } from "../shell";
-import { context, listCategory, setCategoryList } from "../context";
-import { LOCAL_BACKUP_DELAY } from "../constants";
-import { CATEGORIES_KEY, loadCategories, type CategoryConfig } from "./categories";
-import { readJson, nowIso } from "./storage";
+import { emitEvent } from "../shell";
+import { scheduleLocalBackup } from "./backup";
+import { readJson } from "./storage";
 import { normalizeTextStyle, type TextStyle } from "./textStyle";
 
 export const STORE_KEY = "plumquill-notes-store-v1";
@@ -49,13 +47,6 @@ export interface NoteRecord {
   [field: string]: unknown;
 }
 
-export interface LocalBackupPayload {
-  schemaVersion: 1;
-  savedAt: string;
-  notes: unknown[];
-  categories: CategoryConfig[];
-}
-
 const isObject = (value: unknown): value is Record<string, unknown> => value !== null && typeof value === "object";
 
 function withDefaults(raw: unknown): NoteRecord {
@@ -94,8 +85,9 @@ function nextRevision(): string {
   return String(Number.isFinite(value) ? value + 1 : 1);
 }
 
-/** Stores the notes text and moves the revision; a failed write leaves both as they were. */
-function storeNotesText(text: string): void {
+/** Stores the notes text and moves the revision; a failed write leaves both as they were.
+ *  Schedules no backup (a restore stores what came from the backup). */
+export function storeNotesText(text: string): void {
   const previous = localStorage.getItem(STORE_KEY);
   localStorage.setItem(STORE_KEY, text);
   try {
@@ -145,61 +137,19 @@ export function compareNoteOrder(a: NoteRecord, b: NoteRecord): number {
   return orderText(a).localeCompare(orderText(b));
 }
 
-export function visibleNotes(notes: NoteRecord[] = readNotes()): NoteRecord[] {
-  const category = listCategory();
+/** The notes a list shows: not trashed, of the category ("" = every category), in order. */
+export function visibleNotes(notes: NoteRecord[], category: string): NoteRecord[] {
   return notes
     .filter((note) => !note.archived && (!category || note.category === category))
     .sort(compareNoteOrder);
 }
 
-export function listedNotes(): NoteRecord[] {
-  return visibleNotes();
-}
-
-/** Makes the list the new content of this window's list; other lists' notes and the trash stay. */
-export function replaceListedNotes(list: NoteRecord[]): void {
+/** Makes the list the new content of a list showing the category ("" = every category);
+ *  other lists' notes and the trash stay. */
+export function replaceListedNotes(list: NoteRecord[], category: string): void {
   const ids = new Set(list.map((note) => note.id));
-  const category = listCategory();
   const others = readNotes().filter((note) => !ids.has(note.id));
   const trashed = others.filter((note) => note.archived);
   const otherLists = category ? others.filter((note) => !note.archived && note.category !== category) : [];
   writeNotes([...list, ...trashed, ...otherLists]);
-}
-
-let backupTimer: ReturnType<typeof setTimeout> | undefined;
-
-export function scheduleLocalBackup(notes: unknown[] = readNotes()): void {
-  clearTimeout(backupTimer);
-  const payload: LocalBackupPayload = {
-    schemaVersion: 1,
-    savedAt: nowIso(),
-    notes,
-    categories: context.categoryList,
-  };
-  backupTimer = setTimeout(() => {
-    backupTimer = undefined;
-    invokeCommand("save_local_backup", { payload }).catch(() => undefined);
-  }, LOCAL_BACKUP_DELAY);
-}
-
-/** `main` at start-up: an empty store adopts the newest local backup. True when it did. */
-export async function restoreFromLocalBackup(): Promise<boolean> {
-  if (readNotes().length > 0) {
-    scheduleLocalBackup();
-    return false;
-  }
-  const backup = await invokeCommand<unknown>("load_local_backup").catch(() => null);
-  if (!isObject(backup) || !Array.isArray(backup.notes) || backup.notes.length === 0) return false;
-  const notes = backup.notes;
-  storeNotesText(JSON.stringify(notes));
-  if (localStorage.getItem(CATEGORIES_KEY) === null && Array.isArray(backup.categories)) {
-    localStorage.setItem(CATEGORIES_KEY, JSON.stringify(backup.categories));
-    setCategoryList(loadCategories());
-    const categories = context.categoryList;
-    await invokeCommand("set_category_state", { categories }).catch(() => undefined);
-    await emitEvent("categories-changed", categories).catch(() => undefined);
-  }
-  scheduleLocalBackup(notes);
-  await emitEvent("notes-local-changed", { notes }).catch(() => undefined);
-  return true;
 }

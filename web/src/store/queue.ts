@@ -1,9 +1,6 @@
 // The operation queue: every local change another device must learn of, oldest first.
 // Only `main` drains it, through whichever synchronisation is configured.
 import { emitEvent } from "../shell";
-import { context } from "../context";
-import { QUEUE_DRAIN_DELAY, QUEUE_RETRY_DELAY } from "../constants";
-import { inBackground, operations } from "../registry";
 import { randomUuid } from "./ids";
 import { readNotes, type NoteRecord } from "./notes";
 import { readJson } from "./storage";
@@ -83,27 +80,6 @@ export function enqueueOperation(operation: QueueOperation): void {
   else queue.push(operation);
   writeQueue(queue);
   emitEvent("sync-schedule").catch(() => undefined);
-}
-
-let drainTimer: ReturnType<typeof setTimeout> | undefined;
-
-function restartDrainTimer(delay: number): void {
-  if (context.label !== "main") return;
-  clearTimeout(drainTimer);
-  drainTimer = setTimeout(() => {
-    drainTimer = undefined;
-    inBackground(() => operations.drainQueue());
-  }, delay);
-}
-
-/** "sync-schedule" in any window: `main` drains 5 s after the last one. */
-export function scheduleQueueDrain(): void {
-  restartDrainTimer(QUEUE_DRAIN_DELAY);
-}
-
-/** After a failed drain: `main` tries again in 30 s (a new schedule replaces this wait). */
-export function scheduleQueueRetry(): void {
-  restartDrainTimer(QUEUE_RETRY_DELAY);
 }
 
 function hasQueuedChange(queue: QueueOperation[], noteId: string): boolean {

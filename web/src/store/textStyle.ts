@@ -25,9 +25,7 @@ export function isDefaultTextStyle(style: TextStyle): boolean {
   return style.fontSize === DEFAULT_FONT_SIZE && !style.bold && style.color === DEFAULT_TEXT_COLOR;
 }
 
-/** Draws an element's text in a style. */
-export function applyTextStyle(element: HTMLElement, style: TextStyle): void {
-  element.style.fontSize = `${style.fontSize}px`;
-  element.style.fontWeight = style.bold ? "700" : "400";
-  element.style.color = style.color;
+/** The CSS values that draw a text in a style. */
+export function textStyleCss(style: TextStyle): { fontSize: string; fontWeight: string; color: string } {
+  return { fontSize: `${style.fontSize}px`, fontWeight: style.bold ? "700" : "400", color: style.color };
 }

@@ -28,3 +28,11 @@ export function legacyCredentials(): { url: string; token: string } | null {
   const token = readText(API_TOKEN_KEY);
   return url && token ? { url, token } : null;
 }
+
+export type SyncMode = "cloud" | "legacy" | "local";
+
+/** The synchronisation in force now; read afresh at every call. */
+export function syncMode(): SyncMode {
+  if (loadCloudSession()) return "cloud";
+  return legacyCredentials() ? "legacy" : "local";
+}

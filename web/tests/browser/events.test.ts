@@ -112,7 +112,7 @@ describe("notes-local-changed", () => {
     expect(await text(viewer, "viewerStatus")).toBe("1개의 메모");
   });
 
-  it("note texts from another window never become markup", async () => {
+  it("a hostile sync diagnostic shows as plain text, and a stored hostile note adds no element", async () => {
     const hostile = '<img src=x onerror="document.body.dataset.owned=1">';
     await emitFrom(quick, "notes-local-changed", { notes: [note(hostile, { category: hostile })] });
     await harness.fake.emitFromNative("sync-diagnostic", hostile);

@@ -108,7 +108,7 @@ describe("attachment store", () => {
     expect(await withModule("store/attachments.ts", `return module.loadAttachment("image-3");`)).toBeNull();
     const before = harness.fake.calls.length;
     expect(
-      await withModule("store/attachments.ts", `return module.fetchAttachment({ id: "n", imageRefs: [] }, "image-3");`),
+      await withModule("sync/attachments.ts", `return module.fetchAttachment({ id: "n", imageRefs: [] }, "image-3");`),
     ).toBeNull();
     expect(harness.fake.calls.slice(before).map((call) => call.name)).toEqual(["load_local_attachment"]);
   });
@@ -133,7 +133,7 @@ describe("attachment store", () => {
       localStorage.setItem("plumquill-api-token", "t".repeat(32));
     });
     const fetched = await withModule<[string, string]>(
-      "store/attachments.ts",
+      "sync/attachments.ts",
       `const blob = await module.fetchAttachment({ id: "n", imageRefs: [arg] }, "image-4"); return [blob.type, await blob.text()];`,
       ref(),
     );
@@ -145,7 +145,7 @@ describe("attachment store", () => {
     await page.evaluate(() => localStorage.setItem("plumquill-web-app-url", "https://example.test/exec"));
     const before = nativeCalls("get_google_image");
     expect(
-      await withModule("store/attachments.ts", `return module.fetchAttachment({ id: "n", imageRefs: [arg] }, "image-4");`, ref()),
+      await withModule("sync/attachments.ts", `return module.fetchAttachment({ id: "n", imageRefs: [arg] }, "image-4");`, ref()),
     ).toBeNull();
     expect(nativeCalls("get_google_image")).toBe(before);
   });
@@ -158,7 +158,7 @@ describe("attachment store", () => {
     });
     const before = nativeCalls("get_google_image");
     const outcome = await withModule<string>(
-      "store/attachments.ts",
+      "sync/attachments.ts",
       `try { await module.fetchAttachment({ id: "n", imageRefs: [arg] }, "image-4"); return "resolved"; } catch (error) { return "rejected: " + error; }`,
       ref({ appData: true }),
     );

@@ -1,8 +1,9 @@
-import { beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installStorage } from "./memoryStorage";
 import { DEFAULT_CATEGORIES, loadCategories } from "../../src/store/categories";
 import { initContext, context, setCategoryList } from "../../src/context";
 import { randomUuid } from "../../src/store/ids";
+import { listCategory } from "../../src/views/view";
 
 beforeEach(() => {
   installStorage();
@@ -48,6 +49,21 @@ describe("window category", () => {
     expect(context.windowCategory).toBe("쿨 메시지");
     setCategoryList([{ slot: 5, name: "renamed", color: "#fff" }]);
     expect(context.windowCategory).toBe("renamed");
+  });
+});
+
+describe("listCategory", () => {
+  afterEach(() => vi.unstubAllGlobals());
+
+  it.each([
+    { name: "a post-it window shows its own category", label: "category-8", filter: "", expected: "수학" },
+    { name: "the unclassified window shows its own category", label: "unclassified", filter: "수학", expected: "미분류" },
+    { name: "the viewer shows its filter", label: "viewer", filter: "수학", expected: "수학" },
+    { name: "the viewer without a filter shows every category", label: "viewer", filter: "", expected: "" },
+  ])("$name", ({ label, filter, expected }) => {
+    vi.stubGlobal("document", { getElementById: (id: string) => (id === "viewerCategory" ? { value: filter } : null) });
+    initContext(label, loadCategories());
+    expect(listCategory()).toBe(expected);
   });
 });
 

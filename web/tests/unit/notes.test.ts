@@ -4,11 +4,10 @@ import { emitEvent, invokeCommand } from "./shellMock";
 
 vi.mock("../../src/shell", () => import("./shellMock"));
 
-const { context, initContext } = await import("../../src/context");
 const { DEFAULT_CATEGORIES } = await import("../../src/store/categories");
 const notes = await import("../../src/store/notes");
-const { compareNoteOrder, patchNote, readNotes, replaceListedNotes, restoreFromLocalBackup, storeRevision, writeNotes } =
-  notes;
+const { compareNoteOrder, patchNote, readNotes, replaceListedNotes, storeRevision, writeNotes } = notes;
+const { restoreFromLocalBackup } = await import("../../src/store/restore");
 const { STORE_KEY, REVISION_KEY, LEGACY_CACHE_KEY } = notes;
 
 let storage: MemoryStorage;
@@ -30,7 +29,6 @@ beforeEach(() => {
   storage = installStorage();
   invokeCommand.mockReset().mockResolvedValue(null);
   emitEvent.mockReset().mockResolvedValue(undefined);
-  initContext("main", DEFAULT_CATEGORIES.map((entry) => ({ ...entry })));
 });
 
 afterEach(() => {
@@ -93,7 +91,7 @@ describe("writeNotes", () => {
     const [payload] = backupCalls() as Record<string, unknown>[];
     expect(backupCalls()).toHaveLength(1);
     expect(Object.keys(payload)).toEqual(["schemaVersion", "savedAt", "notes", "categories"]);
-    expect(payload).toMatchObject({ schemaVersion: 1, notes: [note("c")], categories: context.categoryList });
+    expect(payload).toMatchObject({ schemaVersion: 1, notes: [note("c")], categories: DEFAULT_CATEGORIES });
   });
 
   it("a full storage raises to the caller and leaves store, revision and backup as they were", async () => {
@@ -167,14 +165,11 @@ describe("replaceListedNotes", () => {
   ];
 
   it.each([
-    { name: "a post-it window keeps other categories and the trash", label: "category-8", filter: "", expected: ["a", "t", "c"] },
-    { name: "the viewer filtered to one category keeps the others", label: "viewer", filter: "수학", expected: ["a", "t", "c"] },
-    { name: "a list without category or filter keeps only the trash", label: "viewer", filter: "", expected: ["a", "t"] },
-  ])("$name", ({ label, filter, expected }) => {
-    vi.stubGlobal("document", { getElementById: (id: string) => (id === "viewerCategory" ? { value: filter } : null) });
-    initContext(label, DEFAULT_CATEGORIES.map((entry) => ({ ...entry })));
+    { name: "a list of one category keeps the other categories and the trash", category: "수학", expected: ["a", "t", "c"] },
+    { name: "a list of every category keeps only the trash", category: "", expected: ["a", "t"] },
+  ])("$name", ({ category, expected }) => {
     writeNotes(store());
-    replaceListedNotes([note("a", { category: "수학", content: "edited" })] as never[]);
+    replaceListedNotes([note("a", { category: "수학", content: "edited" })] as never[], category);
     expect(storedIds()).toEqual(expected);
     expect(readNotes()[0].content).toBe("edited");
   });
@@ -202,7 +197,7 @@ describe("restoreFromLocalBackup", () => {
     await vi.advanceTimersByTimeAsync(300);
     invokeCommand.mockClear();
     answer(backup());
-    expect(await restoreFromLocalBackup()).toBe(false);
+    expect(await restoreFromLocalBackup()).toEqual({ restored: false, categories: null });
     expect(invokeCommand.mock.calls.map(([name]) => name)).toEqual([]);
     await vi.advanceTimersByTimeAsync(250);
     expect(backupCalls()).toMatchObject([{ notes: [{ id: "t" }] }]);
@@ -215,7 +210,7 @@ describe("restoreFromLocalBackup", () => {
     { name: "a failing load", reply: backup(), fails: true },
   ])("$name changes nothing", async ({ reply, fails }) => {
     answer(reply, fails);
-    expect(await restoreFromLocalBackup()).toBe(false);
+    expect(await restoreFromLocalBackup()).toEqual({ restored: false, categories: null });
     expect(storage.getItem(REVISION_KEY)).toBeNull();
     expect(storedIds()).toEqual([]);
     expect(emitEvent).not.toHaveBeenCalled();
@@ -224,7 +219,7 @@ describe("restoreFromLocalBackup", () => {
   it("an empty store adopts the backup's notes but keeps an existing category list", async () => {
     storage.setItem("plumquill-categories", "[]");
     answer(backup());
-    expect(await restoreFromLocalBackup()).toBe(true);
+    expect(await restoreFromLocalBackup()).toEqual({ restored: true, categories: null });
     expect(storedIds()).toEqual(["r1", "r2"]);
     expect(storeRevision()).toBe(1);
     expect(storage.getItem("plumquill-categories")).toBe("[]");
@@ -236,11 +231,15 @@ describe("restoreFromLocalBackup", () => {
 
   it("without a category list the backup's categories are taken everywhere", async () => {
     answer(backup());
-    expect(await restoreFromLocalBackup()).toBe(true);
-    expect(context.categoryList).toHaveLength(9);
-    expect(context.categoryList[0]).toEqual({ slot: 1, name: "복구됨", color: "#ffffff" });
+    const { restored, categories } = await restoreFromLocalBackup();
+    expect(restored).toBe(true);
+    expect(categories).toHaveLength(9);
+    expect(categories?.[0]).toEqual({ slot: 1, name: "복구됨", color: "#ffffff" });
+    expect(JSON.parse(storage.getItem("plumquill-categories") ?? "null")).toEqual(backup().categories);
     const setState = invokeCommand.mock.calls.find(([name]) => name === "set_category_state");
-    expect(setState?.[1]).toEqual({ categories: context.categoryList });
+    expect(setState?.[1]).toEqual({ categories });
     expect(emitEvent.mock.calls.map(([event]) => event)).toEqual(["categories-changed", "notes-local-changed"]);
+    await vi.advanceTimersByTimeAsync(250);
+    expect(backupCalls()).toMatchObject([{ notes: backup().notes, categories }]);
   });
 });

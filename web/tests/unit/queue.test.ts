@@ -3,10 +3,11 @@ import { installStorage, type MemoryStorage } from "./memoryStorage";
 import { emitEvent, invokeCommand } from "./shellMock";
 
 vi.mock("../../src/shell", () => import("./shellMock"));
+const drainQueue = vi.hoisted(() => vi.fn(async () => undefined));
+vi.mock("../../src/sync/driver", () => ({ sync: { drainQueue } }));
 
 const { initContext } = await import("../../src/context");
 const { DEFAULT_CATEGORIES } = await import("../../src/store/categories");
-const { registerOperations } = await import("../../src/registry");
 const { writeNotes } = await import("../../src/store/notes");
 const queue = await import("../../src/store/queue");
 const {
@@ -18,16 +19,13 @@ const {
   queuedNoteIds,
   readQueue,
   refreshQueuedAttachments,
-  scheduleQueueDrain,
-  scheduleQueueRetry,
   updatedSince,
   QUEUE_KEY,
   TEXT_STYLE_PASS_KEY,
 } = queue;
+const { scheduleQueueDrain, scheduleQueueRetry } = await import("../../src/sync/drainTimer");
 
 let storage: MemoryStorage;
-const drainQueue = vi.fn(async () => undefined);
-registerOperations({ drainQueue });
 
 function note(id: string, fields: Record<string, unknown> = {}): never {
   return { id, content: id, category: "미분류", archived: false, imageIds: [], imageRefs: [], ...fields } as never;

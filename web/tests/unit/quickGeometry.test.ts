@@ -20,8 +20,8 @@ vi.mock("../../src/shell", () => ({
   errorText: String,
 }));
 
-const { clampGeometry, defaultWindowSize, firstPosition, gridRect, parseGeometry, toPhysical } = await import("../../src/quick/geometry");
-const { restoreWindowGeometry } = await import("../../src/quick/windowGeometry");
+const { clampGeometry, defaultWindowSize, firstPosition, gridRect, parseGeometry, toPhysical } = await import("../../src/window/geometry");
+const { restoreWindowGeometry } = await import("../../src/window/windowGeometry");
 const { initContext } = await import("../../src/context");
 
 const monitor = (width = 1920, height = 1080, scaleFactor = 1, x = 0, y = 0) => ({

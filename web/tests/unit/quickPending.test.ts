@@ -1,7 +1,7 @@
 // Pending attachments of inline editors and board composers: the shared cap, and the commit
 // that records stored items in a note.
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import type { PendingFile, PendingImage } from "../../src/quick/pending";
+import type { PendingFile, PendingImage } from "../../src/composer/pending";
 import type { NoteRecord } from "../../src/store/notes";
 
 const stored = vi.hoisted(() => ({ ids: [] as string[], failOn: null as string | null }));
@@ -12,7 +12,7 @@ vi.mock("../../src/store/attachments", () => ({
   },
 }));
 
-const { addPendingFiles, commitPendingAttachments, pictureExtension } = await import("../../src/quick/pending");
+const { addPendingFiles, commitPendingAttachments, pictureExtension } = await import("../../src/composer/pending");
 type Lists = { images: PendingImage[]; files: PendingFile[] };
 
 const MiB10 = 10 * 1024 * 1024;

@@ -1,4 +1,5 @@
 // The strip that shows a composer's pending pictures and files, each removable.
+import { texts } from "../texts";
 import type { PendingFile, PendingImage } from "./pending";
 
 export interface StripOptions {
@@ -40,7 +41,7 @@ export function drawStrip(strip: HTMLElement, images: readonly PendingImage[], f
     const item = document.createElement("div");
     item.className = "quick-file-item";
     const name = document.createElement("span");
-    name.textContent = `첨부 · ${file.name}`;
+    name.textContent = texts.attachmentLabel(file.name);
     name.title = file.name;
     item.append(name, removeButton("첨부 파일 제거", false, options, file));
     strip.append(item);
@@ -66,7 +67,7 @@ export function renderPendingAttachments(
   redraw: () => void,
 ): void {
   drawStrip(strip, images, files, {
-    altText: "첨부할 이미지",
+    altText: texts.pendingPictureAlt(),
     labelImageRemove: false,
     stopClicks: true,
     onRemove: (item) => {

@@ -13,7 +13,7 @@ import {
 import { context, isPostItLabel } from "../context";
 import { byId } from "../dom";
 import { readJson, readText } from "../store/storage";
-import { centerBannerText } from "./bannerCentre";
+import { texts } from "../texts";
 import {
   clampGeometry,
   defaultWindowSize,
@@ -85,12 +85,13 @@ export function scheduleGeometrySave(): void {
   }, SAVE_DELAY);
 }
 
-export async function initWindowGeometry(): Promise<void> {
+/** Restores the saved geometry and starts saving it; `onResized` runs after each resize. */
+export async function initWindowGeometry(onResized: () => void): Promise<void> {
   await restoreWindowGeometry();
   await onWindowMoved(scheduleGeometrySave);
   await onWindowResized(() => {
     scheduleGeometrySave();
-    centerBannerText();
+    onResized();
   });
 }
 
@@ -117,8 +118,8 @@ export async function resetWindowSize(): Promise<void> {
     const position = await getWindowPosition();
     localStorage.setItem(key(PRESET_KEY), "1");
     storeGeometry({ x: position.x, y: position.y, ...size });
-    status.textContent = `기본 크기 ${preset.width} × ${preset.height}로 복원됨`;
+    status.textContent = texts.sizeRestored(preset.width, preset.height);
   } catch (error) {
-    status.textContent = `크기 복원 실패: ${errorText(error)}`;
+    status.textContent = texts.sizeRestoreFailed(errorText(error));
   }
 }

@@ -3,6 +3,7 @@ import { newNoteId } from "../store/ids";
 import { readNotes, writeNotes, type AttachmentMeta, type NoteRecord } from "../store/notes";
 import { enqueueOperation, newOperation } from "../store/queue";
 import type { TextStyle } from "../store/textStyle";
+import { texts } from "../texts";
 
 export interface NewNoteFields {
   category: string;
@@ -45,5 +46,5 @@ export function storeNewNote(note: NoteRecord): void {
 
 /** The content of a note that has no text: the first file's name, else a photo note. */
 export function attachmentContent(firstFileName: string | undefined): string {
-  return firstFileName !== undefined ? `첨부 · ${firstFileName}` : "사진 메모";
+  return firstFileName !== undefined ? texts.attachmentLabel(firstFileName) : texts.photoNote();
 }

@@ -1,14 +1,15 @@
 // The quick area's save: Ctrl+Enter stores the note, queues it, tells every window and
 // hides the window 80 ms later.
-import { errorText } from "../shell";
-import { byId } from "../dom";
-import { hideWindow } from "../modes";
-import { broadcastLocalNotes } from "../store/notes";
+import { errorText } from "../../shell";
+import { byId } from "../../dom";
+import { quickAttachments } from "../../composer/composerAttachments";
+import { attachmentContent, buildNewNote, storeNewNote } from "../../composer/newNote";
+import { describePending, jpegName, storePending } from "../../composer/pending";
+import { guardSave } from "../../composer/saveGuard";
+import { broadcastLocalNotes } from "../../store/notes";
+import { texts } from "../../texts";
+import { hideWindow } from "../../window/hide";
 import { currentQuickStyle } from "./quickStyle";
-import { attachmentContent, buildNewNote, storeNewNote } from "./newNote";
-import { quickAttachments } from "./composerAttachments";
-import { describePending, jpegName, storePending } from "./pending";
-import { guardSave } from "./saveGuard";
 
 export const HIDE_AFTER_SAVE = 80;
 
@@ -23,7 +24,7 @@ async function storeQuickNote(text: string): Promise<boolean> {
   try {
     await storePending(images, files);
   } catch (error) {
-    status(`첨부 저장 실패: ${errorText(error)}`);
+    status(texts.attachmentSaveFailed(errorText(error)));
     return false;
   }
   const note = buildNewNote({
@@ -35,7 +36,7 @@ async function storeQuickNote(text: string): Promise<boolean> {
   try {
     storeNewNote(note);
   } catch (error) {
-    status(`메모 저장 실패: ${errorText(error)}`);
+    status(texts.noteSaveFailed(errorText(error)));
     return false;
   }
   // The note is stored and queued; a window that misses the news reads the store later.
@@ -47,13 +48,13 @@ async function save(): Promise<void> {
   const input = byId<HTMLTextAreaElement>("noteInput");
   const text = input.value.trim();
   if (!text && !quickAttachments.hasPending()) {
-    status("메모 내용이나 첨부 파일을 입력하세요.");
+    status(texts.nothingToSave());
     input.focus();
     return;
   }
   const button = byId<HTMLButtonElement>("saveButton");
   button.disabled = true;
-  status("첨부 파일을 저장하는 중…");
+  status(texts.savingAttachments());
   let saved = false;
   try {
     saved = await storeQuickNote(text);
@@ -61,7 +62,7 @@ async function save(): Promise<void> {
     button.disabled = false;
   }
   if (!saved) return;
-  status("저장됨 · Google 동기화 대기");
+  status(texts.savedAwaitingSync());
   input.value = "";
   quickAttachments.clear();
   setTimeout(hideWindow, HIDE_AFTER_SAVE);

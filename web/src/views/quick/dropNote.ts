@@ -1,12 +1,10 @@
 // A post-it window turns dropped files, or pictures pasted outside a text field, into a note.
-import { errorText } from "../shell";
-import { context } from "../context";
-import { ATTACHMENT_LIMIT } from "../constants";
-import { byId } from "../dom";
-import { operations } from "../registry";
-import { broadcastLocalNotes, visibleNotes } from "../store/notes";
-import { currentComposerStyle } from "./formatToolbar";
-import { attachmentContent, buildNewNote, storeNewNote } from "./newNote";
+import { errorText } from "../../shell";
+import { context } from "../../context";
+import { ATTACHMENT_LIMIT } from "../../constants";
+import { byId } from "../../dom";
+import { currentComposerStyle } from "../../composer/formatToolbar";
+import { attachmentContent, buildNewNote, storeNewNote } from "../../composer/newNote";
 import {
   describePending,
   isPicture,
@@ -17,7 +15,10 @@ import {
   pendingImage,
   revokePreviews,
   storePending,
-} from "./pending";
+} from "../../composer/pending";
+import { broadcastLocalNotes, readNotes, visibleNotes } from "../../store/notes";
+import { texts } from "../../texts";
+import { listCategory, type PageView } from "../view";
 
 function within<T>(files: readonly Blob[], make: (file: Blob) => T, tooLarge: string, status: HTMLElement): T[] {
   const kept: T[] = [];
@@ -28,19 +29,19 @@ function within<T>(files: readonly Blob[], make: (file: Blob) => T, tooLarge: st
   return kept;
 }
 
-export async function createNoteFromDrop(list: readonly Blob[]): Promise<void> {
+export async function createNoteFromDrop(list: readonly Blob[], view: PageView): Promise<void> {
   if (!context.isCategoryWindow) return;
   const status = byId("viewerStatus");
   const pictures = list.filter(isPicture).slice(0, MAX_PENDING_IMAGES);
   const others = list.filter((file) => !isPicture(file)).slice(0, MAX_PENDING_FILES);
-  const images = within(pictures, pendingImage, "첨부 파일 하나는 10MB 이하만 저장할 수 있습니다.", status);
-  const files = within(others, pendingFile, "파일 하나는 10MB 이하만 저장할 수 있습니다.", status);
+  const images = within(pictures, pendingImage, texts.attachmentTooLarge(), status);
+  const files = within(others, pendingFile, texts.fileTooLarge(), status);
   if (images.length + files.length === 0) return;
-  status.textContent = "첨부 메모를 저장하는 중…";
+  status.textContent = texts.savingDropNote();
   try {
     await storePending(images, files);
   } catch (error) {
-    status.textContent = `첨부 저장 실패: ${errorText(error)}`;
+    status.textContent = texts.attachmentSaveFailed(errorText(error));
     return;
   } finally {
     revokePreviews(images);
@@ -54,10 +55,10 @@ export async function createNoteFromDrop(list: readonly Blob[]): Promise<void> {
   try {
     storeNewNote(note);
   } catch (error) {
-    status.textContent = `메모 저장 실패: ${errorText(error)}`;
+    status.textContent = texts.noteSaveFailed(errorText(error));
     return;
   }
-  operations.renderNoteList(visibleNotes());
-  status.textContent = "첨부 메모 추가됨 · 동기화 대기";
+  view.renderNoteList(visibleNotes(readNotes(), listCategory()));
+  status.textContent = texts.dropNoteAdded();
   await broadcastLocalNotes().catch(() => undefined);
 }

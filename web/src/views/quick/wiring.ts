@@ -1,18 +1,17 @@
-// The controls of the quick area and of the window's title bar, registered once at load in
-// every window; controls a mode hides never receive input.
-import { startWindowDrag } from "../shell";
-import { context } from "../context";
-import { byId } from "../dom";
-import { focusQuickInput, hideWindow } from "../modes";
+// The controls of the quick area and of the post-it drops, registered once at load in every
+// window; controls a mode hides never receive input.
+import { context } from "../../context";
+import { byId } from "../../dom";
+import { quickAttachments } from "../../composer/composerAttachments";
+import { pastedImages, wireFileDrop } from "../../composer/fileDrop";
+import { openComposerFormatToolbar } from "../../composer/formatToolbar";
+import { focusQuickInput } from "../../window/focus";
+import type { PageView } from "../view";
 import { centerBannerText } from "./bannerCentre";
 import { saveQuickMemo } from "./composer";
 import { createNoteFromDrop } from "./dropNote";
-import { pastedImages, wireFileDrop } from "./fileDrop";
-import { openComposerFormatToolbar, wireFormatToolbar } from "./formatToolbar";
 import { onQuickKeydown } from "./keys";
-import { quickAttachments } from "./composerAttachments";
 import { wireQuickStyleToolbar } from "./quickStyle";
-import { resetWindowSize } from "./windowGeometry";
 
 function wireQuickArea(): void {
   const fileInput = byId<HTMLInputElement>("quickFileInput");
@@ -36,22 +35,13 @@ function wireQuickArea(): void {
   });
 }
 
-function wireTitleBar(): void {
-  byId("titleBar").addEventListener("mousedown", (event) => {
-    if (event.button !== 0 || (event.target as Element | null)?.closest("button")) return;
-    startWindowDrag().catch(() => undefined);
-  });
-  byId("closeButton").addEventListener("click", hideWindow);
-  byId("resetSizeButton").addEventListener("click", () => void resetWindowSize());
-}
-
 /** Post-it windows: files dropped on the list, or pictures pasted outside a text field,
  *  become a note at once; the composer's focus brings the format toolbar. */
-function wirePostItDrops(): void {
+function wirePostItDrops(view: PageView): void {
   wireFileDrop(byId("notesList"), {
     accepts: () => context.isCategoryWindow,
     contain: true,
-    onFiles: (files) => void createNoteFromDrop(files),
+    onFiles: (files) => void createNoteFromDrop(files, view),
   });
   document.addEventListener("paste", (event) => {
     if (!context.isCategoryWindow) return;
@@ -60,17 +50,15 @@ function wirePostItDrops(): void {
     const images = pastedImages(event.clipboardData);
     if (images.length === 0) return;
     event.preventDefault();
-    void createNoteFromDrop(images);
+    void createNoteFromDrop(images, view);
   });
   byId("categoryComposer").addEventListener("focus", openComposerFormatToolbar);
 }
 
-export function wireQuickInputs(): void {
+export function wireQuickInputs(view: PageView): void {
   wireQuickArea();
-  wireTitleBar();
   wireQuickStyleToolbar();
-  wireFormatToolbar();
-  wirePostItDrops();
+  wirePostItDrops(view);
   document.addEventListener("keydown", onQuickKeydown);
   // Quick-mode windows only: the focus walk does nothing in list windows.
   window.addEventListener("focus", focusQuickInput);

@@ -1,14 +1,13 @@
 // The sync button of the board and post-it windows: asks `main` for a forced cloud
 // synchronisation and shows its result, waiting at most 45 s for it.
-import { emitEvent, errorText } from "./shell";
-import { BOARD_SYNC_MARK, BOARD_SYNC_TIMEOUT } from "./constants";
-import { byId } from "./dom";
-import { translate } from "./i18n/locale";
-import { operations } from "./registry";
-import { randomUuid } from "./store/ids";
-import { adoptNotes, visibleNotes, type NoteRecord } from "./store/notes";
-
-const READY_TITLE = "PC와 모바일 메모 지금 동기화";
+import { emitEvent, errorText } from "../shell";
+import { BOARD_SYNC_MARK, BOARD_SYNC_TIMEOUT } from "../constants";
+import { byId } from "../dom";
+import { translate } from "../i18n/locale";
+import { randomUuid } from "../store/ids";
+import { adoptNotes, visibleNotes, type NoteRecord } from "../store/notes";
+import { texts } from "../texts";
+import { listCategory, type PageView } from "../views/view";
 
 let requestId = "";
 let listenerReady = false;
@@ -42,8 +41,8 @@ export function prepareBoardSync(): void {
   button().hidden = false;
   show({
     disabled: true,
-    title: "동기화 기능을 준비하는 중…",
-    ariaLabel: "동기화 기능을 준비하는 중",
+    title: texts.boardSyncPreparing(),
+    ariaLabel: texts.boardSyncPreparingLabel(),
     label: translate("desktop.ready"),
   });
 }
@@ -53,13 +52,13 @@ export function boardSyncListenerRegistered(registered: boolean): void {
     show({
       disabled: true,
       mark: "error",
-      title: "동기화 기능을 준비하지 못했습니다. 전체 메모를 다시 열어 주세요.",
+      title: texts.boardSyncUnavailable(),
       label: translate("desktop.readyFailed"),
     });
     return;
   }
   listenerReady = true;
-  if (!requestId) show({ disabled: false, title: READY_TITLE, label: "동기화" });
+  if (!requestId) show({ disabled: false, title: texts.boardSyncReady(), label: texts.boardSyncButton() });
 }
 
 export function boardSyncEnabled(): boolean {
@@ -80,17 +79,17 @@ export function pressBoardSync(): void {
   show({
     disabled: true,
     mark: "syncing",
-    title: "PC와 모바일 메모를 동기화하는 중…",
-    ariaLabel: "PC와 모바일 메모를 동기화하는 중",
+    title: texts.boardSyncRunning(),
+    ariaLabel: texts.boardSyncRunningLabel(),
     label: translate("desktop.syncing"),
     icon: "↻",
   });
   clearTimeout(timeoutTimer);
   timeoutTimer = setTimeout(() => {
-    if (requestId === id) fail("동기화 응답이 지연되고 있습니다. 백그라운드 작업은 계속될 수 있습니다.", "desktop.syncDelayed");
+    if (requestId === id) fail(texts.boardSyncDelayed(), "desktop.syncDelayed");
   }, BOARD_SYNC_TIMEOUT);
   emitEvent("sync-board-request", { requestId: id }).catch(() => {
-    if (requestId === id) fail("동기화 요청을 보내지 못했습니다. 다시 시도해 주세요.", "desktop.requestFailed");
+    if (requestId === id) fail(texts.boardSyncNotSent(), "desktop.requestFailed");
   });
 }
 
@@ -101,7 +100,7 @@ interface BoardSyncResult {
   notes?: unknown;
 }
 
-export function onBoardSyncResult(payload: unknown): void {
+export function onBoardSyncResult(payload: unknown, view: PageView): void {
   const result = (payload ?? {}) as BoardSyncResult;
   if (!requestId || result.requestId !== requestId) return;
   let success = result.success === true;
@@ -110,10 +109,10 @@ export function onBoardSyncResult(payload: unknown): void {
     const notes = result.notes as NoteRecord[];
     try {
       adoptNotes(notes);
-      if (!operations.isEditing()) {
-        const shown = visibleNotes(notes);
-        operations.renderNoteList(shown);
-        byId("viewerStatus").textContent = `${shown.length}개의 메모`;
+      if (!view.isEditing()) {
+        const shown = visibleNotes(notes, listCategory());
+        view.renderNoteList(shown);
+        byId("viewerStatus").textContent = texts.noteCount(shown.length);
       }
     } catch (error) {
       // The result could not be stored here: show it as the failure it is.
@@ -127,12 +126,12 @@ export function onBoardSyncResult(payload: unknown): void {
     disabled: false,
     mark: success ? "success" : "error",
     title: message,
-    label: success ? "완료" : "실패",
+    label: success ? texts.boardSyncDone() : texts.boardSyncFailed(),
     icon: success ? "✓" : "!",
   });
   clearTimeout(markTimer);
   markTimer = setTimeout(() => {
     if (requestId) return;
-    show({ disabled: false, title: READY_TITLE, label: "동기화", icon: "↻" });
+    show({ disabled: false, title: texts.boardSyncReady(), label: texts.boardSyncButton(), icon: "↻" });
   }, BOARD_SYNC_MARK);
 }

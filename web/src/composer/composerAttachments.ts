@@ -2,6 +2,7 @@
 // the status texts they set.
 import { ATTACHMENT_LIMIT } from "../constants";
 import { byId } from "../dom";
+import { texts } from "../texts";
 import { isPicture, MAX_PENDING_FILES, MAX_PENDING_IMAGES, pendingFile, pendingImage, revokePreviews, type PendingFile, type PendingImage } from "./pending";
 import { drawStrip, dropPending } from "./strip";
 
@@ -29,7 +30,7 @@ export class ComposerAttachments {
       if (file.size <= ATTACHMENT_LIMIT) this.images.push(pendingImage(file));
     }
     this.render();
-    this.status(`${this.images.length}장의 사진 첨부됨 · Ctrl+Enter로 저장`);
+    this.status(texts.picturesAttached(this.images.length));
   }
 
   addFiles(list: readonly Blob[]): void {
@@ -39,7 +40,7 @@ export class ComposerAttachments {
       if (file.size <= ATTACHMENT_LIMIT) this.files.push(pendingFile(file));
     }
     this.render();
-    this.status(`${this.files.length}개의 파일 첨부됨 · Ctrl+Enter로 저장`);
+    this.status(texts.filesAttached(this.files.length));
   }
 
   /** A chooser or a drop: its pictures, then its other files. */
@@ -78,6 +79,6 @@ export const composerAttachments = new ComposerAttachments(
   "categoryImagePreview",
   "viewerStatus",
   "categoryComposer",
-  "첨부할 이미지",
+  texts.pendingPictureAlt(),
 );
 

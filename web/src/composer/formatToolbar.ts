@@ -3,7 +3,8 @@
 import { context } from "../context";
 import { byId } from "../dom";
 import { readJson } from "../store/storage";
-import { applyTextStyle, normalizeTextStyle, type TextStyle } from "../store/textStyle";
+import { normalizeTextStyle, type TextStyle } from "../store/textStyle";
+import { applyTextStyle } from "./applyStyle";
 import { FONT_STEP, plainStyle, recoloured, resized, toggledBold } from "./styleSteps";
 
 export const COMPOSER_STYLE_KEY = "plumquill-category-composer-style:";

@@ -1,10 +1,11 @@
 // The text style of a quick or banner window's text box and its toolbar in the title bar.
-import { context } from "../context";
-import { byId } from "../dom";
-import { readJson } from "../store/storage";
-import { applyTextStyle, DEFAULT_TEXT_COLOR, normalizeTextStyle, type TextStyle } from "../store/textStyle";
+import { context } from "../../context";
+import { byId } from "../../dom";
+import { applyTextStyle } from "../../composer/applyStyle";
+import { FONT_STEP, plainStyle, recoloured, resized, toggledBold } from "../../composer/styleSteps";
+import { readJson } from "../../store/storage";
+import { DEFAULT_TEXT_COLOR, normalizeTextStyle, type TextStyle } from "../../store/textStyle";
 import { centerBannerText } from "./bannerCentre";
-import { FONT_STEP, plainStyle, recoloured, resized, toggledBold } from "./styleSteps";
 
 export const QUICK_STYLE_KEY = "plumquill-text-style:";
 const TOAST_TIME = 1_100;

@@ -1,6 +1,6 @@
 // The keys of quick mode: Ctrl+Enter (or Meta+Enter) saves, Escape hides the window.
-import { context } from "../context";
-import { hideWindow } from "../modes";
+import { context } from "../../context";
+import { hideWindow } from "../../window/hide";
 import { saveQuickMemo } from "./composer";
 
 export function onQuickKeydown(event: KeyboardEvent): void {

@@ -1,6 +1,6 @@
 // Banner windows centre their text vertically through the text box's inner spacing.
-import { context } from "../context";
-import { byId } from "../dom";
+import { context } from "../../context";
+import { byId } from "../../dom";
 
 let frame = 0;
 

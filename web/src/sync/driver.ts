@@ -1,0 +1,43 @@
+// What the page asks of a synchronisation, and the one chooser that hands each call to the
+// driver in force at that moment: the cloud account, the script service or local-only.
+import type { ImageRef } from "../store/notes";
+import { cloudDriver } from "./cloud";
+import { legacyDriver } from "./legacy";
+import { localDriver } from "./local";
+import { syncMode } from "./mode";
+
+export interface SyncDriver {
+  /** `main`: answers "sync-request". */
+  syncOnRequest(): Promise<void>;
+  /** `main`: answers "sync-passive-request"; also runs at start-up and when back online. */
+  syncPassively(): Promise<void>;
+  /** `main`: takes the queued operations to the synchronisation. */
+  drainQueue(): Promise<void>;
+  /** `main`: answers a board sync request with "sync-board-result". */
+  answerBoardSyncRequest(requestId: string): Promise<void>;
+  /** Brings the remote notes of one category ("" = every category) into the store. */
+  refreshCategory(category: string): Promise<void>;
+  /** The bytes a remote reference points at, or null when this synchronisation has none. */
+  downloadAttachment(ref: ImageRef): Promise<Blob | null>;
+}
+
+export function activeDriver(): SyncDriver {
+  switch (syncMode()) {
+    case "cloud":
+      return cloudDriver;
+    case "legacy":
+      return legacyDriver;
+    default:
+      return localDriver;
+  }
+}
+
+/** Every operation goes to the driver in force when it is called. */
+export const sync: SyncDriver = {
+  syncOnRequest: () => activeDriver().syncOnRequest(),
+  syncPassively: () => activeDriver().syncPassively(),
+  drainQueue: () => activeDriver().drainQueue(),
+  answerBoardSyncRequest: (requestId) => activeDriver().answerBoardSyncRequest(requestId),
+  refreshCategory: (category) => activeDriver().refreshCategory(category),
+  downloadAttachment: (ref) => activeDriver().downloadAttachment(ref),
+};

@@ -1,0 +1,13 @@
+// Local-only mode: notes stay on this computer, so there is nothing to send or fetch.
+import type { SyncDriver } from "./driver";
+
+const nothing = async (): Promise<void> => undefined;
+
+export const localDriver: SyncDriver = {
+  syncOnRequest: nothing,
+  syncPassively: nothing,
+  drainQueue: nothing,
+  answerBoardSyncRequest: nothing,
+  refreshCategory: nothing,
+  downloadAttachment: async () => null,
+};

@@ -1,0 +1,17 @@
+// The board: every category's notes side by side.
+import { inBackground } from "../../background";
+import { byId } from "../../dom";
+import { translate } from "../../i18n/locale";
+import { enterListMode } from "../listMode";
+import { baseView, type PageView } from "../view";
+
+export function setUpBoard(): PageView {
+  const view = baseView();
+  enterListMode();
+  document.body.classList.add("board-mode");
+  byId("viewerArea").hidden = true;
+  byId("titleText").textContent = translate("desktop.allMemos");
+  byId<HTMLSelectElement>("viewerCategory").value = "";
+  inBackground(() => view.refreshList(false));
+  return view;
+}

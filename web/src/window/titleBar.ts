@@ -1,0 +1,14 @@
+// The window's title bar: dragging moves the window, its buttons hide it or reset its size.
+import { startWindowDrag } from "../shell";
+import { byId } from "../dom";
+import { hideWindow } from "./hide";
+import { resetWindowSize } from "./windowGeometry";
+
+export function wireTitleBar(): void {
+  byId("titleBar").addEventListener("mousedown", (event) => {
+    if (event.button !== 0 || (event.target as Element | null)?.closest("button")) return;
+    startWindowDrag().catch(() => undefined);
+  });
+  byId("closeButton").addEventListener("click", hideWindow);
+  byId("resetSizeButton").addEventListener("click", () => void resetWindowSize());
+}

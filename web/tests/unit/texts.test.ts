@@ -1,0 +1,48 @@
+// The page's fixed status texts, word for word.
+import { expect, it } from "vitest";
+import { texts } from "../../src/texts";
+
+it.each([
+  [texts.noteCount(3), "3개의 메모"],
+  [texts.noteCount(0, 0), "0개의 메모"],
+  [texts.noteCount(2, 5), "2개의 메모 · 5건 동기화 대기"],
+  [texts.saveHint(), "Ctrl+Enter로 저장"],
+  [texts.savedAwaitingSync(), "저장됨 · Google 동기화 대기"],
+  [texts.savingAttachments(), "첨부 파일을 저장하는 중…"],
+  [texts.nothingToSave(), "메모 내용이나 첨부 파일을 입력하세요."],
+  [texts.attachmentSaveFailed("디스크 가득"), "첨부 저장 실패: 디스크 가득"],
+  [texts.noteSaveFailed("QuotaExceededError"), "메모 저장 실패: QuotaExceededError"],
+  [texts.picturesAttached(2), "2장의 사진 첨부됨 · Ctrl+Enter로 저장"],
+  [texts.filesAttached(1), "1개의 파일 첨부됨 · Ctrl+Enter로 저장"],
+  [texts.attachmentTooLarge(), "첨부 파일 하나는 10MB 이하만 저장할 수 있습니다."],
+  [texts.fileTooLarge(), "파일 하나는 10MB 이하만 저장할 수 있습니다."],
+  [texts.savingDropNote(), "첨부 메모를 저장하는 중…"],
+  [texts.dropNoteAdded(), "첨부 메모 추가됨 · 동기화 대기"],
+  [texts.moveFailed("권한 없음"), "분류 이동 실패: 권한 없음"],
+  [texts.syncFailed("<b>x</b>"), "동기화 실패 · <b>x</b>"],
+  [texts.sizeRestored(360, 360), "기본 크기 360 × 360로 복원됨"],
+  [texts.sizeRestoreFailed("no monitor"), "크기 복원 실패: no monitor"],
+  [texts.attachmentLabel("a.pdf"), "첨부 · a.pdf"],
+  [texts.photoNote(), "사진 메모"],
+  [texts.pendingPictureAlt(), "첨부할 이미지"],
+  [texts.attachmentCacheUnavailable(), "이미지 저장소를 열 수 없습니다."],
+  [texts.attachmentCacheWriteFailed(), "이미지를 저장하지 못했습니다."],
+  [texts.attachmentCacheReadFailed(), "이미지를 불러오지 못했습니다."],
+  [texts.attachmentCacheDeleteFailed(), "이미지를 삭제하지 못했습니다."],
+  [texts.pictureConversionFailed(), "사진을 변환하지 못했습니다."],
+  [texts.allCategories(), "전체 분류"],
+  [texts.boardSyncReady(), "PC와 모바일 메모 지금 동기화"],
+  [texts.boardSyncPreparing(), "동기화 기능을 준비하는 중…"],
+  [texts.boardSyncPreparingLabel(), "동기화 기능을 준비하는 중"],
+  [texts.boardSyncUnavailable(), "동기화 기능을 준비하지 못했습니다. 전체 메모를 다시 열어 주세요."],
+  [texts.boardSyncRunning(), "PC와 모바일 메모를 동기화하는 중…"],
+  [texts.boardSyncRunningLabel(), "PC와 모바일 메모를 동기화하는 중"],
+  [texts.boardSyncDelayed(), "동기화 응답이 지연되고 있습니다. 백그라운드 작업은 계속될 수 있습니다."],
+  [texts.boardSyncNotSent(), "동기화 요청을 보내지 못했습니다. 다시 시도해 주세요."],
+  [texts.boardSyncButton(), "동기화"],
+  [texts.boardSyncDone(), "완료"],
+  [texts.boardSyncFailed(), "실패"],
+  [texts.driveUnavailable(), "Google Drive 동기화를 사용할 수 없습니다."],
+])("%s", (built, expected) => {
+  expect(built).toBe(expected);
+});
