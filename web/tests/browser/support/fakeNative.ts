@@ -2,52 +2,18 @@
 // context. It speaks the wire format of the real shell: invoke / emit / shell messages in,
 // `window.__plumquill.deliver(event, payload)` out, to every page (the sender included).
 // Commands get the native argument checks and texts; unknown names are refused.
+import { readFileSync } from "node:fs";
 import type { BrowserContext, Page } from "playwright-core";
 
-type Kind =
-  | "window" | "app" | "state"
-  | "text" | "bool" | "int" | "texts" | "json"
-  | "categories" | "bindings" | "imageRefs";
+type Kind = "text" | "bool" | "int" | "texts" | "json" | "categories" | "bindings" | "imageRefs";
 
-const text = (...keys: string[]): [string, Kind][] => keys.map((key) => [key, "text"]);
-const scriptArgs = (...rest: [string, Kind][]): [string, Kind][] => [...text("url", "token"), ...rest];
-
-// Argument keys in reading order, as the native command table has them.
-const COMMANDS: Record<string, [string, Kind][]> = {
-  hide_window: [["window", "window"]],
-  show_initialized_window: [["window", "window"]],
-  begin_note_drag: [["app", "app"], ["note", "json"], ["sourceLabel", "text"]],
-  set_category_state: [["app", "app"], ["categories", "categories"]],
-  apply_shortcut_bindings: [["app", "app"], ["bindings", "bindings"]],
-  is_packaged_app: [],
-  is_packaged_autostart_enabled: [],
-  set_packaged_autostart_enabled: [["enabled", "bool"]],
-  save_local_backup: [["payload", "json"]],
-  load_local_backup: [],
-  save_local_attachment: text("id", "mimeType", "dataBase64"),
-  load_local_attachment: text("id"),
-  delete_local_attachment: text("id"),
-  cloud_begin_login: [["state", "state"]],
-  cloud_finish_login: [["state", "state"]],
-  save_to_google: scriptArgs(...text("category", "content"), ["imageRefs", "imageRefs"], ["textStyle", "json"]),
-  get_google_notes: scriptArgs(...text("category")),
-  update_google_note: scriptArgs(
-    ...text("id", "category", "content", "tags"),
-    ["pinned", "bool"], ["archived", "bool"], ["revision", "int"], ["sortOrder", "int"],
-    ["imageRefs", "imageRefs"], ["textStyle", "json"],
+// The page-given argument keys of every native command, in reading order. The native tests
+// check this file against the real command table (names, order and argument kinds).
+const COMMANDS: Record<string, [string, Kind][]> = Object.fromEntries(
+  (JSON.parse(readFileSync(new URL("./commands.json", import.meta.url), "utf8")) as { name: string; args: [string, Kind][] }[]).map(
+    (command) => [command.name, command.args],
   ),
-  upload_google_image: scriptArgs(...text("localId", "mimeType", "name", "dataBase64")),
-  upload_google_file: scriptArgs(...text("localId", "mimeType", "name", "dataBase64")),
-  get_google_image: scriptArgs(...text("driveFileId")),
-  get_google_file_url: scriptArgs(...text("driveFileId")),
-  delete_google_note: scriptArgs(...text("id")),
-  restore_google_note: scriptArgs(...text("id")),
-  purge_google_note: scriptArgs(...text("id")),
-  purge_google_notes: scriptArgs(["ids", "texts"]),
-  get_google_trash: scriptArgs(),
-  get_google_categories: scriptArgs(),
-  save_google_categories: scriptArgs(["categories", "categories"]),
-};
+);
 
 const ATTACHMENT_LIMIT = 10 * 1024 * 1024;
 const ID_ERROR = "첨부 파일 식별자가 올바르지 않습니다.";
@@ -117,7 +83,7 @@ function record(name: string, fields: Field[]): Reader {
   };
 }
 
-const READERS: Record<Exclude<Kind, "window" | "app" | "state">, Reader> = {
+const READERS: Record<Kind, Reader> = {
   text: readText,
   bool: readBool,
   int: readI64,
@@ -273,7 +239,6 @@ export class FakeNative {
     if (!Object.hasOwn(COMMANDS, name)) throw `Command ${name} not found`;
     this.calls.push({ window, name, args });
     for (const [key, kind] of COMMANDS[name]) {
-      if (kind === "window" || kind === "app" || kind === "state") continue;
       const reason = Object.hasOwn(args, key)
         ? READERS[kind](args[key])
         : `command ${name} missing required key ${key}`;
