@@ -23,6 +23,11 @@ inline constexpr std::size_t kMaxJsonDepth = 128;
 // `max_depth`, which nlohmann would recurse through. The error is nlohmann's description.
 Result<Json> parse_json(std::string_view text, std::size_t max_depth = kMaxJsonDepth);
 
+// The JSON text with every escape of a lone UTF-16 surrogate ("\ud83d" without its
+// partner, or a partner alone) turned into "\ufffd", which nlohmann would refuse;
+// nothing when there is none, so the common case copies nothing.
+std::optional<std::string> replace_lone_surrogates(std::string_view text);
+
 // Compact text; invalid UTF-8 inside strings is replaced rather than thrown on.
 std::string dump_json(const Json& value);
 std::string dump_json(const OrderedJson& value);

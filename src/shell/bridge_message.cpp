@@ -27,7 +27,8 @@ Result<int> read_int(const Json& args, const char* key) {
 }  // namespace
 
 Result<BridgeMessage> parse_bridge_message(std::string_view text) {
-  auto parsed = parse_json(text);
+  const auto mended = replace_lone_surrogates(text);
+  auto parsed = parse_json(mended ? *mended : text);
   if (!parsed) return fail("invalid message: " + parsed.error());
   const Json& message = *parsed;
   if (!message.is_object()) return fail("invalid message: not an object");
@@ -61,6 +62,11 @@ Result<BridgeMessage> parse_bridge_message(std::string_view text) {
   else if (out.kind != BridgeMessage::Kind::Emit)
     out.args = Json::object();  // a call without arguments
   return out;
+}
+
+std::string reply_envelope(const Result<std::string>& answer) {
+  if (!answer) return R"({"error":)" + dump_json(Json(answer.error())) + "}";
+  return R"({"ok":)" + *answer + "}";
 }
 
 std::string command_not_found(std::string_view name) { return "Command " + std::string(name) + " not found"; }

@@ -20,7 +20,14 @@ struct BridgeMessage {
   Json args;         // the argument object, or the event's payload
 };
 
+// A lone UTF-16 surrogate in a text (a cut emoji, which JSON.stringify writes as
+// "\ud83d") arrives as U+FFFD: UTF-8 has no form for it, and the call goes on.
 Result<BridgeMessage> parse_bridge_message(std::string_view text);
+
+// What the page's call resolves with: the JSON text {"ok":<result>} or {"error":"<text>"},
+// `result` being the compact JSON text of the answer. The page parses it itself, so
+// members keep the order the native side wrote and an error keeps every character.
+std::string reply_envelope(const Result<std::string>& answer);
 
 // "Command {name} not found": a command that no handler took.
 std::string command_not_found(std::string_view name);

@@ -188,6 +188,41 @@ describe("page bridge", () => {
     });
   });
 
+  test("answers reach the page as the exact JSON text the native side wrote", async () => {
+    const invoke = (name, args) => program.postText("main", { kind: "invoke", name, args });
+    // A record the native side builds keeps its field order; a held value keeps its
+    // members sorted, `__proto__` included; call after call the same text.
+    assert.equal(await invoke("save_local_attachment", { id: "e2e-order", mimeType: "image/png", dataBase64: "iVBORw0KGgo=" }), '{"ok":null}');
+    // JSON.parse makes `__proto__` an own member, which JSON.stringify then writes out.
+    const backup = JSON.parse('{"notes":[],"zeta":1,"__proto__":{"polluted":true},"alpha":{"__proto__":{"polluted":true},"b":2,"a":1}}');
+    assert.equal(await invoke("save_local_backup", { payload: backup }), '{"ok":null}');
+    for (let call = 0; call < 8; call++) {
+      assert.equal(
+        await invoke("load_local_attachment", { id: "e2e-order" }),
+        '{"ok":{"mimeType":"image/png","dataBase64":"iVBORw0KGgo="}}',
+      );
+      assert.equal(
+        await invoke("load_local_backup", {}),
+        '{"ok":{"__proto__":{"polluted":true},"alpha":{"__proto__":{"polluted":true},"a":1,"b":2},"notes":[],"zeta":1}}',
+      );
+    }
+    // An error text arrives whole, past a NUL.
+    assert.equal(await invoke("a\u0000b", {}), '{"error":"Command a\\u0000b not found"}');
+  });
+
+  test("a lone surrogate in any text of a message arrives as U+FFFD, and the call goes on", async () => {
+    const cut = "😀".slice(0, 1); // a high surrogate alone, as a cut emoji leaves it
+    const note = { id: "n1", content: `${cut} and ${"😀".slice(1)} and 😀` };
+    assert.deepEqual(await program.post("main", { kind: "invoke", name: "save_local_backup", args: { payload: { notes: [note] } } }), { ok: null });
+    assert.deepEqual((await program.post("main", { kind: "invoke", name: "load_local_backup", args: {} })).ok.notes, [
+      { id: "n1", content: "\ufffd and \ufffd and 😀" },
+    ]);
+    assert.deepEqual(await program.post("main", { kind: "invoke", name: `x${cut}`, args: {} }), { error: "Command x\ufffd not found" });
+    await recordDeliveries(program, "main");
+    assert.deepEqual(await program.post("main", { kind: "emit", event: "e2e-cut", payload: { text: cut } }), { ok: null });
+    assert.deepEqual(await waitFor(async () => (await received(program, "main", "e2e-cut")).at(0), { what: "e2e-cut" }), { text: "\ufffd" });
+  });
+
   test("shell operations answer in physical pixels and the app version", async () => {
     assert.deepEqual(await program.post("main", { kind: "shell", op: "appVersion", args: {} }), { ok: "0.1.14" });
     const monitor = await program.post("main", { kind: "shell", op: "currentMonitor", args: {} });
@@ -247,7 +282,7 @@ describe("page bridge", () => {
            const message = JSON.stringify({ kind: "invoke", window: "main", name: "is_packaged_app", args: {} });
            const answer = (value) => parent.postMessage(value, "*");
            if (!handler) answer({ error: "no handler" });
-           else handler.postMessage(message).then((ok) => answer({ ok }), (e) => answer({ error: e instanceof Error ? e.message : String(e) }));
+           else handler.postMessage(message).then((text) => answer(JSON.parse(text)), (e) => answer({ rejected: String(e) }));
          <\\/script>\`;
          const onMessage = (event) => { if (event.source === frame.contentWindow) { removeEventListener("message", onMessage); frame.remove(); resolve(event.data); } };
          addEventListener("message", onMessage);
@@ -356,7 +391,7 @@ describe("window drag", () => {
         "quick-2",
         `addEventListener("mousedown", () => window.webkit.messageHandlers.plumquill
            .postMessage(JSON.stringify({ kind: "shell", window: "quick-2", op: "startDragging", args: {} }))
-           .then((ok) => (window.__e2eDrag = { ok }), (error) => (window.__e2eDrag = { error })), { capture: true, once: true });
+           .then((text) => (window.__e2eDrag = JSON.parse(text)), (error) => (window.__e2eDrag = { rejected: String(error) })), { capture: true, once: true });
          return true;`,
       );
       pointer("mousemove", "340", "240");

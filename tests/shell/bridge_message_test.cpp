@@ -47,6 +47,51 @@ TEST(BridgeMessage, RefusesMalformedMessages) {
   EXPECT_FALSE(parse_bridge_message("{\"kind\":"));
 }
 
+// UTF-8 has no form for a lone surrogate: it becomes U+FFFD wherever it stands, and
+// pairs, escaped backslashes and other escapes stay as they were.
+TEST(BridgeMessage, LoneSurrogatesBecomeReplacementCharacters) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  const std::string emoji = "\xF0\x9F\x98\x80";
+  const std::pair<std::string_view, std::string> cases[] = {
+      {R"("\ud83d")", fffd},
+      {R"("\uDE00 cut")", fffd + " cut"},
+      {R"("a\ud83d\ud83d\ude00b")", "a" + fffd + emoji + "b"},
+      {R"("\ude00\ud83d")", fffd + fffd},
+      {R"("\ud83d\u0041")", fffd + "A"},
+      {R"("\ud83d\ude00")", emoji},
+      {R"("\\ud83d")", R"(\ud83d)"},
+      {R"("\\\ud83d")", "\\" + fffd},
+      {R"("\"\ud83d\n")", "\"" + fffd + "\n"},
+      {R"("\ud83")", ""},  // not an escape of four digits: the parser's own refusal
+  };
+  for (const auto& [text, content] : cases) {
+    SCOPED_TRACE(text);
+    auto parsed = parse_bridge_message(R"({"kind":"invoke","name":"save_local_backup","args":{"t":)" +
+                                       std::string(text) + "}}");
+    if (content.empty()) {
+      EXPECT_FALSE(parsed);
+      continue;
+    }
+    ASSERT_TRUE(parsed) << parsed.error();
+    EXPECT_EQ(parsed->args["t"], content);
+  }
+  // In names and keys as much as in values.
+  auto named = parse_bridge_message(R"({"kind":"emit","event":"e\udc00","payload":{"\ud800":1}})");
+  ASSERT_TRUE(named) << named.error();
+  EXPECT_EQ(named->name, "e" + fffd);
+  EXPECT_EQ(named->args, Json({{fffd, 1}}));
+  EXPECT_EQ(replace_lone_surrogates(R"({"a":"\ud83d\ude00 \\ \n"})"), std::nullopt);
+}
+
+TEST(BridgeMessage, RepliesAreOneJsonTextForResultsAndErrors) {
+  EXPECT_EQ(reply_envelope(std::string(R"({"slot":1,"name":"a","color":"b"})")),
+            R"({"ok":{"slot":1,"name":"a","color":"b"}})");
+  EXPECT_EQ(reply_envelope(std::string("null")), R"({"ok":null})");
+  EXPECT_EQ(reply_envelope(fail(std::string("Command a\0b not found", 21))), R"({"error":"Command a\u0000b not found"})");
+  EXPECT_EQ(reply_envelope(fail(std::string("로그인 \"따옴표\""))), R"({"error":"로그인 \"따옴표\""})");
+  EXPECT_EQ(reply_envelope(fail(std::string("bad \xFF byte"))), "{\"error\":\"bad \xEF\xBF\xBD byte\"}");
+}
+
 TEST(BridgeMessage, UnknownCommandText) {
   EXPECT_EQ(command_not_found("nope"), "Command nope not found");
   EXPECT_EQ(command_not_found("hide_window "), "Command hide_window  not found");

@@ -1,7 +1,7 @@
 // The one module that knows how this page reaches the native side.
 //
 // Page -> native: one JSON message per call through the WebKit script message handler
-// "plumquill"; its Promise carries the reply. Native -> page: the native side calls
+// "plumquill"; its Promise resolves with the reply's JSON text (see `readReply`). Native -> page: the native side calls
 // `window.__plumquill.deliver(event, payload)` for every event, in every window.
 
 export type Unlisten = () => void;
@@ -63,14 +63,30 @@ export function errorText(error: unknown): string {
   return String(error);
 }
 
+/**
+ * The native side's answer, the JSON text of `{"ok": result}` or `{"error": text}`, read
+ * here so the page gets exactly what the native side wrote: members in their order, a
+ * `__proto__` member as an ordinary member (JSON.parse makes own properties), an error
+ * text whole. Rejects with the error text.
+ */
+export function readReply(text: unknown): unknown {
+  if (typeof text !== "string") throw "the native side answered without a reply text";
+  const reply: unknown = JSON.parse(text);
+  if (typeof reply !== "object" || reply === null) throw "the native side answered without a reply object";
+  if (Object.hasOwn(reply, "error")) throw errorText((reply as { error: unknown }).error);
+  return (reply as { ok?: unknown }).ok ?? null;
+}
+
 async function post(message: Record<string, unknown>): Promise<unknown> {
   const handler = window.webkit?.messageHandlers?.plumquill;
   if (!handler) throw "native bridge unavailable";
+  let text: unknown;
   try {
-    return await handler.postMessage(JSON.stringify({ ...message, window: label }));
+    text = await handler.postMessage(JSON.stringify({ ...message, window: label }));
   } catch (error) {
     throw errorText(error);
   }
+  return readReply(text);
 }
 
 function shellOp<T>(op: string, args: Record<string, unknown> = {}): Promise<T> {

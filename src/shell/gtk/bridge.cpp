@@ -26,17 +26,15 @@ class ReplySlot {
     answer_text(result ? Result<std::string>(dump_json(*result)) : fail(std::move(result.error())));
   }
 
-  // `result` holds the JSON text of the answer.
+  // `result` holds the JSON text of the answer. Both outcomes reach the page as one JSON
+  // text that the page parses itself: a value WebKit carried across would lose member
+  // order and `__proto__` members, and an error message would end at its first NUL.
   void answer_text(Result<std::string> result) {
     if (answered_.exchange(true)) return;
-    invoke_on_main([reply = reply_, context = context_, result = std::move(result)] {
-      if (result) {
-        JSCValue* value = jsc_value_new_from_json(context, result->c_str());
-        webkit_script_message_reply_return_value(reply, value);
-        g_object_unref(value);
-      } else {
-        webkit_script_message_reply_return_error_message(reply, result.error().c_str());
-      }
+    invoke_on_main([reply = reply_, context = context_, text = reply_envelope(result)] {
+      JSCValue* value = jsc_value_new_string(context, text.c_str());
+      webkit_script_message_reply_return_value(reply, value);
+      g_object_unref(value);
       webkit_script_message_reply_unref(reply);
       g_object_unref(context);
     });

@@ -194,15 +194,17 @@ export class Program {
     );
   }
 
-  /** A call through the page bridge exactly as the page makes it; answers {ok} or {error}. */
-  post(label, message) {
+  /** The reply text of a call through the page bridge, made exactly as the page makes it. */
+  postText(label, message) {
     return this.eval(
       label,
-      `try {
-         const ok = await window.webkit.messageHandlers.plumquill.postMessage(${JSON.stringify(JSON.stringify({ window: label, ...message }))});
-         return { ok: ok === undefined ? null : ok };
-       } catch (error) { return { error }; }`,
+      `return await window.webkit.messageHandlers.plumquill.postMessage(${JSON.stringify(JSON.stringify({ window: label, ...message }))});`,
     );
+  }
+
+  /** A call through the page bridge; answers the reply, {ok} or {error}. */
+  async post(label, message) {
+    return JSON.parse(await this.postText(label, message));
   }
 
   /** Ends the program through the shell's exit and waits until WebKit's processes are gone too. */

@@ -122,9 +122,9 @@ interface WindowState {
 
 const INIT_SCRIPT = `
   window.webkit = { messageHandlers: { plumquill: { postMessage: async (text) => {
+    // Answered the way the native side answers: the JSON text of {ok} or {error}.
     const reply = await window.__pqFakeNative(text);
-    if (reply.ok) return reply.value;
-    throw reply.error;
+    return JSON.stringify(reply.ok ? { ok: reply.value ?? null } : { error: reply.error });
   } } } };
 `;
 
