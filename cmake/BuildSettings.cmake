@@ -31,5 +31,7 @@ if(PLUMQUILL_BACKEND_URL MATCHES "\\.invalid$")
 endif()
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.h.in ${PROJECT_BINARY_DIR}/generated/build_settings.h @ONLY)
-# The page is built from the web tree, so its module is written there (and not committed).
-configure_file(${CMAKE_CURRENT_LIST_DIR}/build-settings.ts.in ${PROJECT_SOURCE_DIR}/web/src/generated/build-settings.ts @ONLY)
+# Each build folder has its own page settings: tools/build-page hands this module to the
+# page's build, which imports it as "@plumquill/build-settings".
+set(PLUMQUILL_PAGE_SETTINGS ${PROJECT_BINARY_DIR}/generated/build-settings.ts)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/build-settings.ts.in ${PLUMQUILL_PAGE_SETTINGS} @ONLY)

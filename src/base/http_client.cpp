@@ -198,6 +198,7 @@ Transport effective_transport(const Options& options) {
       transport.ca_file = test->ca_file;
       if (test->connect_timeout) transport.options.connect_timeout = *test->connect_timeout;
       if (test->stall_timeout) transport.options.stall_timeout = *test->stall_timeout;
+      if (test->exchange_timeout) transport.options.exchange_timeout = *test->exchange_timeout;
     }
   }
   return transport;
@@ -269,7 +270,12 @@ Result<Response, Error> send(const Request& request, const Options& options) {
   std::string method = request.method;
   std::vector<Header> headers = request.headers;
   std::string body = request.body;
+  const Clock::time_point deadline = Clock::now() + transport.options.exchange_timeout;
   for (int redirects = 0;; ++redirects) {
+    // Each round may take what is left of the exchange's time.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return std::unexpected(make_error(ErrorKind::request, url->text, "out of time"));
+    curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
     Hop hop;
     hop.max_body = transport.options.max_body_bytes;
     hop.stall_timeout = transport.options.stall_timeout;

@@ -77,6 +77,10 @@ struct Options {
   // ...and once connected, a transfer that moves no byte for this long fails: before a
   // response head as `request`, after it as `body`.
   std::chrono::milliseconds stall_timeout{120'000};
+  // The whole exchange, redirects included, ends after this long whatever still trickles
+  // in, failing the way a stall does. Five minutes carry the largest attachment (about
+  // 14 MB as base64) even over a slow line.
+  std::chrono::milliseconds exchange_timeout{300'000};
   std::size_t max_body_bytes = std::size_t{64} << 20;
   int max_redirects = 10;
 };
@@ -100,6 +104,7 @@ struct TestTransport {
   std::string ca_file;                  // PEM authorities trusted in place of the system's
   std::optional<std::chrono::milliseconds> connect_timeout;  // override of Options
   std::optional<std::chrono::milliseconds> stall_timeout;    // override of Options
+  std::optional<std::chrono::milliseconds> exchange_timeout; // override of Options
 };
 [[gnu::weak]] std::optional<TestTransport> test_transport();
 

@@ -267,6 +267,38 @@ TEST_F(HttpClientTest, BrokenAndStalledBodies) {
   }
 }
 
+// A peer that keeps sending a byte now and then never stalls, yet the exchange ends at
+// its time limit, with a stall's texts: before the head as a send failure, inside the
+// body as a body failure. Unlimited, each trickle would take ten seconds and succeed.
+TEST_F(HttpClientTest, TricklingPeersEndAtTheExchangeTimeLimit) {
+  Options options;
+  options.stall_timeout = std::chrono::minutes(1);
+  options.exchange_timeout = std::chrono::milliseconds(1500);
+  struct Case {
+    std::string mode;
+    ErrorKind kind;
+    int status;
+  };
+  for (const auto& c : {Case{"trickle-head", ErrorKind::request, 0}, Case{"trickle-body", ErrorKind::body, 200}}) {
+    SCOPED_TRACE(c.mode);
+    const std::string path = unique_path(c.mode);
+    stand_in().add_rules(path, Json::array({{{"mode", c.mode}, {"interval", 50}, {"count", 200}}}));
+    auto response = send(post("https://script.google.com" + path), options);
+    ASSERT_FALSE(response) << response->body;
+    EXPECT_EQ(response.error().kind, c.kind);
+    EXPECT_EQ(response.error().status, c.status);
+    EXPECT_EQ(response.error().text(), c.kind == ErrorKind::request
+                                           ? "error sending request for url (https://script.google.com" + path + ")"
+                                           : "error decoding response body");
+  }
+  // A trickle that ends in time is an ordinary response.
+  const std::string path = unique_path("trickle-short");
+  stand_in().add_rules(path, Json::array({{{"mode", "trickle-body"}, {"interval", 10}, {"count", 5}}}));
+  auto response = send(post("https://script.google.com" + path), options);
+  ASSERT_TRUE(response) << response.error().text();
+  EXPECT_EQ(response->status, 200);
+}
+
 // Proxy variables in the environment don't divert the traffic.
 TEST_F(HttpClientTest, IgnoresProxyVariables) {
   const std::string dead = "http://127.0.0.1:" + std::to_string(closed_port());

@@ -26,6 +26,9 @@
 //   {"mode":"html"|"empty"|"truncated"|"bom"|"non-object"|"hang"|"hang-body", "status":N}
 //   {"mode":"large","size":BYTES}   a success reply padded to that size ("chunked":true: without a length)
 //   {"mode":"deep","depth":N}       a success reply whose data nests N arrays deep
+//   {"mode":"trickle-head"|"trickle-body","interval":MS,"count":N}  a success reply whose
+//                                   head (a long header) or body comes one byte every MS
+//                                   milliseconds, N bytes of it, then the rest at once
 //   {"redirects":N, "redirectStatus":302}  N redirects in a row before the service's answer
 //   {"hold":"name"}                 wait for /release of that name, then the service's answer
 import http from 'node:http';
@@ -289,6 +292,24 @@ function applyRawRule(res, rule) {
       res.writeHead(status, { 'content-type': 'application/json', ...corsHeaders(), ...headers });
       for (let at = 0; at < body.length; at += 1024) res.write(body.subarray(at, at + 1024));
       res.end();
+      return true;
+    }
+    case 'trickle-head':
+    case 'trickle-body': {
+      const body = '{"success":true,"data":"trickled"}';
+      const socket = res.socket;
+      const head = rule.mode === 'trickle-head';
+      const count = rule.count ?? 100;
+      const start = head ? `HTTP/1.1 ${status} OK\r\nx-trickle: ` : `HTTP/1.1 ${status} OK\r\ncontent-type: application/json\r\ncontent-length: ${count + body.length}\r\n\r\n`;
+      const rest = head ? `\r\ncontent-type: application/json\r\ncontent-length: ${body.length}\r\n\r\n${body}` : body;
+      socket.write(start);
+      let sent = 0;
+      const timer = setInterval(() => {
+        if (socket.destroyed) return clearInterval(timer);
+        if (sent++ < count) return socket.write(head ? 'a' : ' ');
+        clearInterval(timer);
+        socket.end(rest);
+      }, rule.interval ?? 100);
       return true;
     }
     case 'deep': {

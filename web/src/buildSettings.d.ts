@@ -1,0 +1,12 @@
+// The build folder's settings (cmake/build-settings.ts.in, generated per build folder and
+// resolved by vite.config.ts).
+declare module "@plumquill/build-settings" {
+  /** The cloud backend's base URL, an origin without a trailing "/". */
+  export const BACKEND_URL: string;
+  /** Sent as the `apikey` header with every request to the backend. */
+  export const BACKEND_KEY: string;
+  /** The web page the backend sends the browser to after sign-in. */
+  export const CALLBACK_URL: string;
+  /** Origin of the Google Drive API. */
+  export const DRIVE_API_URL: string;
+}
