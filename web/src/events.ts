@@ -9,7 +9,7 @@ import { migrateTextStylesOnce, queueUnsyncedAttachments, readQueue } from "./st
 import { restoreFromLocalBackup } from "./store/restore";
 import { boardSyncEnabled, boardSyncListenerRegistered, onBoardSyncResult, pressBoardSync } from "./sync/boardSync";
 import { sync } from "./sync/driver";
-import { scheduleQueueDrain } from "./sync/drainTimer";
+import { drainWith, scheduleQueueDrain } from "./sync/drainTimer";
 import { texts } from "./texts";
 import { listCategory, type PageView } from "./views/view";
 import { focusQuickInput } from "./window/focus";
@@ -75,6 +75,7 @@ async function onNoteDrop(payload: unknown, view: PageView): Promise<void> {
 export async function wireEvents(view: PageView): Promise<void> {
   await listen("sync-request", () => (isMain() ? sync.syncOnRequest() : undefined));
   await listen("sync-passive-request", () => (isMain() ? sync.syncPassively() : undefined));
+  drainWith(() => sync.drainQueue());
   await listen("sync-schedule", scheduleQueueDrain);
   await listen("sync-board-request", (payload) => {
     const requestId = (payload as { requestId?: unknown } | null)?.requestId;

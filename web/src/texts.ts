@@ -40,4 +40,9 @@ export const texts = {
   pictureConversionFailed: (): string => "사진을 변환하지 못했습니다.",
   allCategories: (): string => "전체 분류",
   driveUnavailable: (): string => "Google Drive 동기화를 사용할 수 없습니다.",
+  syncRetryScheduled: (): string => "로컬 저장됨 · 동기화 재시도 예정",
+  serviceNoteMissing: (): string => "스크립트 서비스가 저장한 메모를 돌려주지 않았습니다.",
+  serviceAttachmentMissing: (): string => "스크립트 서비스가 저장한 첨부 정보를 돌려주지 않았습니다.",
+  serviceListInvalid: (): string => "스크립트 서비스의 메모 목록이 올바르지 않습니다.",
+  serviceCategoriesInvalid: (): string => "스크립트 서비스의 카테고리 목록이 올바르지 않습니다.",
 };

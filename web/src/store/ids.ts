@@ -10,9 +10,15 @@ export function randomUuid(source: Pick<Crypto, "getRandomValues"> & Partial<Pic
   return `${hex.slice(0, 8)}-${hex.slice(8, 12)}-${hex.slice(12, 16)}-${hex.slice(16, 20)}-${hex.slice(20)}`;
 }
 
+const LOCAL_NOTE_PREFIX = "local-";
+
+/** The id of a note made here, until a synchronisation gives it the service's id. */
 export function newNoteId(): string {
-  return `local-${randomUuid()}`;
+  return `${LOCAL_NOTE_PREFIX}${randomUuid()}`;
 }
+
+/** A note the script service has not received yet. */
+export const isLocalNoteId = (id: string): boolean => id.startsWith(LOCAL_NOTE_PREFIX);
 
 export function newAttachmentId(mimeType: string): string {
   return `${mimeType.startsWith("image/") ? "image" : "file"}-${randomUuid()}`;

@@ -1,18 +1,23 @@
 // When `main` takes the queue to the synchronisation in force: 5 s after the last
-// "sync-schedule", or 30 s after a failed drain.
+// "sync-schedule", or 30 s after a failed drain. The page's wiring names what runs
+// (`drainWith`), so a driver can ask for its own retry without reaching for the chooser.
 import { context } from "../context";
 import { QUEUE_DRAIN_DELAY, QUEUE_RETRY_DELAY } from "../constants";
 import { inBackground } from "../background";
-import { sync } from "./driver";
 
 let drainTimer: ReturnType<typeof setTimeout> | undefined;
+let drain: () => Promise<void> = async () => undefined;
+
+export function drainWith(run: () => Promise<void>): void {
+  drain = run;
+}
 
 function restartDrainTimer(delay: number): void {
   if (context.label !== "main") return;
   clearTimeout(drainTimer);
   drainTimer = setTimeout(() => {
     drainTimer = undefined;
-    inBackground(() => sync.drainQueue());
+    inBackground(drain);
   }, delay);
 }
 

@@ -22,8 +22,10 @@ export function loadCloudSession(): CloudSession | null {
   return typeof token === "string" && token !== "" ? (session as CloudSession) : null;
 }
 
+export type LegacyCredentials = { url: string; token: string };
+
 /** The script service's URL and token when both are stored. */
-export function legacyCredentials(): { url: string; token: string } | null {
+export function legacyCredentials(): LegacyCredentials | null {
   const url = readText(WEB_APP_URL_KEY);
   const token = readText(API_TOKEN_KEY);
   return url && token ? { url, token } : null;

@@ -1,6 +1,9 @@
 // What the page's wiring needs of the view a window shows, and the list category it shows.
+import { invokeCommand } from "../shell";
 import { context } from "../context";
 import type { NoteRecord } from "../store/notes";
+import { fetchServiceCategories } from "../sync/legacy/categories";
+import { syncMode } from "../sync/mode";
 
 export interface PageView {
   /** List windows: render (and with `askForSync` request) the list. */
@@ -29,7 +32,11 @@ export function baseView(): PageView {
     },
     isEditing: () => document.querySelector("#notesList .viewer-note.editing, #boardArea .viewer-note.editing") !== null,
     applyCategories: () => undefined,
-    initCategories: nothing,
+    initCategories: async () => {
+      await invokeCommand("set_category_state", { categories: context.categoryList });
+      // The script service's list wins at start; a failure keeps the local one.
+      if (syncMode() === "legacy") await fetchServiceCategories().catch(() => undefined);
+    },
     moveNoteToCategory: nothing,
   };
 }

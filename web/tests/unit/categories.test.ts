@@ -5,6 +5,8 @@ import { initContext, context, setCategoryList } from "../../src/context";
 import { randomUuid } from "../../src/store/ids";
 import { listCategory } from "../../src/views/view";
 
+vi.mock("../../src/shell", () => import("./shellMock"));
+
 beforeEach(() => {
   installStorage();
 });

@@ -3,8 +3,7 @@ import { installStorage, type MemoryStorage } from "./memoryStorage";
 import { emitEvent, invokeCommand } from "./shellMock";
 
 vi.mock("../../src/shell", () => import("./shellMock"));
-const drainQueue = vi.hoisted(() => vi.fn(async () => undefined));
-vi.mock("../../src/sync/driver", () => ({ sync: { drainQueue } }));
+const drainQueue = vi.fn(async () => undefined);
 
 const { initContext } = await import("../../src/context");
 const { DEFAULT_CATEGORIES } = await import("../../src/store/categories");
@@ -23,7 +22,8 @@ const {
   QUEUE_KEY,
   TEXT_STYLE_PASS_KEY,
 } = queue;
-const { scheduleQueueDrain, scheduleQueueRetry } = await import("../../src/sync/drainTimer");
+const { drainWith, scheduleQueueDrain, scheduleQueueRetry } = await import("../../src/sync/drainTimer");
+drainWith(drainQueue);
 
 let storage: MemoryStorage;
 

@@ -43,6 +43,11 @@ it.each([
   [texts.boardSyncDone(), "완료"],
   [texts.boardSyncFailed(), "실패"],
   [texts.driveUnavailable(), "Google Drive 동기화를 사용할 수 없습니다."],
+  [texts.syncRetryScheduled(), "로컬 저장됨 · 동기화 재시도 예정"],
+  [texts.serviceNoteMissing(), "스크립트 서비스가 저장한 메모를 돌려주지 않았습니다."],
+  [texts.serviceAttachmentMissing(), "스크립트 서비스가 저장한 첨부 정보를 돌려주지 않았습니다."],
+  [texts.serviceListInvalid(), "스크립트 서비스의 메모 목록이 올바르지 않습니다."],
+  [texts.serviceCategoriesInvalid(), "스크립트 서비스의 카테고리 목록이 올바르지 않습니다."],
 ])("%s", (built, expected) => {
   expect(built).toBe(expected);
 });

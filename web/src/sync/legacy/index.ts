@@ -1,13 +1,19 @@
-// The script-service driver. Only the attachment download is in place; the queue drain and
-// the refreshes come with the driver itself.
+// The script-service driver: the user's own Apps Script web app keeps the notes. `main` drains
+// the queue to it and merges its lists back; list windows merge their own category.
 import { invokeCommand } from "../../shell";
 import { base64ToBlob } from "../../store/attachments";
 import type { SyncDriver } from "../driver";
 import { localDriver } from "../local";
 import { legacyCredentials } from "../mode";
+import { drainQueue } from "./drain";
+import { refreshCategory, syncOnRequest, syncPassively } from "./refresh";
 
 export const legacyDriver: SyncDriver = {
   ...localDriver,
+  syncOnRequest,
+  syncPassively,
+  drainQueue,
+  refreshCategory,
   downloadAttachment: async (ref) => {
     const credentials = legacyCredentials();
     if (!credentials) return null;

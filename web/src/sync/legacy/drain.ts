@@ -1,0 +1,152 @@
+// The queue drain to the script service: in `main`, the head of the queue one entry at a
+// time, strictly in order. Every wait lets other windows change the store and the queue, so
+// both are read again after each command and entries are found by id, never by position.
+import { emitEvent, errorText, invokeCommand } from "../../shell";
+import { context } from "../../context";
+import { byId } from "../../dom";
+import { isLocalNoteId } from "../../store/ids";
+import { broadcastLocalNotes, patchNote, readNotes, writeNotes } from "../../store/notes";
+import { dropOperation, readQueue, refreshQueuedAttachments, writeQueue, type QueueOperation } from "../../store/queue";
+import { normalizeTextStyle } from "../../store/textStyle";
+import { texts } from "../../texts";
+import { scheduleQueueRetry } from "../drainTimer";
+import { clearSyncError, storeSyncError } from "../lastError";
+import { legacyCredentials, type LegacyCredentials } from "../mode";
+import { createdRecord, hasFurtherEntries, queueAfterCreate, queueAfterUpdate, readStoredNote, updatePatch } from "./adopt";
+import { uploadLegacyAttachments } from "./uploads";
+
+/** The service's refusal of an update sent from an older revision. */
+export const STALE_UPDATE = "다른 기기에서 이 메모가 먼저 수정되었습니다";
+
+type NoteEntry = Extract<QueueOperation, { note: unknown }>;
+type IdEntry = Extract<QueueOperation, { noteId: unknown }>;
+
+let draining = false;
+
+/** True while a pass runs; the refresh waits for none and simply does not start. */
+export const isDraining = (): boolean => draining;
+
+function noteArguments(entry: NoteEntry): Record<string, unknown> {
+  const note = entry.note;
+  return {
+    category: note.category,
+    content: note.content,
+    imageRefs: note.imageRefs ?? [],
+    textStyle: normalizeTextStyle(note.textStyle),
+  };
+}
+
+async function sendCreate(entry: NoteEntry, credentials: LegacyCredentials): Promise<void> {
+  const localId = entry.note.id;
+  await uploadLegacyAttachments(entry.note, credentials);
+  refreshQueuedAttachments(entry.note);
+  const reply = readStoredNote(await invokeCommand("save_to_google", { ...credentials, ...noteArguments(entry) }), true);
+  const notes = readNotes();
+  const queue = readQueue();
+  const index = notes.findIndex((note) => note.id === localId);
+  const stored = index >= 0 ? notes[index] : undefined;
+  if (stored) {
+    const keepLocal = stored.archived || hasFurtherEntries(queue, entry.operationId, localId);
+    notes[index] = createdRecord(reply, stored, entry.note, keepLocal);
+  }
+  writeNotes(notes);
+  writeQueue(queueAfterCreate(queue, { operationId: entry.operationId, localId }, reply, stored?.archived === true));
+}
+
+async function sendUpdate(entry: NoteEntry, credentials: LegacyCredentials): Promise<void> {
+  const note = entry.note;
+  await uploadLegacyAttachments(note, credentials);
+  refreshQueuedAttachments(note);
+  const sent = await invokeCommand("update_google_note", {
+    ...credentials,
+    ...noteArguments(entry),
+    id: note.id,
+    tags: note.tags,
+    pinned: note.pinned,
+    archived: note.archived,
+    revision: note.revision,
+    sortOrder: note.sortOrder,
+  });
+  const reply = readStoredNote(sent, false);
+  const queue = readQueue();
+  const stored = readNotes().find((candidate) => candidate.id === note.id);
+  const keepLocal = stored?.archived === true || hasFurtherEntries(queue, entry.operationId, note.id);
+  patchNote(note.id, updatePatch(reply, note, keepLocal));
+  writeQueue(queueAfterUpdate(queue, entry.operationId, note.id, reply.revision));
+}
+
+async function sendDelete(entry: IdEntry, credentials: LegacyCredentials): Promise<void> {
+  // The note was archived in the store when the delete was queued; nothing changes there.
+  if (!isLocalNoteId(entry.noteId)) await invokeCommand("delete_google_note", { ...credentials, id: entry.noteId });
+  dropOperation(entry.operationId);
+}
+
+async function sendRestore(entry: IdEntry, credentials: LegacyCredentials): Promise<void> {
+  if (!isLocalNoteId(entry.noteId)) {
+    const reply = await invokeCommand("restore_google_note", { ...credentials, id: entry.noteId });
+    // A delete queued behind the restore wins: the note stays in the trash here.
+    const deleteQueued = readQueue().some(
+      (operation) => operation.operationId !== entry.operationId && operation.kind === "delete" && operation.noteId === entry.noteId,
+    );
+    const fields = reply !== null && typeof reply === "object" && !Array.isArray(reply) ? reply : {};
+    if (!deleteQueued) patchNote(entry.noteId, { ...fields, archived: false });
+  }
+  dropOperation(entry.operationId);
+}
+
+function send(entry: QueueOperation, credentials: LegacyCredentials): Promise<void> {
+  switch (entry.kind) {
+    case "create":
+      return sendCreate(entry, credentials);
+    case "update":
+      return sendUpdate(entry, credentials);
+    case "delete":
+      return sendDelete(entry, credentials);
+    case "restore":
+      return sendRestore(entry, credentials);
+  }
+}
+
+/** Handles the head entry; a stale update is dropped and counts as done. */
+async function handle(entry: QueueOperation, credentials: LegacyCredentials): Promise<void> {
+  try {
+    await send(entry, credentials);
+  } catch (error) {
+    if (entry.kind !== "update" || !errorText(error).includes(STALE_UPDATE)) throw error;
+    // The note keeps its local content until a refresh brings the service's copy.
+    console.warn(`PlumQuill stale update skipped: ${entry.note.id}`);
+    dropOperation(entry.operationId);
+  }
+  clearSyncError();
+  await broadcastLocalNotes();
+}
+
+/** A failed pass: the entry stays at the head and the drain tries again in 30 s. */
+function failPass(error: unknown): void {
+  const text = errorText(error);
+  storeSyncError(text);
+  byId("statusText").textContent = texts.syncRetryScheduled();
+  console.warn("PlumQuill background sync failed", error);
+  emitEvent("sync-diagnostic", text).catch(() => undefined);
+  scheduleQueueRetry();
+}
+
+/** One pass over the queue, until it is empty or an entry fails. */
+export async function drainQueue(): Promise<void> {
+  if (context.label !== "main" || draining) return;
+  const credentials = legacyCredentials();
+  if (!credentials) return;
+  draining = true;
+  try {
+    for (let entry = readQueue()[0]; entry; entry = readQueue()[0]) {
+      try {
+        await handle(entry, credentials);
+      } catch (error) {
+        failPass(error);
+        return;
+      }
+    }
+  } finally {
+    draining = false;
+  }
+}

@@ -1,0 +1,394 @@
+// The queue drain to the script service: ids and revisions carried onto later entries, stale
+// updates dropped, failures held at the head and retried, attachments uploaded first.
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { installStorage, type MemoryStorage } from "./memoryStorage";
+import { emitEvent, invokeCommand } from "./shellMock";
+import { FakeScriptService, STALE_TEXT } from "./scriptService";
+
+vi.mock("../../src/shell", () => import("./shellMock"));
+vi.mock("../../src/store/attachments", async (importOriginal) => ({
+  ...(await importOriginal<typeof import("../../src/store/attachments")>()),
+  // FileReader is the browser's: the same base64 from Node's Buffer.
+  blobToBase64: async (blob: Blob) => Buffer.from(await blob.arrayBuffer()).toString("base64"),
+}));
+
+const { initContext } = await import("../../src/context");
+const { DEFAULT_CATEGORIES } = await import("../../src/store/categories");
+const { readNotes, writeNotes } = await import("../../src/store/notes");
+const { enqueueOperation, newOperation, readQueue, writeQueue } = await import("../../src/store/queue");
+const { texts } = await import("../../src/texts");
+const { drainWith } = await import("../../src/sync/drainTimer");
+const { LAST_ERROR_KEY } = await import("../../src/sync/lastError");
+const { API_TOKEN_KEY, WEB_APP_URL_KEY } = await import("../../src/sync/mode");
+const { drainQueue } = await import("../../src/sync/legacy/drain");
+type NoteRecord = import("../../src/store/notes").NoteRecord;
+
+const URL = "https://script.google.com/macros/s/deployment/exec";
+const TOKEN = "token-0123456789abcdef0123456789abcdef";
+const SEND_FAILURE = "Google 연결 실패: error sending request for url (https://script.google.com/macros/s/deployment/exec)";
+
+let storage: MemoryStorage;
+let service: FakeScriptService;
+let warn: ReturnType<typeof vi.spyOn>;
+let retried: Promise<void> | undefined;
+const statusLine = { textContent: "" };
+
+function note(id: string, fields: Partial<NoteRecord> = {}): NoteRecord {
+  return {
+    id,
+    content: id,
+    category: "미분류",
+    tags: "",
+    pinned: false,
+    archived: false,
+    updatedAt: "2026-01-01T00:00:00.000Z",
+    revision: 1,
+    sortOrder: 0,
+    imageIds: [],
+    imageRefs: [],
+    imageLayouts: {},
+    attachmentMeta: {},
+    textStyle: { fontSize: 16, bold: false, color: "#302c20" },
+    ...fields,
+  };
+}
+
+/** "kind:id@revision" for note entries, "kind:id" for the others. */
+const queueShape = (): string[] =>
+  readQueue().map((entry) => ("note" in entry ? `${entry.kind}:${entry.note.id}@${entry.note.revision}` : `${entry.kind}:${entry.noteId}`));
+const stored = (id: string): NoteRecord | undefined => readNotes().find((candidate) => candidate.id === id);
+const emitted = (event: string): unknown[] => emitEvent.mock.calls.filter(([name]) => name === event).map(([, payload]) => payload);
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  storage = installStorage();
+  invokeCommand.mockReset();
+  emitEvent.mockReset().mockResolvedValue(undefined);
+  service = new FakeScriptService();
+  storage.setItem(WEB_APP_URL_KEY, URL);
+  storage.setItem(API_TOKEN_KEY, TOKEN);
+  initContext("main", DEFAULT_CATEGORIES.map((entry) => ({ ...entry })));
+  statusLine.textContent = "Ctrl+Enter로 저장";
+  vi.stubGlobal("document", { getElementById: (id: string) => (id === "statusText" ? statusLine : null) });
+  warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
+  retried = undefined;
+  drainWith(() => (retried = drainQueue()));
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+  vi.restoreAllMocks();
+});
+
+describe("queue drain", () => {
+  it("a note created, edited and deleted before the first pass: the service's id and revision reach every entry", async () => {
+    writeNotes([note("local-1", { content: "edited", archived: true, sortOrder: -5, updatedAt: "2026-02-02T00:00:00.000Z" })]);
+    writeQueue([
+      newOperation("create", note("local-1", { content: "first" })),
+      newOperation("update", note("local-1", { content: "edited" })),
+      newOperation("delete", "local-1"),
+    ]);
+    service.fail("update_google_note", SEND_FAILURE);
+
+    await drainQueue();
+    expect(service.argsOf("save_to_google")[0]).toMatchObject({ url: URL, token: TOKEN, content: "first", imageRefs: [] });
+    expect(stored("local-1")).toBeUndefined();
+    expect(stored("note-1")).toMatchObject({
+      revision: 1,
+      content: "edited",
+      archived: true,
+      sortOrder: -5,
+      updatedAt: "2026-02-02T00:00:00.000Z",
+    });
+    expect(queueShape()).toEqual(["update:note-1@1", "delete:note-1"]);
+
+    await drainQueue();
+    expect(service.commands()).toEqual(["save_to_google", "update_google_note", "update_google_note", "delete_google_note"]);
+    expect(service.argsOf("update_google_note")[1]).toMatchObject({ id: "note-1", revision: 1, content: "edited" });
+    expect(queueShape()).toEqual([]);
+    expect(service.find("note-1")).toMatchObject({ content: "edited", archived: true, revision: 2 });
+    expect(stored("note-1")).toMatchObject({ revision: 2, content: "edited", archived: true });
+  });
+
+  it("a create whose note went to the trash meanwhile gets a delete under the service's id, at the end", async () => {
+    service.add({ id: "b" });
+    writeNotes([note("local-1", { archived: true }), note("b")]);
+    writeQueue([newOperation("create", note("local-1")), newOperation("update", note("b"))]);
+    await drainQueue();
+    expect(service.commands()).toEqual(["save_to_google", "update_google_note", "delete_google_note"]);
+    expect(service.argsOf("delete_google_note")[0]).toMatchObject({ id: "note-1" });
+    expect(service.find("note-1")?.archived).toBe(true);
+  });
+
+  it("a create whose note left the store: the store stays, later entries still move to the service's id", async () => {
+    writeNotes([note("b")]);
+    writeQueue([newOperation("create", note("local-1")), newOperation("update", note("local-1", { content: "later" }))]);
+    await drainQueue();
+    expect(readNotes().map((kept) => kept.id)).toEqual(["b"]);
+    expect(service.commands()).toEqual(["save_to_google", "update_google_note"]);
+    expect(service.argsOf("update_google_note")[0]).toMatchObject({ id: "note-1", revision: 1, content: "later" });
+  });
+
+  it("an update the service refuses as stale is dropped and the next entry goes at once", async () => {
+    service.add({ id: "a", revision: 3, content: "theirs" });
+    storage.setItem(LAST_ERROR_KEY, "earlier failure");
+    writeNotes([note("a", { content: "mine" }), note("local-2")]);
+    writeQueue([newOperation("update", note("a", { content: "mine" })), newOperation("create", note("local-2"))]);
+    await drainQueue();
+    expect(warn).toHaveBeenCalledWith("PlumQuill stale update skipped: a");
+    expect(service.commands()).toEqual(["update_google_note", "save_to_google"]);
+    expect(queueShape()).toEqual([]);
+    expect(stored("a")?.content).toBe("mine");
+    expect(statusLine.textContent).toBe("Ctrl+Enter로 저장");
+    expect(storage.getItem(LAST_ERROR_KEY)).toBeNull();
+    expect(emitted("notes-local-changed")).toHaveLength(2);
+  });
+
+  it("a failure holds the entry at the head, tells every window and tries again 30 s later", async () => {
+    writeNotes([note("local-1"), note("local-2")]);
+    writeQueue([newOperation("create", note("local-1")), newOperation("create", note("local-2"))]);
+    service.fail("save_to_google", SEND_FAILURE);
+
+    await drainQueue();
+    expect(storage.getItem(LAST_ERROR_KEY)).toBe(SEND_FAILURE);
+    expect(statusLine.textContent).toBe(texts.syncRetryScheduled());
+    expect(emitted("sync-diagnostic")).toEqual([SEND_FAILURE]);
+    expect(warn).toHaveBeenCalledWith("PlumQuill background sync failed", SEND_FAILURE);
+    expect(queueShape()).toEqual(["create:local-1@1", "create:local-2@1"]);
+
+    await vi.advanceTimersByTimeAsync(29_999);
+    expect(retried).toBeUndefined();
+    await vi.advanceTimersByTimeAsync(1);
+    await retried;
+    expect(service.commands()).toEqual(["save_to_google", "save_to_google", "save_to_google"]);
+    expect(queueShape()).toEqual([]);
+    expect(storage.getItem(LAST_ERROR_KEY)).toBeNull();
+    // A later success leaves the status line as the failure set it.
+    expect(statusLine.textContent).toBe(texts.syncRetryScheduled());
+  });
+
+  it("a failed emit of the diagnostic changes nothing of the failure", async () => {
+    emitEvent.mockRejectedValue("bridge gone");
+    writeQueue([newOperation("create", note("local-1"))]);
+    service.fail("save_to_google", new Error("offline"));
+    await drainQueue();
+    expect(storage.getItem(LAST_ERROR_KEY)).toBe("offline");
+    expect(queueShape()).toEqual(["create:local-1@1"]);
+  });
+
+  it.each([
+    { kind: "create", command: "save_to_google", entry: () => newOperation("create", note("local-1")) },
+    { kind: "delete", command: "delete_google_note", entry: () => newOperation("delete", "a") },
+    { kind: "restore", command: "restore_google_note", entry: () => newOperation("restore", "a") },
+  ])("a $kind refused with the stale words fails the pass like any other error", async ({ command, entry }) => {
+    service.add({ id: "a" });
+    writeNotes([note("a"), note("local-1")]);
+    writeQueue([entry()]);
+    service.fail(command, STALE_TEXT);
+    await drainQueue();
+    expect(storage.getItem(LAST_ERROR_KEY)).toBe(STALE_TEXT);
+    expect(readQueue()).toHaveLength(1);
+  });
+
+  it.each([
+    { name: "a reply without a note", command: "save_to_google", reply: null },
+    { name: "a stored note without an id", command: "save_to_google", reply: { revision: 1 } },
+    { name: "an update reply without a revision", command: "update_google_note", reply: { id: "a" } },
+    { name: "an update reply with a revision in words", command: "update_google_note", reply: { id: "a", revision: "2" } },
+  ])("$name fails the entry", async ({ command, reply }) => {
+    service.add({ id: "a" });
+    writeNotes([note("a"), note("local-1")]);
+    writeQueue([command === "save_to_google" ? newOperation("create", note("local-1")) : newOperation("update", note("a"))]);
+    invokeCommand.mockResolvedValueOnce(reply);
+    await drainQueue();
+    expect(storage.getItem(LAST_ERROR_KEY)).toBe(texts.serviceNoteMissing());
+    expect(readQueue()).toHaveLength(1);
+    expect(readNotes().map((kept) => kept.id)).toEqual(["a", "local-1"]);
+  });
+
+  it("deletes and restores of never-sent notes are not sent and count as done", async () => {
+    storage.setItem(LAST_ERROR_KEY, "earlier failure");
+    writeNotes([note("local-1", { archived: true }), note("local-2")]);
+    writeQueue([newOperation("delete", "local-1"), newOperation("restore", "local-2")]);
+    await drainQueue();
+    expect(service.commands()).toEqual([]);
+    expect(queueShape()).toEqual([]);
+    expect(storage.getItem(LAST_ERROR_KEY)).toBeNull();
+    expect(emitted("notes-local-changed")).toHaveLength(2);
+  });
+
+  it("an update of a never-sent note whose create is gone is sent like any other", async () => {
+    writeQueue([newOperation("update", note("local-1"))]);
+    await drainQueue();
+    expect(service.argsOf("update_google_note")[0]).toMatchObject({ id: "local-1" });
+  });
+
+  it("a restore lays the service's note over the stored one", async () => {
+    service.add({ id: "a", archived: true, content: "theirs", revision: 4 });
+    writeNotes([note("a", { archived: true, content: "mine" })]);
+    writeQueue([newOperation("restore", "a")]);
+    await drainQueue();
+    expect(stored("a")).toMatchObject({ archived: false, content: "theirs", revision: 4 });
+  });
+
+  it("a restore with a delete of the note queued behind it keeps the note in the trash", async () => {
+    service.add({ id: "a", archived: true, content: "theirs" });
+    writeNotes([note("a", { archived: true, content: "mine" })]);
+    writeQueue([newOperation("restore", "a"), newOperation("delete", "a")]);
+    await drainQueue();
+    expect(service.commands()).toEqual(["restore_google_note", "delete_google_note"]);
+    expect(stored("a")).toMatchObject({ archived: true, content: "mine" });
+  });
+
+  it("an empty queue sends nothing and leaves the last error", async () => {
+    storage.setItem(LAST_ERROR_KEY, "earlier failure");
+    await drainQueue();
+    expect(service.commands()).toEqual([]);
+    expect(emitEvent).not.toHaveBeenCalled();
+    expect(storage.getItem(LAST_ERROR_KEY)).toBe("earlier failure");
+  });
+
+  it.each([
+    { name: "no web-app URL", setUp: () => storage.removeItem(WEB_APP_URL_KEY) },
+    { name: "no token", setUp: () => storage.setItem(API_TOKEN_KEY, "") },
+    { name: "a window other than main", setUp: () => initContext("viewer", []) },
+  ])("$name: nothing is sent, shown or retried", async ({ setUp }) => {
+    setUp();
+    writeQueue([newOperation("create", note("local-1"))]);
+    await drainQueue();
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(service.commands()).toEqual([]);
+    expect(queueShape()).toEqual(["create:local-1@1"]);
+    expect(statusLine.textContent).toBe("Ctrl+Enter로 저장");
+  });
+
+  it("a start while a pass runs is ignored; entries queued meanwhile go with that pass", async () => {
+    writeNotes([note("local-1")]);
+    writeQueue([newOperation("create", note("local-1"))]);
+    const release = service.hold("save_to_google");
+    const first = drainQueue();
+    await drainQueue();
+    enqueueOperation(newOperation("create", note("local-2")));
+    release();
+    await first;
+    expect(service.commands()).toEqual(["save_to_google", "save_to_google"]);
+    expect(queueShape()).toEqual([]);
+  });
+
+  it("an update replaced while it was being sent: the newer one stays and goes on the new revision", async () => {
+    service.add({ id: "a", content: "v0" });
+    writeNotes([note("a", { content: "v1" })]);
+    writeQueue([newOperation("update", note("a", { content: "v1" }))]);
+    const release = service.hold("update_google_note");
+    const pass = drainQueue();
+    enqueueOperation(newOperation("update", note("a", { content: "v2" })));
+    writeNotes([note("a", { content: "v2" })]);
+    release();
+    await pass;
+    expect(service.argsOf("update_google_note").map((args) => [args.content, args.revision])).toEqual([
+      ["v1", 1],
+      ["v2", 2],
+    ]);
+    expect(service.find("a")).toMatchObject({ content: "v2", revision: 3 });
+    expect(stored("a")).toMatchObject({ content: "v2", revision: 3 });
+    expect(queueShape()).toEqual([]);
+  });
+
+  it("an update reply with an empty reference list empties the stored references", async () => {
+    const ref = { localId: "i1", driveFileId: "drive-1", mimeType: "image/png", name: "i1.png", kind: "image", size: 3 };
+    service.add({ id: "a" });
+    writeNotes([note("a", { imageIds: ["i1"], imageRefs: [ref] })]);
+    writeQueue([newOperation("update", note("a", { imageIds: ["i1"], imageRefs: [ref] }))]);
+    invokeCommand.mockResolvedValueOnce({ id: "a", revision: 2, imageRefs: [] });
+    await drainQueue();
+    expect(stored("a")).toMatchObject({ revision: 2, imageRefs: [], imageIds: ["i1"] });
+  });
+});
+
+describe("attachment uploads before a create or an update", () => {
+  const bytes = (text: string) => Buffer.from(text).toString("base64");
+
+  it("an attachment whose bytes are gone is dropped from the note, its queued copies and the request", async () => {
+    service.attachments.set("i2", { mimeType: "image/png", dataBase64: bytes("png") });
+    const withFiles = note("local-1", { imageIds: ["i1", "i2"] });
+    writeNotes([withFiles]);
+    writeQueue([newOperation("create", withFiles), newOperation("update", withFiles)]);
+    await drainQueue();
+    expect(warn).toHaveBeenCalledWith("PlumQuill missing local attachment skipped: i1");
+    expect(service.commands()).toEqual(["upload_google_image", "save_to_google", "update_google_note"]);
+    const sentRefs = service.argsOf("update_google_note")[0].imageRefs as { localId: string }[];
+    expect(sentRefs.map((ref) => ref.localId)).toEqual(["i2"]);
+    expect(stored("note-1")?.imageIds).toEqual(["i2"]);
+  });
+
+  it("a failed upload stores nothing, and the next attempt uploads every attachment again", async () => {
+    service.attachments.set("i1", { mimeType: "image/png", dataBase64: bytes("one") });
+    service.attachments.set("i2", { mimeType: "image/png", dataBase64: bytes("two") });
+    const withFiles = note("local-1", { imageIds: ["i1", "i2"] });
+    writeNotes([withFiles]);
+    writeQueue([newOperation("create", withFiles)]);
+    service.fail("upload_google_image", "사진 업로드 실패: error sending request", 1);
+
+    await drainQueue();
+    expect(storage.getItem(LAST_ERROR_KEY)).toBe("사진 업로드 실패: error sending request");
+    expect(stored("local-1")).toMatchObject({ imageIds: ["i1", "i2"], imageRefs: [] });
+    expect((readQueue()[0] as { note: NoteRecord }).note.imageRefs).toEqual([]);
+
+    await drainQueue();
+    expect(service.argsOf("upload_google_image").map((args) => args.localId)).toEqual(["i1", "i2", "i1", "i2"]);
+    expect(stored("note-1")?.imageRefs.map((ref) => ref.localId)).toEqual(["i1", "i2"]);
+  });
+
+  it.each([
+    {
+      name: "a file without a name or type",
+      meta: { kind: "file", name: "", mimeType: "", size: 0 },
+      stored: "",
+      sent: ["upload_google_file", "application/octet-stream", "plumquill-x.jpg"],
+    },
+    {
+      name: "a file of the bytes' png type",
+      meta: { kind: "file", name: "", mimeType: "", size: 0 },
+      stored: "image/png",
+      sent: ["upload_google_file", "image/png", "plumquill-x.png"],
+    },
+    { name: "a picture without details, gif bytes", meta: undefined, stored: "image/gif", sent: ["upload_google_image", "image/gif", "plumquill-x.gif"] },
+    {
+      name: "a picture with its own name and type",
+      meta: { kind: "image", name: "고양이.webp", mimeType: "image/webp", size: 0 },
+      stored: "image/png",
+      sent: ["upload_google_image", "image/webp", "고양이.webp"],
+    },
+    {
+      name: "a named file",
+      meta: { kind: "file", name: "보고서.pdf", mimeType: "application/pdf", size: 0 },
+      stored: "",
+      sent: ["upload_google_file", "application/pdf", "보고서.pdf"],
+    },
+  ])("naming: $name", async ({ meta, stored: storedType, sent }) => {
+    service.attachments.set("x", { mimeType: storedType, dataBase64: bytes("bytes") });
+    const withFile = note("local-1", { imageIds: ["x"], attachmentMeta: meta ? { x: meta as never } : {} });
+    writeNotes([withFile]);
+    writeQueue([newOperation("create", withFile)]);
+    await drainQueue();
+    const [command] = service.commands();
+    const args = service.argsOf(command)[0];
+    expect([command, args.mimeType, args.name]).toEqual(sent);
+    expect(args.dataBase64).toBe(bytes("bytes"));
+  });
+
+  it.each([
+    { name: "the service's size when it gives one", reported: 9, metaSize: 7, expected: 9 },
+    { name: "else the stored size", reported: 0, metaSize: 7, expected: 7 },
+    { name: "else the byte length", reported: 0, metaSize: 0, expected: 5 },
+  ])("size: $name; the kind is always the note's", async ({ reported, metaSize, expected }) => {
+    service.uploadSize = reported;
+    service.attachments.set("x", { mimeType: "application/pdf", dataBase64: bytes("12345") });
+    const withFile = note("local-1", { imageIds: ["x"], attachmentMeta: { x: { kind: "file", name: "a.pdf", mimeType: "", size: metaSize } } });
+    writeNotes([withFile]);
+    writeQueue([newOperation("create", withFile)]);
+    await drainQueue();
+    expect(stored("note-1")?.imageRefs[0]).toMatchObject({ localId: "x", kind: "file", size: expected });
+  });
+});
