@@ -20,6 +20,8 @@
 //   POST /release  {"name":"a"}            let requests held under that name go on
 //   GET  /state?deployment=d               that deployment's store
 //   GET  /requests                         every request received so far, oldest first
+//   POST /act      {"deployment":"d","request":{...}}  one request as another device sends it,
+//                                          answered with the service's reply
 // A request to a path with queued rules takes the first rule (a rule with "times": N
 // serves N requests); with none left, the service behaviour applies. A RULE is
 //   {"status":N, "headers":{...}, "body":TEXT | "bodyBase64":B64 | "json":VALUE}  (each part optional)
@@ -392,6 +394,8 @@ async function onControl(req, res) {
     }
     case 'GET /requests':
       return sendJson(res, 200, requests);
+    case 'POST /act':
+      return sendJson(res, 200, act(String(input.deployment), JSON.stringify(input.request)));
     default:
       return sendJson(res, 404, { error: 'unknown control request' });
   }

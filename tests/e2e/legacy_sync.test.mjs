@@ -1,0 +1,127 @@
+// The script service end to end: a profile with a stored web-app URL and token sends a typed
+// note through the real native commands and TLS to the user's web app (its stand-in, behind
+// the service's redirect), and an edit made there by another device comes back on a refresh.
+import { test, describe, before, after } from "node:test";
+import assert from "node:assert/strict";
+
+import { makeProfile, startProgram, waitFor } from "./lib/program.mjs";
+import { quickInputFocused, storedNotes, typeText, watchQuickFocus } from "./lib/quick_note.mjs";
+import { press } from "./lib/desktop.mjs";
+import { startScriptService } from "./lib/script_service.mjs";
+
+const TYPED = "Call the printer repair shop";
+const EDITED = "수리점에 다시 전화하기";
+
+const storedQueue = (program) =>
+  program.eval("main", 'return JSON.parse(localStorage.getItem("plumquill-sync-queue-v1") ?? "[]");');
+
+describe("a profile kept in the user's script service", () => {
+  let service;
+  let profile;
+  let program;
+
+  const start = async () => {
+    program = await startProgram({ profile, args: [service.transportFlag] });
+    await program.pageReady("main");
+    await waitFor(() => program.eval("main", 'return document.body.dataset.started === "1";'), { what: "main's start-up" });
+  };
+
+  before(async () => {
+    service = await startScriptService();
+    profile = makeProfile();
+    await start();
+    // The settings the user entered, kept in the profile for the next start.
+    await program.eval(
+      "main",
+      `localStorage.setItem("plumquill-web-app-url", ${JSON.stringify(service.url)});
+       localStorage.setItem("plumquill-api-token", ${JSON.stringify(service.token)});
+       return true;`,
+    );
+    await program.exit(0);
+    await start();
+  });
+  after(async () => {
+    await program?.kill();
+    service?.stop();
+  });
+
+  test("a typed note is queued, sent on the window's hide and takes the service's id", async () => {
+    await watchQuickFocus(program);
+    press("ctrl+alt+n");
+    await quickInputFocused(program);
+    typeText(TYPED);
+    press("ctrl+Return");
+    const remote = await waitFor(async () => (await service.state()).notes.find((note) => note.content === TYPED), {
+      what: "the note in the script service",
+    });
+    const notes = await waitFor(async () => {
+      const stored = await storedNotes(program);
+      return stored.some((note) => note.id === remote.id) && stored;
+    }, { what: "the store to carry the service's id" });
+    assert.deepEqual(
+      notes.map((note) => [note.id, note.content, note.revision]),
+      [[remote.id, TYPED, remote.revision]],
+    );
+    assert.deepEqual(await storedQueue(program), []);
+    const requests = await service.requests();
+    const posts = requests.filter((request) => request.listener === "web" && request.method === "POST");
+    assert.ok(posts.length > 0, "the program posted to the web app");
+    const save = posts.map((request) => JSON.parse(request.body)).find((body) => body.action === "save");
+    assert.deepEqual([save.token, save.content, save.category], [service.token, TYPED, "미분류"]);
+    // The reply came from the redirect's second host, as from the real service.
+    assert.ok(requests.some((request) => request.listener === "echo" && request.method === "GET"));
+  });
+
+  test("an edit made on another device arrives in the store after a refresh", async () => {
+    const [remote] = (await service.state()).notes;
+    const reply = await service.act({ ...remote, action: "save", content: EDITED });
+    assert.equal(reply.success, true);
+    await program.post("main", { kind: "emit", event: "sync-request", payload: null });
+    const notes = await waitFor(async () => {
+      const stored = await storedNotes(program);
+      return stored[0]?.content === EDITED && stored;
+    }, { what: "the edit in the store" });
+    assert.deepEqual(
+      notes.map((note) => [note.id, note.revision]),
+      [[remote.id, remote.revision + 1]],
+    );
+  });
+});
+
+describe("a host that answers with a certificate the program does not trust", () => {
+  let service;
+  let program;
+
+  before(async () => {
+    service = await startScriptService({ trusted: false });
+    program = await startProgram({ args: [service.transportFlag] });
+    await program.pageReady("main");
+    await waitFor(() => program.eval("main", 'return document.body.dataset.started === "1";'), { what: "main's start-up" });
+  });
+  after(async () => {
+    await program?.kill();
+    service?.stop();
+  });
+
+  test("gets nothing: the entry stays queued and the failure is shown", async () => {
+    await program.eval(
+      "main",
+      `const note = { id: "local-e2e", content: "secret plans", category: "미분류", tags: "", pinned: false,
+                      archived: false, updatedAt: new Date().toISOString(), revision: 1, sortOrder: 0 };
+       localStorage.setItem("plumquill-notes-store-v1", JSON.stringify([note]));
+       localStorage.setItem("plumquill-sync-queue-v1", JSON.stringify([{ operationId: "e2e-op", kind: "create", note }]));
+       localStorage.setItem("plumquill-web-app-url", ${JSON.stringify(service.url)});
+       localStorage.setItem("plumquill-api-token", ${JSON.stringify(service.token)});
+       return true;`,
+    );
+    await program.post("main", { kind: "emit", event: "sync-request", payload: null });
+    const failure = await waitFor(
+      () => program.eval("main", 'return localStorage.getItem("plumquill-sync-last-error-v1");'),
+      { what: "the drain's failure" },
+    );
+    assert.equal(failure, `Google 연결 실패: error sending request for url (${service.url})`);
+    assert.equal(await program.eval("main", 'return document.getElementById("statusText").textContent;'), "로컬 저장됨 · 동기화 재시도 예정");
+    assert.deepEqual((await storedQueue(program)).map((entry) => entry.operationId), ["e2e-op"]);
+    assert.deepEqual((await service.requests()).filter((request) => request.method === "POST"), []);
+  });
+});
