@@ -157,8 +157,7 @@ describe("window modes", () => {
     expect(byWindow("sync-request")).toEqual(expect.arrayContaining(["board", "unclassified", "category-2", "category-7"]));
     expect(byWindow("sync-request")).not.toContain("viewer");
     const categoryStates = harness.fake.calls.filter((call) => call.name === "set_category_state").map((call) => call.window);
-    expect(categoryStates).toEqual(expect.arrayContaining(["quick-4", "banner-2", "board", "category-2"]));
-    expect(categoryStates).not.toContain("main");
-    expect(categoryStates).not.toContain("viewer");
+    // main and the viewer tell theirs in the start-up exchange of the category list.
+    expect(categoryStates).toEqual(expect.arrayContaining(["main", "viewer", "quick-4", "banner-2", "board", "category-2"]));
   });
 });

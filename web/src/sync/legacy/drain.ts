@@ -16,14 +16,14 @@ import { createdRecord, hasFurtherEntries, queueAfterCreate, queueAfterUpdate, r
 import { uploadLegacyAttachments } from "./uploads";
 
 /** The service's refusal of an update sent from an older revision. */
-export const STALE_UPDATE = "다른 기기에서 이 메모가 먼저 수정되었습니다";
+const STALE_UPDATE = "다른 기기에서 이 메모가 먼저 수정되었습니다";
 
 type NoteEntry = Extract<QueueOperation, { note: unknown }>;
 type IdEntry = Extract<QueueOperation, { noteId: unknown }>;
 
 let draining = false;
 
-/** True while a pass runs; the refresh waits for none and simply does not start. */
+/** True while a pass runs: `main`'s refresh does not start meanwhile. */
 export const isDraining = (): boolean => draining;
 
 function noteArguments(entry: NoteEntry): Record<string, unknown> {
