@@ -8,15 +8,13 @@
 #include <mutex>
 #include <utility>
 
+#include "base/tasks.h"
+#include "base/text.h"
+#include "base/url.h"
+
 namespace plumquill::http {
 
 namespace {
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
-bool iequals(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
-}
 
 struct CurlUrlDeleter {
   void operator()(CURLU* url) const { curl_url_cleanup(url); }
@@ -47,18 +45,6 @@ struct Url {
   std::string origin;  // scheme://host:port, the port always written
 };
 
-// The browser's preprocessing of URL input: C0 controls and spaces around it go,
-// tabs and line breaks inside it are skipped.
-std::string strip_url_input(std::string_view input) {
-  const auto c0_or_space = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
-  while (!input.empty() && c0_or_space(input.front())) input.remove_prefix(1);
-  while (!input.empty() && c0_or_space(input.back())) input.remove_suffix(1);
-  std::string out;
-  for (char c : input)
-    if (c != '\t' && c != '\n' && c != '\r') out += c;
-  return out;
-}
-
 // Parses `input`, relative to `base` when given. Fails for anything that is not an
 // absolute URL with a host; the scheme is checked by the caller.
 std::optional<Url> parse_url(std::string_view input, const Url* base = nullptr) {
@@ -71,7 +57,7 @@ std::optional<Url> parse_url(std::string_view input, const Url* base = nullptr) 
   auto host = url_part(handle.get(), CURLUPART_HOST);
   auto scheme = url_part(handle.get(), CURLUPART_SCHEME);
   if (!host || host->empty() || !scheme) return std::nullopt;
-  std::ranges::transform(*host, host->begin(), ascii_lower);
+  *host = ascii_lower(*host);
   curl_url_set(handle.get(), CURLUPART_HOST, host->c_str(), 0);
   auto text = url_part(handle.get(), CURLUPART_URL);
   auto port = url_part(handle.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
@@ -87,8 +73,8 @@ bool is_redirect(int status) {
 }
 
 bool carries_credentials(std::string_view header_name) {
-  return iequals(header_name, "Authorization") || iequals(header_name, "Cookie") ||
-         iequals(header_name, "Proxy-Authorization");
+  return ascii_iequals(header_name, "Authorization") || ascii_iequals(header_name, "Cookie") ||
+         ascii_iequals(header_name, "Proxy-Authorization");
 }
 
 bool header_is_clean(const Header& header) {
@@ -116,9 +102,11 @@ struct Hop {
   Clock::time_point last_move = Clock::now();
 };
 
-// Ends a transfer in which no byte has moved, either way, for the stall time.
+// Ends a transfer in which no byte has moved, either way, for the stall time, and the
+// transfer of a task that is asked to stop.
 int on_progress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
   auto& hop = *static_cast<Hop*>(user);
+  if (task_stop_requested()) return 1;
   const auto now = Clock::now();
   if (down + up != hop.bytes_moved) {
     hop.bytes_moved = down + up;
@@ -157,7 +145,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
     const std::string_view name = line.substr(0, colon);
     // A body announced as too large is refused before any of it is read.
-    if (iequals(name, "Content-Length") && value.size() > 0 &&
+    if (ascii_iequals(name, "Content-Length") && value.size() > 0 &&
         std::ranges::all_of(value, [](char c) { return c >= '0' && c <= '9'; }) &&
         (value.size() > 19 || std::stoull(std::string(value)) > hop.max_body)) {
       hop.too_large = true;
@@ -231,7 +219,7 @@ void set_common_options(CURL* curl, const Transport& transport, curl_slist* conn
 
 std::optional<std::string_view> Response::header(std::string_view name) const {
   for (const Header& h : headers)
-    if (iequals(h.name, name)) return h.value;
+    if (ascii_iequals(h.name, name)) return h.value;
   return std::nullopt;
 }
 
@@ -289,8 +277,8 @@ Result<Response, Error> send(const Request& request, const Options& options) {
     Slist header_list;
     bool has_accept = false, has_content_type = false;
     for (const Header& h : headers) {
-      has_accept |= iequals(h.name, "Accept");
-      has_content_type |= iequals(h.name, "Content-Type");
+      has_accept |= ascii_iequals(h.name, "Accept");
+      has_content_type |= ascii_iequals(h.name, "Content-Type");
       const std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
       header_list.reset(curl_slist_append(header_list.release(), line.c_str()));
     }
@@ -346,8 +334,8 @@ Result<Response, Error> send(const Request& request, const Options& options) {
       if (method != "HEAD") method = "GET";
       body.clear();
       std::erase_if(headers, [](const Header& h) {
-        return iequals(h.name, "Content-Type") || iequals(h.name, "Content-Length") ||
-               iequals(h.name, "Content-Encoding") || iequals(h.name, "Transfer-Encoding");
+        return ascii_iequals(h.name, "Content-Type") || ascii_iequals(h.name, "Content-Length") ||
+               ascii_iequals(h.name, "Content-Encoding") || ascii_iequals(h.name, "Transfer-Encoding");
       });
     }
     if (!same_origin) std::erase_if(headers, [](const Header& h) { return carries_credentials(h.name); });

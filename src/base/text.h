@@ -1,5 +1,5 @@
 #pragma once
-// UTF-8 text helpers: lossy decoding and Unicode white space.
+// Text helpers: lossy UTF-8 decoding, Unicode white space, ASCII case.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,5 +24,11 @@ std::string_view trim_white_space(std::string_view text);
 
 // The words of valid UTF-8 text: runs of white space separate them; none is empty.
 std::vector<std::string_view> split_white_space(std::string_view text);
+
+// ASCII letters lower-cased; every other byte as it is.
+char ascii_lower(char c);
+std::string ascii_lower(std::string_view text);
+// Equal but for the case of ASCII letters.
+bool ascii_iequals(std::string_view a, std::string_view b);
 
 }  // namespace plumquill

@@ -198,8 +198,7 @@ FormPairs form_urldecode(std::string_view query) {
   return pairs;
 }
 
-Result<std::string> parse_url_query(std::string_view input, std::optional<std::string_view> base) {
-  // Leading and trailing C0 controls and spaces are dropped, tabs and newlines removed anywhere.
+std::string strip_url_input(std::string_view input) {
   while (!input.empty() && std::uint8_t(input.front()) <= 0x20) input.remove_prefix(1);
   while (!input.empty() && std::uint8_t(input.back()) <= 0x20) input.remove_suffix(1);
   std::string url;
@@ -207,6 +206,11 @@ Result<std::string> parse_url_query(std::string_view input, std::optional<std::s
   for (char c : input) {
     if (c != '\t' && c != '\n' && c != '\r') url.push_back(c);
   }
+  return url;
+}
+
+Result<std::string> parse_url_query(std::string_view input, std::optional<std::string_view> base) {
+  const std::string url = strip_url_input(input);
   const std::string_view text = url;
   const auto starts_with_two_slashes = [](std::string_view s) {
     return s.size() >= 2 && is_slash(s[0]) && is_slash(s[1]);

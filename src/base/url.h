@@ -21,6 +21,10 @@ std::string form_urlencode(std::string_view bytes);
 // percent-escapes are decoded, and the bytes are read as UTF-8 with replacement.
 FormPairs form_urldecode(std::string_view query);
 
+// The preprocessing of URL input: C0 controls and spaces around it go, tabs and line
+// breaks inside it are skipped.
+std::string strip_url_input(std::string_view input);
+
 // Parses `input` (UTF-8), relative to `base` when given, and answers the query of the
 // resulting URL ("" when it has none). A failure answers the parser's error text
 // ("relative URL without a base", "empty host", "invalid port number",

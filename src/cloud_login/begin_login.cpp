@@ -15,19 +15,13 @@ constexpr std::size_t kVerifierLength = 72;
 constexpr std::size_t kStateLength = 32;
 constexpr std::string_view kDriveAppDataScope = "https://www.googleapis.com/auth/drive.appdata";
 
-// Binds the loopback port. When it is taken by a sign-in that was started and never
-// finished, and whose time is up, that sign-in is dropped and the bind tried once more.
-Result<Socket> bind_listener(CloudLoginState& state) {
-  if (auto listener = listen_on_loopback(kLoopbackPort)) return listener;
-  auto expired = state.pending.with([](std::optional<PendingCloudLogin>& pending) {
-    std::optional<PendingCloudLogin> taken;
-    if (pending && pending->answer_deadline <= std::chrono::steady_clock::now()) taken = std::exchange(pending, {});
-    return taken;
+// At its deadline a sign-in that is still stored (nobody waits for its browser) is over:
+// its listener closes, so a late browser is refused and the port is free again.
+void expire(CloudLoginState& state, const std::string& login_state) {
+  // Taken out under the lock; its listener closes when this returns, outside it.
+  const auto expired = state.pending.with([&](std::optional<PendingCloudLogin>& pending) {
+    return pending && pending->state == login_state ? std::exchange(pending, {}) : std::nullopt;
   });
-  if (!expired || !*expired) return fail(std::string(messages::kListenerBusy));
-  expired->reset();
-  if (auto listener = listen_on_loopback(kLoopbackPort)) return listener;
-  return fail(std::string(messages::kListenerBusy));
 }
 
 }  // namespace
@@ -67,11 +61,9 @@ Result<std::string> sign_in_url(const CloudLoginConfig& config, std::string_view
   return url;
 }
 
-Result<Json> cloud_begin_login(CloudLoginState& state) { return cloud_begin_login(state, CloudLoginConfig{}); }
-
-Result<Json> cloud_begin_login(CloudLoginState& state, const CloudLoginConfig& config) {
-  auto listener = bind_listener(state);
-  if (!listener) return fail(listener.error());
+Result<Json> cloud_begin_login(CloudLoginState& state, TaskRunner& tasks, const CloudLoginConfig& config) {
+  auto listener = listen_on_loopback(kLoopbackPort);
+  if (!listener) return fail(std::string(messages::kListenerBusy));
   auto code_verifier = random_text(kVerifierLength);
   if (!code_verifier) return fail(code_verifier.error());
   auto login_state = random_text(kStateLength);
@@ -79,8 +71,12 @@ Result<Json> cloud_begin_login(CloudLoginState& state, const CloudLoginConfig& c
   auto url = sign_in_url(config, code_challenge_s256(*code_verifier), *login_state);
   if (!url) return fail(url.error());
 
-  PendingCloudLogin next{std::move(*code_verifier), std::move(*login_state), std::move(*listener),
-                         std::chrono::steady_clock::now() + config.answer_timeout};
+  const auto deadline = std::chrono::steady_clock::now() + config.answer_timeout;
+  // Set before the sign-in is stored: one that could never expire would hold the port for
+  // the rest of the run.
+  auto expiry = tasks.start_at(deadline, [&state, login_state = *login_state] { expire(state, login_state); });
+  if (!expiry) return fail(expiry.error());
+  PendingCloudLogin next{std::move(*code_verifier), std::move(*login_state), std::move(*listener), deadline};
   // An earlier pending sign-in, if any, is dropped outside the lock; on a poisoned lock the
   // new one is dropped instead, and either way its listener closes.
   auto previous = state.pending.with([&](std::optional<PendingCloudLogin>& pending) {

@@ -9,6 +9,7 @@
 
 #include "base/json.h"
 #include "base/result.h"
+#include "base/tasks.h"
 #include "cloud_login/login_config.h"
 #include "cloud_login/login_state.h"
 
@@ -16,9 +17,9 @@ namespace plumquill::cloud_login {
 
 inline constexpr std::uint16_t kLoopbackPort = 53682;
 
-// {"url": sign-in URL}. Runs on the calling thread and never waits for the browser.
-Result<Json> cloud_begin_login(CloudLoginState& state);
-Result<Json> cloud_begin_login(CloudLoginState& state, const CloudLoginConfig& config);
+// {"url": sign-in URL}. Runs on the calling thread and never waits for the browser; a task
+// of `tasks` ends the sign-in at its deadline when nobody waits for its browser by then.
+Result<Json> cloud_begin_login(CloudLoginState& state, TaskRunner& tasks, const CloudLoginConfig& config = {});
 
 // The backend's token reply. Blocks its thread until the browser has answered (within
 // the answer timeout) and both backend requests are done; run it on a worker thread.

@@ -11,19 +11,26 @@
 #include <system_error>
 #include <utility>
 
+#include "base/tasks.h"
+
 namespace plumquill::cloud_login {
 
 namespace {
 
 std::string os_error_text(int error) { return std::system_category().message(error); }
 
-// Waits for `events` on `fd` until `deadline`; a signal resumes the wait.
+// A task asked to stop notices it within this time.
+constexpr long long kStopCheckMs = 250;
+
+// Waits for `events` on `fd` until `deadline`; a signal resumes the wait, a stop of the
+// calling task ends it.
 Status wait_for(int fd, short events, std::chrono::steady_clock::time_point deadline) {
   for (;;) {
+    if (task_stop_requested()) return fail(os_error_text(ECANCELED));
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return fail(os_error_text(ETIMEDOUT));
     pollfd entry{fd, events, 0};
-    const int ready = ::poll(&entry, 1, int(std::min<long long>(left.count(), 60'000)));
+    const int ready = ::poll(&entry, 1, int(std::min<long long>(left.count(), kStopCheckMs)));
     if (ready > 0) return {};
     if (ready < 0 && errno != EINTR) return fail(os_error_text(errno));
   }

@@ -1,13 +1,15 @@
 #pragma once
 // What the desktop actions (walks, toggles, shortcuts, tray, drag, set-up) reach: the
-// managed state, the windows' configurations and the platform services. One value
-// lives for the whole run; window threads keep a reference to it.
+// managed state, the windows' configurations, the platform services and the runner of
+// every background task. One value lives for the whole run; its tasks keep a reference
+// to it, and it stops them before anything of it goes.
 #include <functional>
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "base/tasks.h"
 #include "core/app_state.h"
 #include "core/start_menu.h"
 #include "shell/global_shortcuts.h"
@@ -24,7 +26,7 @@ struct DesktopServices {
       start_shortcuts;
   std::function<Status(shell::App&, shell::TraySettings)> build_tray;
   std::function<Result<std::unique_ptr<shell::Pointer>>()> open_pointer;
-  std::function<void()> ensure_start_menu_entry;
+  std::function<void(const std::vector<unsigned char>& icon_rgba, int icon_size)> ensure_start_menu_entry;
 };
 
 // The system's services (X key grabs, the StatusNotifier tray, the X pointer, the
@@ -47,6 +49,8 @@ struct Desktop {
   shell::InstanceGuard* instance = nullptr;  // the running instance's guard, when there is one
   // Set by the set-up step.
   std::unique_ptr<shell::GlobalShortcutService> shortcuts;
+  // Last, so it is stopped first: command tasks, window actions, the drag, sign-in expiry.
+  TaskRunner tasks;
 };
 
 }  // namespace plumquill::core

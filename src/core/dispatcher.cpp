@@ -1,8 +1,6 @@
 #include "core/dispatcher.h"
 
 #include <functional>
-#include <system_error>
-#include <thread>
 
 #include "base/command_args.h"
 #include "cloud_login/cloud_login.h"
@@ -115,7 +113,7 @@ const std::vector<Command>& commands() {
                    return null_on_success(storage::delete_local_attachment(id));
                  }});
     t.push_back({"cloud_begin_login", RunKind::Dispatcher, "", [](CallContext& c, CommandArgs&) {
-                   return cloud_login::cloud_begin_login(c.desktop.state.cloud_login);
+                   return cloud_login::cloud_begin_login(c.desktop.state.cloud_login, c.desktop.tasks);
                  }});
     t.push_back({"cloud_finish_login", RunKind::Task, "", [](CallContext& c, CommandArgs&) {
                    return cloud_login::cloud_finish_login(c.desktop.state.cloud_login);
@@ -169,15 +167,12 @@ bool dispatch_command(Desktop& desktop, shell::App& app, shell::CommandCall call
     run_command(*command, {desktop, app, call});
     return true;
   }
-  // One task per call; it answers when its body ends, and nothing waits for it.
+  // One task per call; it answers when its body ends.
   shell::CommandReply reply = call.reply;
-  try {
-    std::thread([command, &desktop, &app, call = std::move(call)]() mutable {
-      run_command(*command, {desktop, app, call});
-    }).detach();
-  } catch (const std::system_error& e) {
-    reply(fail(std::string("cannot start the command's task: ") + e.what()));
-  }
+  auto started = desktop.tasks.start([command, &desktop, &app, call = std::move(call)]() mutable {
+    run_command(*command, {desktop, app, call});
+  });
+  if (!started) reply(fail("cannot start the command's task: " + started.error()));
   return true;
 }
 

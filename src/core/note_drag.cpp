@@ -2,8 +2,6 @@
 
 #include <cstdlib>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "core/categories.h"
 
@@ -65,7 +63,7 @@ void note_drag_thread(shell::App& app, CategoryState& categories, shell::Pointer
   bool started = false;
   std::string last_hover;
   for (bool first = true;; first = false) {
-    if (!first) std::this_thread::sleep_for(kDragPollInterval);
+    if (!first && !sleep_until_or_stopped(std::chrono::steady_clock::now() + kDragPollInterval)) return;
     auto reading = pointer.query();
     if (!reading) return;
     const shell::PhysicalPosition at = reading->position;
@@ -88,15 +86,12 @@ void note_drag_thread(shell::App& app, CategoryState& categories, shell::Pointer
 }
 
 Status begin_note_drag(shell::App& app, Desktop& desktop, Json note, std::string source_label) {
-  try {
-    std::thread([&app, &desktop, note = std::move(note), source_label = std::move(source_label)] {
-      auto pointer = desktop.services.open_pointer();
-      if (!pointer) return;  // no pointer to follow: the drag ends silently
-      note_drag_thread(app, desktop.state.categories, **pointer, source_label, note);
-    }).detach();
-  } catch (const std::system_error& e) {
-    return fail(std::string("cannot start the drag: ") + e.what());
-  }
+  auto started = desktop.tasks.start([&app, &desktop, note = std::move(note), source_label = std::move(source_label)] {
+    auto pointer = desktop.services.open_pointer();
+    if (!pointer) return;  // no pointer to follow: the drag ends silently
+    note_drag_thread(app, desktop.state.categories, **pointer, source_label, note);
+  });
+  if (!started) return fail("cannot start the drag: " + started.error());
   return {};
 }
 

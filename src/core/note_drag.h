@@ -2,7 +2,7 @@
 // A note dragged out of one post-it window and dropped on another. The source page hands
 // the drag over; a thread follows the pointer system-wide, tells every window which
 // post-it window is under it ("native-drag-hover") and, on release, where the note was
-// dropped ("native-note-drop").
+// dropped ("native-note-drop"). A drag still running when the program ends just stops.
 #include <chrono>
 #include <optional>
 #include <string>
@@ -31,11 +31,11 @@ std::vector<DropTarget> category_drop_targets(const std::vector<CategoryConfig>&
 // their order, whose outer rectangle holds the point (left/top edges in, right/bottom out).
 std::optional<DropTarget> find_drop_target(shell::App& app, CategoryState& categories, shell::PhysicalPosition point);
 
-// The command: starts the drag's thread and returns at once; fails only when no thread
+// The command: starts the drag's task and returns at once; fails only when no task
 // can be started.
 Status begin_note_drag(shell::App& app, Desktop& desktop, Json note, std::string source_label);
 
-// The thread body, with its pointer.
+// The task body, with its pointer.
 void note_drag_thread(shell::App& app, CategoryState& categories, shell::Pointer& pointer,
                       const std::string& source_label, const Json& note);
 

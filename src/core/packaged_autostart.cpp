@@ -1,11 +1,12 @@
 #include "core/packaged_autostart.h"
 
+#include "shell/startup_task.h"
+
 namespace plumquill::core {
 
 namespace {
 
-constexpr const char* kNoPackage =
-    "this program runs without a package identity, so it has no startup task \"TovanRilStartup\"";
+constexpr std::string_view kStartupTaskId = "TovanRilStartup";
 
 }  // namespace
 
@@ -14,10 +15,26 @@ bool startup_task_state_enabled(std::int32_t state) {
          state == static_cast<std::int32_t>(StartupTaskState::EnabledByPolicy);
 }
 
-bool is_packaged_app() { return false; }
+bool is_packaged_app() { return shell::has_package_identity(); }
 
-Result<bool> is_packaged_autostart_enabled() { return fail(kNoPackage); }
+Result<bool> is_packaged_autostart_enabled() {
+  auto task = shell::open_startup_task(kStartupTaskId);
+  if (!task) return fail(task.error());
+  auto state = (*task)->state();
+  if (!state) return fail(state.error());
+  return startup_task_state_enabled(*state);
+}
 
-Result<bool> set_packaged_autostart_enabled(bool) { return fail(kNoPackage); }
+Result<bool> set_packaged_autostart_enabled(bool enabled) {
+  auto task = shell::open_startup_task(kStartupTaskId);
+  if (!task) return fail(task.error());
+  if (!enabled) {
+    if (auto disabled = (*task)->disable(); !disabled) return fail(disabled.error());
+    return false;  // the state is not read again
+  }
+  auto state = (*task)->request_enable();
+  if (!state) return fail(state.error());
+  return startup_task_state_enabled(*state);
+}
 
 }  // namespace plumquill::core

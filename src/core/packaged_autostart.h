@@ -1,7 +1,8 @@
 #pragma once
-// Launch at login for a packaged installation, through the package's startup task. A
-// Linux build never runs with a package identity, so there is no startup task to open:
-// the page, told the program is not packaged, uses the desktop's autostart entry instead.
+// Launch at login for a packaged installation, through the package's startup task
+// "TovanRilStartup" (shell/startup_task.h). A Linux build never runs with a package
+// identity, so the task never opens: the page, told the program is not packaged, uses
+// the desktop's autostart entry instead.
 #include <cstdint>
 
 #include "base/result.h"

@@ -2,8 +2,6 @@
 
 #include <pthread.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -84,15 +82,14 @@ int run(const std::vector<std::string>& argv) {
   };
 
   auto code = shell::run_app(std::move(builder), std::move(*manifest), argv);
+  // Tasks still running (network commands, a sign-in waiting for the browser, a drag)
+  // stop before the state they use goes.
+  desktop.tasks.stop();
   if (!code) {
     std::cerr << "plumquill shell failed to start the application: " << code.error() << '\n';
     return 101;
   }
-  // Task threads (network commands, a sign-in waiting for the browser) may still hold the
-  // managed state and the desktop services: end the process here rather than unwind them
-  // under those threads.
-  std::fflush(nullptr);
-  std::_Exit(*code);
+  return *code;
 }
 
 }  // namespace plumquill::core

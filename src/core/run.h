@@ -4,10 +4,10 @@
 
 namespace plumquill::core {
 
-// Wires the native side together and runs the event loop until the application exits,
-// ending the process with its exit code. Returns only the exit code of a start-up that
-// went no further: 0 for a second launch that handed over its command line, 101 for a
-// fatal start-up error.
+// Wires the native side together, runs the event loop until the application exits and
+// answers the process's exit code: the one the application asked for, 0 for a second
+// launch that handed over its command line, 101 for a fatal start-up error. Background
+// tasks have ended by then.
 int run(const std::vector<std::string>& argv);
 
 }  // namespace plumquill::core

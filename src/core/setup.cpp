@@ -8,7 +8,7 @@
 namespace plumquill::core {
 
 Status setup_app(shell::App& app, Desktop& desktop, const std::vector<std::string>& argv) {
-  desktop.services.ensure_start_menu_entry();
+  desktop.services.ensure_start_menu_entry(desktop.icon_rgba, desktop.icon_size);
 
   if (auto tray = desktop.services.build_tray(app, tray_settings(app, desktop)); !tray) return tray;
 

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <mutex>
 #include <span>
-#include <system_error>
-#include <thread>
 
 #include "core/window_registry.h"
 
@@ -72,17 +70,14 @@ void open_quick_note_thread(shell::App& app, Desktop& desktop) { walk(app, deskt
 void open_banner_thread(shell::App& app, Desktop& desktop) { walk(app, desktop, kBannerWalk); }
 
 void start_window_action(shell::App& app, Desktop& desktop, WindowAction action) {
-  try {
-    std::thread([&app, &desktop, action = std::move(action)] {
-      switch (action.kind) {
-        case WindowAction::Kind::QuickWalk: return open_quick_note_thread(app, desktop);
-        case WindowAction::Kind::BannerWalk: return open_banner_thread(app, desktop);
-        case WindowAction::Kind::Toggle: return toggle_window_thread(app, desktop, action.label);
-      }
-    }).detach();
-  } catch (const std::system_error&) {
-    // No thread to be had: the action is dropped, as every failure of a window action is.
-  }
+  // A task that cannot start drops the action, as every failure of a window action is.
+  (void)desktop.tasks.start([&app, &desktop, action = std::move(action)] {
+    switch (action.kind) {
+      case WindowAction::Kind::QuickWalk: return open_quick_note_thread(app, desktop);
+      case WindowAction::Kind::BannerWalk: return open_banner_thread(app, desktop);
+      case WindowAction::Kind::Toggle: return toggle_window_thread(app, desktop, action.label);
+    }
+  });
 }
 
 void toggle_window(shell::App& app, Desktop& desktop, std::string label) {

@@ -1,7 +1,7 @@
 #pragma once
 // Bringing windows up and putting them away from outside the page: toggling one window,
-// and the quick and banner walks. Each action runs on a short-lived thread of its own and
-// holds WindowLifecycleState for its whole run, so two actions never interleave.
+// and the quick and banner walks. Each action runs as a short task of its own and holds
+// WindowLifecycleState for its whole run, so two actions never interleave.
 #include <array>
 #include <string>
 #include <string_view>
@@ -23,13 +23,13 @@ struct WindowAction {
   bool operator==(const WindowAction&) const = default;
 };
 
-// Each starts the action's thread and returns at once; a thread the system refuses
-// drops the action.
+// Each starts the action's task and returns at once; a task that cannot start drops
+// the action.
 void start_window_action(shell::App& app, Desktop& desktop, WindowAction action);
 void toggle_window(shell::App& app, Desktop& desktop, std::string label);
 void open_quick_note(shell::App& app, Desktop& desktop);
 
-// The thread bodies.
+// The task bodies.
 void toggle_window_thread(shell::App& app, Desktop& desktop, const std::string& label);
 void open_quick_note_thread(shell::App& app, Desktop& desktop);
 void open_banner_thread(shell::App& app, Desktop& desktop);

@@ -3,7 +3,6 @@
 #include <array>
 
 #include "base/value_reader.h"
-#include "script_client/json_writer.h"
 
 namespace plumquill::script_client {
 
@@ -25,14 +24,9 @@ Result<std::vector<ImageRef>> image_refs_from_json(const Json& value) {
   return read_list<ImageRef>(value, image_ref_from_json);
 }
 
-void append_image_ref(std::string& out, const ImageRef& ref) {
-  JsonObjectWriter(out)
-      .text("localId", ref.local_id)
-      .text("driveFileId", ref.drive_file_id)
-      .text("mimeType", ref.mime_type)
-      .text("name", ref.name)
-      .text("kind", ref.kind)
-      .unsigned_integer("size", ref.size);
+OrderedJson image_ref_to_json(const ImageRef& ref) {
+  return {{"localId", ref.local_id}, {"driveFileId", ref.drive_file_id}, {"mimeType", ref.mime_type},
+          {"name", ref.name},        {"kind", ref.kind},                 {"size", ref.size}};
 }
 
 }  // namespace plumquill::script_client

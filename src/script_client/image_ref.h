@@ -26,6 +26,6 @@ Result<ImageRef> image_ref_from_json(const Json& value);
 Result<std::vector<ImageRef>> image_refs_from_json(const Json& value);
 
 // {"localId":…,"driveFileId":…,"mimeType":…,"name":…,"kind":…,"size":…}
-void append_image_ref(std::string& out, const ImageRef& ref);
+OrderedJson image_ref_to_json(const ImageRef& ref);
 
 }  // namespace plumquill::script_client

@@ -1,107 +1,88 @@
 #include "script_client/requests.h"
 
 #include "base/text.h"
-#include "script_client/json_writer.h"
 
 namespace plumquill::script_client {
 
 namespace {
 
-void write_image_refs(JsonObjectWriter& writer, std::span<const ImageRef> refs) {
-  writer.array("imageRefs", refs, append_image_ref);
+OrderedJson image_refs_json(std::span<const ImageRef> refs) {
+  OrderedJson list = OrderedJson::array();
+  for (const ImageRef& ref : refs) list.push_back(image_ref_to_json(ref));
+  return list;
 }
+
+std::string text(std::string_view value) { return std::string(value); }
 
 }  // namespace
 
 std::string encode_script_list_request(const ScriptListRequest& r) {
-  std::string body;
-  JsonObjectWriter(body)
-      .text("action", r.action)
-      .text("token", r.token)
-      .text("category", r.category)
-      .boolean("includeArchived", r.include_archived)
-      .boolean("archivedOnly", r.archived_only);
-  return body;
+  return dump_json(OrderedJson{{"action", text(r.action)},
+                               {"token", text(r.token)},
+                               {"category", text(r.category)},
+                               {"includeArchived", r.include_archived},
+                               {"archivedOnly", r.archived_only}});
 }
 
 std::string encode_script_save_request(const ScriptSaveRequest& r) {
-  std::string body;
-  {
-    JsonObjectWriter writer(body);
-    writer.text("action", r.action)
-        .text("token", r.token)
-        .text("category", r.category)
-        .text("content", r.content)
-        .text("tags", r.tags)
-        .boolean("pinned", r.pinned);
-    write_image_refs(writer, r.image_refs);
-    writer.value("textStyle", r.text_style);
-  }
-  return body;
+  return dump_json(OrderedJson{{"action", text(r.action)},
+                               {"token", text(r.token)},
+                               {"category", text(r.category)},
+                               {"content", text(r.content)},
+                               {"tags", text(r.tags)},
+                               {"pinned", r.pinned},
+                               {"imageRefs", image_refs_json(r.image_refs)},
+                               {"textStyle", OrderedJson(r.text_style)}});
 }
 
 std::string encode_script_id_request(const ScriptIdRequest& r) {
-  std::string body;
-  JsonObjectWriter(body).text("action", r.action).text("token", r.token).text("id", r.id);
-  return body;
+  return dump_json(OrderedJson{{"action", text(r.action)}, {"token", text(r.token)}, {"id", text(r.id)}});
 }
 
 std::string encode_script_update_request(const ScriptUpdateRequest& r) {
-  std::string body;
-  {
-    JsonObjectWriter writer(body);
-    writer.text("action", r.action)
-        .text("token", r.token)
-        .text("id", r.id)
-        .text("category", r.category)
-        .text("content", r.content)
-        .text("tags", r.tags)
-        .boolean("pinned", r.pinned)
-        .boolean("archived", r.archived)
-        .integer("revision", r.revision)
-        .integer("sortOrder", r.sort_order);
-    write_image_refs(writer, r.image_refs);
-    writer.value("textStyle", r.text_style);
-  }
-  return body;
+  return dump_json(OrderedJson{{"action", text(r.action)},
+                               {"token", text(r.token)},
+                               {"id", text(r.id)},
+                               {"category", text(r.category)},
+                               {"content", text(r.content)},
+                               {"tags", text(r.tags)},
+                               {"pinned", r.pinned},
+                               {"archived", r.archived},
+                               {"revision", r.revision},
+                               {"sortOrder", r.sort_order},
+                               {"imageRefs", image_refs_json(r.image_refs)},
+                               {"textStyle", OrderedJson(r.text_style)}});
 }
 
 std::string encode_script_drive_file_request(const ScriptDriveFileRequest& r) {
-  std::string body;
-  JsonObjectWriter(body).text("action", r.action).text("token", r.token).text("driveFileId", r.drive_file_id);
-  return body;
+  return dump_json(
+      OrderedJson{{"action", text(r.action)}, {"token", text(r.token)}, {"driveFileId", text(r.drive_file_id)}});
 }
 
 std::string encode_script_categories_request(const ScriptCategoriesRequest& r) {
-  std::string body;
-  {
-    JsonObjectWriter writer(body);
-    writer.text("action", r.action).text("token", r.token);
-    if (r.categories) {
-      writer.array("categories", *r.categories,
-                   [](std::string& out, const CategoryConfig& category) { out += serialize_category_config(category); });
-    }
+  OrderedJson body{{"action", text(r.action)}, {"token", text(r.token)}};
+  if (r.categories) {
+    OrderedJson list = OrderedJson::array();
+    for (const CategoryConfig& category : *r.categories) list.push_back(category_config_to_json(category));
+    body["categories"] = std::move(list);
   }
-  return body;
+  return dump_json(body);
 }
 
 std::string encode_script_ids_request(const ScriptIdsRequest& r) {
-  std::string body;
-  JsonObjectWriter(body).text("action", r.action).text("token", r.token).texts("ids", r.ids);
-  return body;
+  OrderedJson ids = OrderedJson::array();
+  for (const std::string& id : r.ids) ids.push_back(id);
+  return dump_json(OrderedJson{{"action", text(r.action)}, {"token", text(r.token)}, {"ids", std::move(ids)}});
 }
 
 std::string encode_script_upload_request(const ScriptUploadRequest& r) {
-  std::string body;
-  JsonObjectWriter(body)
-      .text("action", r.action)
-      .text("token", r.token)
-      .text("localId", r.local_id)
-      .text("mimeType", r.mime_type)
-      .text("name", r.name)
-      .text("dataBase64", r.data_base64)
-      .text("kind", r.kind);
-  return body;
+  return dump_json(OrderedJson{{"action", text(r.action)},
+                               {"token", text(r.token)},
+                               {"localId", text(r.local_id)},
+                               {"mimeType", text(r.mime_type)},
+                               {"name", text(r.name)},
+                               {"dataBase64", text(r.data_base64)},
+                               {"kind", text(r.kind)}});
 }
 
 std::vector<std::string> clean_note_ids(const std::vector<std::string>& ids) {

@@ -1,8 +1,8 @@
 #pragma once
 // The JSON bodies posted to the user's script web app: one record per kind of request,
 // each starting with `action` and `token` (the token travels here only, never in a URL
-// or header). Records refer to the command's argument texts without copying them; each
-// encoder writes its record once, compactly and in field order, into the body text.
+// or header). Records refer to the command's argument texts; each encoder writes its
+// record compactly and in field order with the shared ordered JSON writer.
 #include <cstdint>
 #include <optional>
 #include <span>

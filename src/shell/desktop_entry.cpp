@@ -61,4 +61,11 @@ Status write_desktop_entry(const std::filesystem::path& path, const std::string&
   return {};
 }
 
+Result<std::filesystem::path> this_executable() {
+  std::error_code ec;
+  auto executable = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return fail("cannot find this program's file: " + ec.message());
+  return executable;
+}
+
 }  // namespace plumquill::shell

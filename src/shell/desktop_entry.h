@@ -21,4 +21,7 @@ std::optional<std::string> desktop_entry_exec_argument(std::string_view text);
 // the folder is created when missing.
 Status write_desktop_entry(const std::filesystem::path& path, const std::string& text);
 
+// The running program's file, which the entries start.
+Result<std::filesystem::path> this_executable();
+
 }  // namespace plumquill::shell

@@ -1,16 +1,13 @@
 #include "shell/url_policy.h"
 
-#include <cctype>
+#include "base/text.h"
 
 namespace plumquill::shell {
 
 namespace {
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-  return true;
+  return text.size() >= prefix.size() && ascii_iequals(text.substr(0, prefix.size()), prefix);
 }
 
 bool is_web_url(std::string_view url) {

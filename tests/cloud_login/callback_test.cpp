@@ -86,7 +86,8 @@ TEST(LoginCallback, ReadsTheFirstRequestLineAsTheBrowserSendsIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CloudLoginState state;
-    ASSERT_TRUE(cloud_begin_login(state, offline_config()));
+    TaskRunner tasks;
+    ASSERT_TRUE(cloud_begin_login(state, tasks, offline_config()));
     PendingCloudLogin pending = take_pending(state);
     const std::string expected_verifier = pending.code_verifier;
     std::string swapped_case = pending.state;
@@ -118,7 +119,8 @@ TEST(LoginCallback, NoBrowserBeforeTheDeadlineEndsTheWaitAndFreesThePort) {
   CloudLoginConfig config = offline_config();
   config.answer_timeout = 300ms;
   CloudLoginState state;
-  ASSERT_TRUE(cloud_begin_login(state, config));
+  TaskRunner tasks;
+  ASSERT_TRUE(cloud_begin_login(state, tasks, config));
   const auto grant = wait_for_login_callback(take_pending(state), 30s);
   ASSERT_FALSE(grant);
   EXPECT_EQ(grant.error(), std::string(messages::kNoAnswerPrefix) + "Connection timed out");
@@ -127,7 +129,8 @@ TEST(LoginCallback, NoBrowserBeforeTheDeadlineEndsTheWaitAndFreesThePort) {
 
 TEST(LoginCallback, AConnectionThatSendsNothingTimesOutUnanswered) {
   CloudLoginState state;
-  ASSERT_TRUE(cloud_begin_login(state, offline_config()));
+  TaskRunner tasks;
+  ASSERT_TRUE(cloud_begin_login(state, tasks, offline_config()));
   LoopbackClient silent;
   const auto grant = wait_for_login_callback(take_pending(state), 300ms);
   ASSERT_FALSE(grant);

@@ -50,7 +50,8 @@ class FinishLogin : public ::testing::Test {
   // opens the sign-in URL in the "browser".
   static SignIn sign_in(const CloudLoginConfig& finish_config = config()) {
     CloudLoginState state;
-    const auto started = cloud_begin_login(state, config());
+    TaskRunner tasks;
+    const auto started = cloud_begin_login(state, tasks, config());
     if (!started) return {fail("begin failed: " + started.error()), std::unexpected(http::Error{})};
     auto finishing = std::async(std::launch::async, [&] { return cloud_finish_login(state, finish_config); });
     auto browser = http::send({.url = (*started)["url"].get<std::string>()});
@@ -257,6 +258,7 @@ TEST_F(FinishLogin, AnErrorFromTheSignInPageReachesThePageAndTheBrowserStillGets
 
 TEST_F(FinishLogin, NothingPendingFailsAtOnceWithoutARequest) {
   CloudLoginState state;
+  TaskRunner tasks;
   const auto finished = cloud_finish_login(state, config());
   ASSERT_FALSE(finished);
   EXPECT_EQ(finished.error(), messages::kNotStarted);
@@ -268,7 +270,8 @@ TEST_F(FinishLogin, EveryFinishNeedsItsOwnStart) {
     SCOPED_TRACE(succeed ? "after success" : "after failure");
     if (!succeed) backend().script("token-pkce", {{"status", 400}, {"json", {{"msg", "no"}}}});
     CloudLoginState state;
-    const auto started = cloud_begin_login(state, config());
+    TaskRunner tasks;
+    const auto started = cloud_begin_login(state, tasks, config());
     ASSERT_TRUE(started);
     auto finishing = std::async(std::launch::async, [&] { return cloud_finish_login(state, config()); });
     ASSERT_TRUE(http::send({.url = (*started)["url"].get<std::string>()}));
@@ -282,7 +285,8 @@ TEST_F(FinishLogin, EveryFinishNeedsItsOwnStart) {
 
 TEST_F(FinishLogin, OfTwoConcurrentFinishesOneFailsAtOnceAndTheOtherCompletes) {
   CloudLoginState state;
-  const auto started = cloud_begin_login(state, config());
+  TaskRunner tasks;
+  const auto started = cloud_begin_login(state, tasks, config());
   ASSERT_TRUE(started);
   auto first = std::async(std::launch::async, [&] { return cloud_finish_login(state, config()); });
   auto second = std::async(std::launch::async, [&] { return cloud_finish_login(state, config()); });

@@ -32,10 +32,11 @@ Result<LoginGrant> answer_with_code(PendingCloudLogin pending, std::string_view 
 
 TEST(SignInPort, ASecondStartFailsAndLeavesTheFirstIntact) {
   CloudLoginState state;
-  ASSERT_TRUE(cloud_begin_login(state, offline_config()));
+  TaskRunner tasks;
+  ASSERT_TRUE(cloud_begin_login(state, tasks, offline_config()));
   const auto first = peek_pending(state);
 
-  const auto second = cloud_begin_login(state, offline_config());
+  const auto second = cloud_begin_login(state, tasks, offline_config());
   ASSERT_FALSE(second);
   EXPECT_EQ(second.error(), messages::kListenerBusy);
   EXPECT_EQ(peek_pending(state)->state, first->state);
@@ -60,7 +61,9 @@ TEST(SignInPort, AnotherProgramsListenerRefusesTheStart) {
     ASSERT_EQ(::listen(foreign.fd(), 1), 0);
 
     CloudLoginState state;
-    const auto started = cloud_begin_login(state, offline_config());
+
+    TaskRunner tasks;
+    const auto started = cloud_begin_login(state, tasks, offline_config());
     ASSERT_FALSE(started);
     EXPECT_EQ(started.error(), messages::kListenerBusy);
     EXPECT_FALSE(peek_pending(state));
@@ -69,21 +72,23 @@ TEST(SignInPort, AnotherProgramsListenerRefusesTheStart) {
 
 TEST(SignInPort, ANewStartRightAfterAFinishedSignInSucceeds) {
   CloudLoginState state;
+  TaskRunner tasks;
   for (int round = 0; round < 3; ++round) {
     // The listener side closes first, so its end of the finished connection sits in TIME_WAIT.
-    ASSERT_TRUE(cloud_begin_login(state, offline_config())) << "round " << round;
+    ASSERT_TRUE(cloud_begin_login(state, tasks, offline_config())) << "round " << round;
     ASSERT_TRUE(answer_with_code(take_pending(state), "code"));
   }
 }
 
 TEST(SignInPort, AStartWhileTheBrowserIsAwaitedFailsAndLeavesTheWaitAlone) {
   CloudLoginState state;
-  ASSERT_TRUE(cloud_begin_login(state, offline_config()));
+  TaskRunner tasks;
+  ASSERT_TRUE(cloud_begin_login(state, tasks, offline_config()));
   PendingCloudLogin pending = take_pending(state);
   const std::string expected_state = pending.state;
   auto waiting = std::async(std::launch::async, [&] { return wait_for_login_callback(std::move(pending), kGenerous); });
 
-  const auto second = cloud_begin_login(state, offline_config());
+  const auto second = cloud_begin_login(state, tasks, offline_config());
   ASSERT_FALSE(second);
   EXPECT_EQ(second.error(), messages::kListenerBusy);
 
@@ -96,12 +101,13 @@ TEST(SignInPort, AStartWhileTheBrowserIsAwaitedFailsAndLeavesTheWaitAlone) {
 
 TEST(SignInPort, APoisonedStateRefusesBothCommandsAndFreesThePortAtOnce) {
   CloudLoginState state;
+  TaskRunner tasks;
   // A holder that throws while it has the lock poisons it.
   EXPECT_THROW(state.pending.with([](std::optional<PendingCloudLogin>&) -> int {
     throw std::runtime_error("holder failed");
   }), std::runtime_error);
 
-  const auto started = cloud_begin_login(state, offline_config());
+  const auto started = cloud_begin_login(state, tasks, offline_config());
   ASSERT_FALSE(started);
   EXPECT_EQ(started.error(), messages::kStateUnavailable);
   EXPECT_TRUE(sign_in_port_is_free());
@@ -111,15 +117,22 @@ TEST(SignInPort, APoisonedStateRefusesBothCommandsAndFreesThePortAtOnce) {
   EXPECT_EQ(finished.error(), messages::kStateUnavailable);
 }
 
-TEST(SignInPort, AnAbandonedSignInGivesThePortBackOnceItsTimeIsUp) {
+// A sign-in nobody finishes is over at its deadline: its listener closes then, so a late
+// browser is refused rather than left waiting for a reset, and the next sign-in starts clean.
+TEST(SignInPort, AnAbandonedSignInClosesItsListenerAtItsDeadline) {
   CloudLoginConfig config = offline_config();
   config.answer_timeout = std::chrono::milliseconds(300);
   CloudLoginState state;
-  ASSERT_TRUE(cloud_begin_login(state, config));
+  TaskRunner tasks;
+  ASSERT_TRUE(cloud_begin_login(state, tasks, config));
   const auto abandoned = peek_pending(state);
 
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  ASSERT_TRUE(cloud_begin_login(state, config));
+  const auto give_up = std::chrono::steady_clock::now() + kGenerous;
+  while (peek_pending(state) && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(peek_pending(state));
+  EXPECT_THROW(LoopbackClient late, std::runtime_error);  // the connection is refused
+  ASSERT_TRUE(cloud_begin_login(state, tasks, offline_config()));
   EXPECT_NE(peek_pending(state)->state, abandoned->state);
 }
 

@@ -44,7 +44,8 @@ TEST(SignInUrl, HoldsExactlyTheSevenPairsInOrder) {
 
 TEST(SignInUrl, CarriesTheStoredStateAndTheChallengeOfTheStoredVerifier) {
   CloudLoginState state;
-  const auto started = cloud_begin_login(state, offline_config());
+  TaskRunner tasks;
+  const auto started = cloud_begin_login(state, tasks, offline_config());
   ASSERT_TRUE(started) << started.error();
   ASSERT_EQ(started->size(), 1u);
   const std::string url = (*started)["url"].get<std::string>();
@@ -71,7 +72,8 @@ TEST(SignInUrl, EachStartDrawsNewValues) {
   std::set<std::string> verifiers, states;
   for (int i = 0; i < 3; ++i) {
     CloudLoginState state;
-    ASSERT_TRUE(cloud_begin_login(state, offline_config()));
+    TaskRunner tasks;
+    ASSERT_TRUE(cloud_begin_login(state, tasks, offline_config()));
     const PendingCloudLogin pending = take_pending(state);
     verifiers.insert(pending.code_verifier);
     states.insert(pending.state);
@@ -94,7 +96,8 @@ TEST(SignInUrl, ASettingThatDoesNotParseFailsWithTheParserTextAndFreesThePort) {
     config.backend_url = c.backend_url;
     config.callback_url = c.callback_url;
     CloudLoginState state;
-    const auto started = cloud_begin_login(state, config);
+    TaskRunner tasks;
+    const auto started = cloud_begin_login(state, tasks, config);
     ASSERT_FALSE(started) << c.backend_url;
     EXPECT_EQ(started.error(), c.error);
     EXPECT_FALSE(peek_pending(state));

@@ -15,7 +15,9 @@ class SetupTest : public ::testing::Test, public DesktopFixture {
  protected:
   SetupTest() {
     present("main", false);
-    desktop.services.ensure_start_menu_entry = [this] { steps.push_back("start menu"); };
+    desktop.services.ensure_start_menu_entry = [this](const std::vector<unsigned char>&, int) {
+      steps.push_back("start menu");
+    };
     desktop.services.build_tray = [this](shell::App&, shell::TraySettings settings) -> Status {
       steps.push_back("tray");
       tray = std::move(settings);

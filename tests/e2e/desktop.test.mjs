@@ -201,6 +201,10 @@ describe("launching", () => {
       assert.match(text, /^Name=토반-릴 - 빠른 메모$/m);
       const exec = /^Exec=(.*)$/m.exec(text)[1];
       assert.equal(exec, `"${PROGRAM}" --open-quick`);
+      // The program's own icon, as a PNG file beside the entry.
+      const icon = /^Icon=(.*)$/m.exec(text)[1];
+      assert.equal(icon, path.join(profile.data, "icons", "hicolor", "32x32", "apps", "plumquill-quick-note.png"));
+      assert.deepEqual([...fs.readFileSync(icon).subarray(0, 4)], [0x89, 0x50, 0x4e, 0x47]);
       assert.deepEqual(mappedWindows(first.pid), []);
       // What the desktop runs for the entry: a second launch that opens a quick note.
       const launched = await launchAgain(profile, ["--open-quick"]);
@@ -244,12 +248,19 @@ describe("tray", () => {
       await program.pageReady("main");
       const icon = await trayIconCentre("plumquill-tray");
 
+      // Resting on the icon shows its tooltip, a window of the program's own.
+      const before = mappedWindows(program.pid);
+      pointer("mousemove", String(icon.x), String(icon.y));
+      await waitFor(() => mappedWindows(program.pid).some((w) => !before.includes(w)), { what: "the tray tooltip" });
+
       // The secondary activation (a middle click) is the icon's left click; a burst of
       // clicks within 600 ms opens one quick note.
-      pointer("mousemove", String(icon.x), String(icon.y), "click", "2", "click", "2");
+      pointer("click", "2", "click", "2");
       await shownAndFocused(program, "main");
       await sleep(SETTLE);
       assert.equal(await program.window("quick-2"), undefined);
+      // The middle click made GTK complain no more.
+      assert.doesNotMatch(program.errors, /Gtk-CRITICAL/);
 
       await chooseTrayItem(program, icon, 2); // "전체 메모 열기"
       await waitVisible(program, "viewer");

@@ -34,10 +34,9 @@ Result<bool> autostart_is_enabled(std::string_view identifier) {
 Status autostart_enable(std::string_view identifier) {
   auto path = entry_path(identifier);
   if (!path) return std::unexpected(path.error());
-  std::error_code ec;
-  const auto executable = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return fail("cannot find this program's file: " + ec.message());
-  auto exec = desktop_entry_exec_argument(executable.string());
+  auto executable = this_executable();
+  if (!executable) return std::unexpected(executable.error());
+  auto exec = desktop_entry_exec_argument(executable->string());
   if (!exec) return fail("this program's path cannot be written into an autostart entry");
   return write_desktop_entry(*path, "[Desktop Entry]\nType=Application\nName=토반-릴\nExec=" + *exec +
                                         "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");

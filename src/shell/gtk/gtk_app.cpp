@@ -75,7 +75,20 @@ Status GtkShellApp::start() {
 
 int GtkShellApp::run_loop() {
   if (!stopped_) g_main_loop_run(loop_);
+  {
+    std::lock_guard lock(stop_lock_);
+    stopped_ = true;
+  }
+  // Queries posted before the stop are answered; later ones fail without posting.
+  run_posted_work();
   return exit_code_;
+}
+
+bool GtkShellApp::post_while_running(std::function<void()> task) {
+  std::lock_guard lock(stop_lock_);
+  if (stopped_) return false;
+  post_to_main(std::move(task));
+  return true;
 }
 
 WindowHandle GtkShellApp::get_window(std::string_view label) {
@@ -136,7 +149,10 @@ bool GtkShellApp::on_main_thread() const { return gtk::on_main_thread(); }
 void GtkShellApp::exit(int code) {
   exit_code_ = code;
   invoke_on_main([this] {
-    stopped_ = true;
+    {
+      std::lock_guard lock(stop_lock_);
+      stopped_ = true;
+    }
     if (loop_) g_main_loop_quit(loop_);
   });
 }

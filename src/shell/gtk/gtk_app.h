@@ -36,11 +36,16 @@ class GtkShellApp final : public App {
 
   // An action: done at once on the event-loop thread, else posted without waiting.
   Status act(std::function<Status()> action);
-  // A query: answered at once on the event-loop thread, else the caller waits.
+  // A query: answered at once on the event-loop thread, else the caller waits; once the
+  // loop has stopped it fails at once.
   template <class T>
   Result<T> query(std::function<Result<T>()> question) {
-    if (!on_main_thread() && stopped_) return fail("the event loop has stopped");
-    return ask_main(*this, std::move(question));
+    if (on_main_thread()) return question();
+    auto answer = std::make_shared<std::promise<Result<T>>>();
+    auto future = answer->get_future();
+    if (!post_while_running([answer, question = std::move(question)] { answer->set_value(question()); }))
+      return fail("the event loop has stopped");
+    return future.get();
   }
 
   // Event-loop thread only.
@@ -56,6 +61,9 @@ class GtkShellApp final : public App {
 
  private:
   WebKitWebView* related_view();
+  // Posts `task` unless the loop has stopped. Whatever was posted before it stopped still
+  // runs (see run_loop), so no caller waits for an answer that never comes.
+  bool post_while_running(std::function<void()> task);
 
   AppBuilder builder_;
   Manifest manifest_;
@@ -64,6 +72,7 @@ class GtkShellApp final : public App {
   WebKitSettings* settings_ = nullptr;
   GMainLoop* loop_ = nullptr;
   std::atomic<int> exit_code_{0};
+  std::mutex stop_lock_;  // held while `stopped_` turns true, and while posting a query
   std::atomic<bool> stopped_{false};
   std::mutex windows_lock_;
   std::map<std::string, std::shared_ptr<GtkShellWindow>, std::less<>> windows_;

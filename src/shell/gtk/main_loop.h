@@ -12,5 +12,7 @@ bool on_main_thread();
 void invoke_on_main(std::function<void()> task);
 // Always posted, even from the event-loop thread: runs on a later turn of the loop.
 void post_to_main(std::function<void()> task);
+// On the event-loop thread once its loop has ended: runs what is still posted.
+void run_posted_work();
 
 }  // namespace plumquill::shell::gtk

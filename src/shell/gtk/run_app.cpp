@@ -19,7 +19,8 @@ Result<int> run_app(AppBuilder builder, Manifest manifest, const std::vector<std
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the X display");
 
-  // Left alive past the loop: threads may still hold the application until the process ends.
+  // Left alive past the loop: the caller's background tasks may still ask it things until
+  // it has stopped them (they are told the loop has stopped).
   auto* app = new gtk::GtkShellApp(std::move(builder), std::move(manifest));
   if (auto started = app->start(); !started) return fail(started.error());
 

@@ -2,16 +2,15 @@
 // StatusNotifier host on the session bus the indicator falls back to a classic X tray
 // icon by itself. Such an item has no plain left click (the host opens the menu); its
 // secondary activation (a middle click) stands in for it and reaches the icon handler
-// as a left click released.
+// as a left click released. A StatusNotifier host shows the item's title as its tooltip;
+// the classic icon gets the tooltip itself.
 #include <libayatana-appindicator/app-indicator.h>
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtk/gtk.h>
 
 #include <filesystem>
-#include <memory>
 #include <string>
-#include <system_error>
 
+#include "shell/gtk/icon_png.h"
 #include "shell/shell.h"
 #include "shell/tray.h"
 
@@ -37,24 +36,9 @@ void report_left_click(Tray* tray) {
 
 // The indicator takes an icon by name from a theme folder: the icon goes there as a PNG.
 Result<std::filesystem::path> write_icon(const TraySettings& settings) {
-  const int size = settings.icon_size;
-  if (size <= 0 || settings.icon_rgba.size() != static_cast<std::size_t>(size) * size * 4)
-    return fail("the tray icon is not a square RGBA image");
   std::filesystem::path folder = std::filesystem::path(g_get_user_cache_dir()) / "plumquill" / "tray-icons";
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) return fail("cannot create " + folder.string() + ": " + ec.message());
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(settings.icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, size, size,
-                                               size * 4, nullptr, nullptr);
-  GError* error = nullptr;
-  const std::filesystem::path file = folder / (settings.id + ".png");
-  const bool saved = gdk_pixbuf_save(pixbuf, file.c_str(), "png", &error, nullptr);
-  g_object_unref(pixbuf);
-  if (!saved) {
-    std::string text = error ? error->message : "unknown error";
-    g_clear_error(&error);
-    return fail("cannot write the tray icon: " + text);
-  }
+  auto saved = gtk::save_icon_png(settings.icon_rgba, settings.icon_size, folder / (settings.id + ".png"));
+  if (!saved) return fail("cannot write the tray icon: " + saved.error());
   return folder;
 }
 
@@ -70,21 +54,48 @@ void on_item_activate(GtkMenuItem* item, gpointer data) {
   }
 }
 
-// The classic-tray fallback loses the indicator's middle click (it measures the status
-// icon as if it were a widget), so the release is caught on its way to the icon.
-gboolean catch_middle_click(GSignalInvocationHint*, guint count, const GValue* values, gpointer data) {
-  if (count < 2) return TRUE;
-  auto* widget = static_cast<GtkWidget*>(g_value_get_object(&values[0]));
-  auto* event = static_cast<GdkEventButton*>(g_value_get_boxed(&values[1]));
-  if (event && event->button == GDK_BUTTON_MIDDLE &&
-      g_strcmp0(G_OBJECT_TYPE_NAME(gtk_widget_get_toplevel(widget)), "GtkTrayIcon") == 0)
-    report_left_click(static_cast<Tray*>(data));
-  return TRUE;  // stay hooked
+gboolean on_status_icon_release(GtkStatusIcon*, GdkEventButton* event, gpointer data) {
+  if (event->button == GDK_BUTTON_MIDDLE) report_left_click(static_cast<Tray*>(data));
+  return FALSE;
 }
 
 void free_binding(gpointer data, GClosure*) { delete static_cast<ItemBinding*>(data); }
 
 }  // namespace
+
+// The indicator with our own classic-tray fallback.
+struct PqTrayIndicator {
+  AppIndicator parent;
+  Tray* tray;
+};
+struct PqTrayIndicatorClass {
+  AppIndicatorClass parent_class;
+};
+G_DEFINE_TYPE(PqTrayIndicator, pq_tray_indicator, APP_INDICATOR_TYPE)
+
+namespace {
+
+// The indicator's own fallback icon measures itself as a widget on a middle click, which
+// it is not (a Gtk-CRITICAL line, and no secondary activation): that handler gives way to
+// ours. The icon also gets the tooltip, which the indicator leaves unset.
+GtkStatusIcon* fallback_icon(AppIndicator* indicator) {
+  GtkStatusIcon* icon = APP_INDICATOR_CLASS(pq_tray_indicator_parent_class)->fallback(indicator);
+  Tray* tray = reinterpret_cast<PqTrayIndicator*>(indicator)->tray;
+  g_signal_handlers_disconnect_matched(icon, GSignalMatchType(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA),
+                                       g_signal_lookup("button-release-event", GTK_TYPE_STATUS_ICON), 0, nullptr,
+                                       nullptr, indicator);
+  g_signal_connect(icon, "button-release-event", G_CALLBACK(on_status_icon_release), tray);
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gtk_status_icon_set_tooltip_text(icon, tray->settings.tooltip.c_str());
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  return icon;
+}
+
+}  // namespace
+
+void pq_tray_indicator_class_init(PqTrayIndicatorClass* klass) { APP_INDICATOR_CLASS(klass)->fallback = fallback_icon; }
+
+void pq_tray_indicator_init(PqTrayIndicator*) {}
 
 Status build_tray_icon(App&, TraySettings settings) {
   if (settings.menu.empty()) return fail("the tray menu has no items");
@@ -105,12 +116,13 @@ Status build_tray_icon(App&, TraySettings settings) {
   GList* items = gtk_container_get_children(GTK_CONTAINER(tray->menu));
   tray->secondary_target = GTK_WIDGET(items->data);
   g_list_free(items);
-  g_signal_add_emission_hook(g_signal_lookup("button-release-event", GTK_TYPE_WIDGET), 0, catch_middle_click, tray,
-                             nullptr);
 
-  tray->indicator = app_indicator_new_with_path(tray->settings.id.c_str(), tray->settings.id.c_str(),
-                                                APP_INDICATOR_CATEGORY_APPLICATION_STATUS, folder->c_str());
-  if (!tray->indicator) return fail("the tray icon cannot be created");
+  auto* indicator = static_cast<PqTrayIndicator*>(g_object_new(
+      pq_tray_indicator_get_type(), "id", tray->settings.id.c_str(), "category", "ApplicationStatus", "icon-name",
+      tray->settings.id.c_str(), "icon-theme-path", folder->c_str(), nullptr));
+  if (!indicator) return fail("the tray icon cannot be created");
+  indicator->tray = tray;  // before the fallback, which comes from the event loop
+  tray->indicator = APP_INDICATOR(indicator);
   app_indicator_set_title(tray->indicator, tray->settings.tooltip.c_str());
   app_indicator_set_menu(tray->indicator, GTK_MENU(tray->menu));
   app_indicator_set_secondary_activate_target(tray->indicator, tray->secondary_target);

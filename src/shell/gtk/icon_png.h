@@ -1,0 +1,14 @@
+#pragma once
+// The program's icon (square RGBA, rows from the top) as a PNG file, for the tray and the
+// launcher entry, which take their icons from files.
+#include <filesystem>
+#include <vector>
+
+#include "base/result.h"
+
+namespace plumquill::shell::gtk {
+
+// Creates the folder when missing and replaces any older file.
+Status save_icon_png(const std::vector<unsigned char>& rgba, int size, const std::filesystem::path& file);
+
+}  // namespace plumquill::shell::gtk

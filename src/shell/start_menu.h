@@ -1,0 +1,32 @@
+#pragma once
+// The start-menu entry that opens a quick note, as this desktop has it: an XDG launcher
+// entry in the user's applications folder that starts the program with "--open-quick",
+// with the program's icon in the user's icon folder beside it.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+
+namespace plumquill::shell {
+
+inline constexpr std::string_view kStartMenuEntryName = "plumquill-quick-note.desktop";
+
+struct StartMenuFiles {
+  std::filesystem::path entry;  // <data>/applications/<entry name>
+  std::filesystem::path icon;   // <data>/icons/hicolor/<size>x<size>/apps/plumquill-quick-note.png
+};
+
+// <data> is $XDG_DATA_HOME, else $HOME/.local/share; nothing when neither is absolute.
+std::optional<StartMenuFiles> start_menu_files(const char* xdg_data_home, const char* home, int icon_size);
+
+// The entry's text, or nothing when a path cannot be written into an entry as it is (a
+// control character such as a line break).
+std::optional<std::string> start_menu_entry_text(std::string_view executable, const std::filesystem::path& icon);
+
+// Writes the icon and the entry anew, so a moved program gets its entry repaired.
+Status write_start_menu_entry(std::string_view executable, const std::vector<unsigned char>& icon_rgba, int icon_size);
+
+}  // namespace plumquill::shell
