@@ -119,7 +119,7 @@ Status check_host(std::string_view host) {
     if (byte <= 0x20 || byte == 0x7F || std::string_view("#%/:<>?@[\\]^|").find(c) != std::string_view::npos) {
       return fail("invalid domain character");
     }
-    if (c >= 'A' && c <= 'Z') c = char(c | 0x20);
+    c = ascii_lower(c);
   }
   if (ends_in_number(domain) && !valid_ipv4(domain)) return fail("invalid IPv4 address");
   return {};

@@ -1,7 +1,5 @@
 #include "shell/bridge_message.h"
 
-#include <cmath>
-#include <limits>
 
 namespace plumquill::shell {
 
@@ -11,17 +9,6 @@ Result<std::string> read_text(const Json& message, const char* key) {
   const auto it = message.find(key);
   if (it == message.end() || !it->is_string()) return fail(std::string("invalid message: `") + key + "` must be a string");
   return it->get<std::string>();
-}
-
-Result<int> read_int(const Json& args, const char* key) {
-  const auto it = args.is_object() ? args.find(key) : args.end();
-  if (!args.is_object() || it == args.end() || !it->is_number())
-    return fail(std::string("invalid args: `") + key + "` must be a number");
-  // Rounded before the range check: a value just under the largest int rounds past it.
-  const double value = std::round(it->get<double>());
-  if (!std::isfinite(value) || value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
-    return fail(std::string("invalid args: `") + key + "` is out of range");
-  return static_cast<int>(value);
 }
 
 }  // namespace
@@ -70,29 +57,6 @@ std::string reply_envelope(const Result<std::string>& answer) {
 }
 
 std::string command_not_found(std::string_view name) { return "Command " + std::string(name) + " not found"; }
-
-Result<PhysicalPosition> read_position_args(const Json& args) {
-  auto x = read_int(args, "x");
-  if (!x) return fail(x.error());
-  auto y = read_int(args, "y");
-  if (!y) return fail(y.error());
-  return PhysicalPosition{*x, *y};
-}
-
-Result<PhysicalSize> read_size_args(const Json& args) {
-  auto width = read_int(args, "width");
-  if (!width) return fail(width.error());
-  auto height = read_int(args, "height");
-  if (!height) return fail(height.error());
-  if (*width <= 0 || *height <= 0) return fail("invalid args: the size must be positive");
-  return PhysicalSize{*width, *height};
-}
-
-Result<std::string> read_url_args(const Json& args) {
-  const auto it = args.is_object() ? args.find("url") : args.end();
-  if (!args.is_object() || it == args.end() || !it->is_string()) return fail("invalid args: `url` must be a string");
-  return it->get<std::string>();
-}
 
 Json to_json(const PhysicalPosition& position) { return {{"x", position.x}, {"y", position.y}}; }
 

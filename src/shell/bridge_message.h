@@ -32,10 +32,7 @@ std::string reply_envelope(const Result<std::string>& answer);
 // "Command {name} not found": a command that no handler took.
 std::string command_not_found(std::string_view name);
 
-// Arguments and results of the shell operations, in physical pixels.
-Result<PhysicalPosition> read_position_args(const Json& args);
-Result<PhysicalSize> read_size_args(const Json& args);
-Result<std::string> read_url_args(const Json& args);
+// Positions, sizes and monitors as the page reads them, in physical pixels.
 Json to_json(const PhysicalPosition& position);
 Json to_json(const PhysicalSize& size);
 Json to_json(const std::optional<Monitor>& monitor);

@@ -4,16 +4,11 @@
 #include <optional>
 #include <string>
 
+#include "base/text.h"
+
 namespace plumquill::shell {
 
 namespace {
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return lower(x) == lower(y);
-  });
-}
 
 std::optional<std::uint32_t> modifier_named(std::string_view name) {
   static constexpr std::pair<std::string_view, std::uint32_t> kNames[] = {
@@ -21,14 +16,14 @@ std::optional<std::uint32_t> modifier_named(std::string_view name) {
       {"shift", modifier::kShift},  {"super", modifier::kSuper},
   };
   for (auto [text, bit] : kNames)
-    if (equals_ignoring_case(name, text)) return bit;
+    if (ascii_iequals(name, text)) return bit;
   return std::nullopt;
 }
 
 // A prefix ("Key", "Digit", "Numpad") followed by one character of a range.
 std::optional<std::uint8_t> key_in_range(std::string_view name, std::string_view prefix, char first, char last,
                                          std::uint8_t base) {
-  if (name.size() != prefix.size() + 1 || !equals_ignoring_case(name.substr(0, prefix.size()), prefix))
+  if (name.size() != prefix.size() + 1 || !ascii_iequals(name.substr(0, prefix.size()), prefix))
     return std::nullopt;
   char c = name.back();
   if (c >= 'a' && c <= 'z' && first == 'A') c = static_cast<char>(c - 'a' + 'A');

@@ -259,8 +259,8 @@ describe("tray", () => {
       await shownAndFocused(program, "main");
       await sleep(SETTLE);
       assert.equal(await program.window("quick-2"), undefined);
-      // The middle click made GTK complain no more.
-      assert.doesNotMatch(program.errors, /Gtk-CRITICAL/);
+      // Neither docking nor the middle click made GTK complain.
+      assert.doesNotMatch(program.errors, /CRITICAL/);
 
       await chooseTrayItem(program, icon, 2); // "전체 메모 열기"
       await waitVisible(program, "viewer");

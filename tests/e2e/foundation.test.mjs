@@ -332,6 +332,22 @@ describe("page bridge", () => {
   });
 });
 
+describe("shutdown", () => {
+  test("the program ends with its exit code while a command task still waits", async () => {
+    const program = await startProgram();
+    try {
+      await program.pageReady("main");
+      const invoke = (name) => ({ kind: "invoke", name, args: {} });
+      assert.match((await program.post("main", invoke("cloud_begin_login"))).ok.url, /\/auth\/v1\/authorize\?/);
+      // Waits for a browser that never comes; the answer is never read.
+      await program.eval("main", `window.webkit.messageHandlers.plumquill.postMessage(${JSON.stringify(JSON.stringify({ window: "main", ...invoke("cloud_finish_login") }))}); return true;`);
+      assert.deepEqual(await program.exit(0), { code: 0, signal: null });
+    } finally {
+      await program.kill();
+    }
+  });
+});
+
 describe("storage", () => {
   test("localStorage written in one window is read in another and survives a restart", async () => {
     const profile = makeProfile();

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
 
 namespace plumquill::shell {
 namespace {
@@ -95,20 +94,6 @@ TEST(BridgeMessage, RepliesAreOneJsonTextForResultsAndErrors) {
 TEST(BridgeMessage, UnknownCommandText) {
   EXPECT_EQ(command_not_found("nope"), "Command nope not found");
   EXPECT_EQ(command_not_found("hide_window "), "Command hide_window  not found");
-}
-
-TEST(ShellOpArgs, PositionsAndSizesAreWholePhysicalPixels) {
-  EXPECT_EQ(*read_position_args(Json({{"x", -1920}, {"y", 40}})), (PhysicalPosition{-1920, 40}));
-  EXPECT_EQ(*read_position_args(Json({{"x", 10.6}, {"y", 0}})), (PhysicalPosition{11, 0}));
-  EXPECT_EQ(*read_size_args(Json({{"width", 360}, {"height", 360}})), (PhysicalSize{360, 360}));
-  EXPECT_EQ(read_position_args(Json({{"x", "1"}, {"y", 2}})).error(), "invalid args: `x` must be a number");
-  EXPECT_EQ(read_position_args(Json({{"x", 1}})).error(), "invalid args: `y` must be a number");
-  EXPECT_EQ(read_position_args(Json({{"x", 1e12}, {"y", 0}})).error(), "invalid args: `x` is out of range");
-  EXPECT_EQ(*read_position_args(Json({{"x", 2147483647.4}, {"y", -2147483648.4}})),
-            (PhysicalPosition{std::numeric_limits<int>::max(), std::numeric_limits<int>::min()}));
-  EXPECT_EQ(read_position_args(Json({{"x", 2147483647.5}, {"y", 0}})).error(), "invalid args: `x` is out of range");
-  EXPECT_EQ(read_size_args(Json({{"width", 0}, {"height", 10}})).error(), "invalid args: the size must be positive");
-  EXPECT_EQ(read_url_args(Json::object()).error(), "invalid args: `url` must be a string");
 }
 
 TEST(ShellOpResults, MonitorInThePagesShape) {

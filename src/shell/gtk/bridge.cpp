@@ -2,10 +2,10 @@
 
 #include <atomic>
 
-#include "shell/autostart.h"
 #include "shell/bridge_message.h"
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/gtk_window.h"
+#include "shell/shell_ops.h"
 #include "shell/url_policy.h"
 
 namespace plumquill::shell::gtk {
@@ -46,65 +46,22 @@ class ReplySlot {
   std::atomic<bool> answered_{false};
 };
 
-using Slot = std::shared_ptr<ReplySlot>;
-
-Result<Json> null_or(Status status) {
-  if (!status) return fail(status.error());
-  return Json(nullptr);
-}
-
-template <class T>
-Result<Json> json_or(Result<T> value) {
-  if (!value) return fail(value.error());
-  return to_json(*value);
-}
-
-void open_url(const std::string& url, Slot slot) {
-  auto* holder = new Slot(std::move(slot));
+// Starts the desktop's default handler for `url`; `done` gets the outcome once it has.
+void open_url(const std::string& url, std::function<void(Status)> done) {
+  auto* holder = new std::function<void(Status)>(std::move(done));
   g_app_info_launch_default_for_uri_async(
       url.c_str(), nullptr, nullptr,
       [](GObject*, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<Slot> slot(static_cast<Slot*>(data));
+        std::unique_ptr<std::function<void(Status)>> done(static_cast<std::function<void(Status)>*>(data));
         GError* error = nullptr;
         if (g_app_info_launch_default_for_uri_finish(result, &error)) {
-          (*slot)->answer(Json(nullptr));
+          (*done)({});
         } else {
-          (*slot)->answer(fail(error->message));
+          (*done)(fail(error->message));
           g_error_free(error);
         }
       },
       holder);
-}
-
-void run_shell_op(GtkShellApp& app, GtkShellWindow& window, const BridgeMessage& message, Slot slot) {
-  const std::string& op = message.name;
-  const Json& args = message.args;
-  if (op == "currentMonitor") return slot->answer(json_or(window.current_monitor()));
-  if (op == "outerPosition") return slot->answer(json_or(window.outer_position()));
-  if (op == "outerSize") return slot->answer(json_or(window.outer_size()));
-  if (op == "setPosition") {
-    auto position = read_position_args(args);
-    return slot->answer(position ? null_or(window.set_position(*position)) : fail(position.error()));
-  }
-  if (op == "setSize") {
-    auto size = read_size_args(args);
-    return slot->answer(size ? null_or(window.set_size(*size)) : fail(size.error()));
-  }
-  if (op == "startDragging") return slot->answer(null_or(window.start_dragging()));
-  if (op == "openUrl") {
-    auto url = read_url_args(args);
-    if (!url) return slot->answer(fail(url.error()));
-    if (!is_openable_url(*url)) return slot->answer(fail("opening this URL is not allowed: " + *url));
-    return open_url(*url, std::move(slot));
-  }
-  if (op == "appVersion") return slot->answer(Json(app.manifest().version));
-  if (op == "autostartIsEnabled") {
-    auto enabled = autostart_is_enabled(app.manifest().identifier);
-    return slot->answer(enabled ? Result<Json>(Json(*enabled)) : fail(enabled.error()));
-  }
-  if (op == "autostartEnable") return slot->answer(null_or(autostart_enable(app.manifest().identifier)));
-  if (op == "autostartDisable") return slot->answer(null_or(autostart_disable(app.manifest().identifier)));
-  slot->answer(fail("unknown shell operation: " + op));
 }
 
 }  // namespace
@@ -150,10 +107,15 @@ void handle_bridge_message(GtkShellApp& app, const std::shared_ptr<GtkShellWindo
       if (!handler || !handler(app, std::move(call))) answer(fail(command_not_found(msg.name)));
       return;
     }
-    case BridgeMessage::Kind::Emit:
-      return slot->answer(null_or(app.emit(msg.name, msg.args)));
-    case BridgeMessage::Kind::Shell:
-      return run_shell_op(app, *window, msg, std::move(slot));
+    case BridgeMessage::Kind::Emit: {
+      auto emitted = app.emit(msg.name, msg.args);
+      return slot->answer(emitted ? Result<Json>(Json(nullptr)) : fail(emitted.error()));
+    }
+    case BridgeMessage::Kind::Shell: {
+      const ShellOpTarget target{*window, app.manifest().version, app.manifest().identifier,
+                                 [window] { return window->start_dragging(); }, open_url};
+      return run_shell_op(msg.name, msg.args, target, [slot](Result<Json> result) { slot->answer(std::move(result)); });
+    }
   }
 }
 

@@ -1,6 +1,6 @@
 // The tray icon as a StatusNotifier item (libayatana-appindicator). Without a
 // StatusNotifier host on the session bus the indicator falls back to a classic X tray
-// icon by itself. Such an item has no plain left click (the host opens the menu); its
+// icon, which we make ourselves (fallback_icon). Such an item has no plain left click (the host opens the menu); its
 // secondary activation (a middle click) stands in for it and reaches the icon handler
 // as a left click released. A StatusNotifier host shows the item's title as its tooltip;
 // the classic icon gets the tooltip itself.
@@ -20,6 +20,7 @@ namespace {
 
 struct Tray {
   TraySettings settings;
+  std::filesystem::path icon_file;
   AppIndicator* indicator = nullptr;
   GtkWidget* menu = nullptr;
   GtkWidget* secondary_target = nullptr;
@@ -36,10 +37,11 @@ void report_left_click(Tray* tray) {
 
 // The indicator takes an icon by name from a theme folder: the icon goes there as a PNG.
 Result<std::filesystem::path> write_icon(const TraySettings& settings) {
-  std::filesystem::path folder = std::filesystem::path(g_get_user_cache_dir()) / "plumquill" / "tray-icons";
-  auto saved = gtk::save_icon_png(settings.icon_rgba, settings.icon_size, folder / (settings.id + ".png"));
+  const std::filesystem::path file =
+      std::filesystem::path(g_get_user_cache_dir()) / "plumquill" / "tray-icons" / (settings.id + ".png");
+  auto saved = gtk::save_icon_png(settings.icon_rgba, settings.icon_size, file);
   if (!saved) return fail("cannot write the tray icon: " + saved.error());
-  return folder;
+  return file;
 }
 
 // The indicator serves its secondary activation by activating the target item while
@@ -59,6 +61,13 @@ gboolean on_status_icon_release(GtkStatusIcon*, GdkEventButton* event, gpointer 
   return FALSE;
 }
 
+// A left or right click on the classic icon opens the menu at the pointer.
+void pop_up_menu(GtkStatusIcon*, gpointer data) {
+  gtk_menu_popup_at_pointer(GTK_MENU(static_cast<Tray*>(data)->menu), nullptr);
+}
+
+void pop_up_menu_for_button(GtkStatusIcon* icon, guint, guint, gpointer data) { pop_up_menu(icon, data); }
+
 void free_binding(gpointer data, GClosure*) { delete static_cast<ItemBinding*>(data); }
 
 }  // namespace
@@ -75,19 +84,24 @@ G_DEFINE_TYPE(PqTrayIndicator, pq_tray_indicator, APP_INDICATOR_TYPE)
 
 namespace {
 
-// The indicator's own fallback icon measures itself as a widget on a middle click, which
-// it is not (a Gtk-CRITICAL line, and no secondary activation): that handler gives way to
-// ours. The icon also gets the tooltip, which the indicator leaves unset.
+// The classic icon, made here rather than by the indicator, whose own one writes GTK
+// warnings: it measures the status icon as a widget on a middle click (a Gtk-CRITICAL,
+// and no secondary activation), and renaming its docked window once made re-creates it
+// (a Gdk-CRITICAL about toplevel updates). Ours is named by the program class it is
+// made under, takes the middle click itself, and carries the tooltip.
 GtkStatusIcon* fallback_icon(AppIndicator* indicator) {
-  GtkStatusIcon* icon = APP_INDICATOR_CLASS(pq_tray_indicator_parent_class)->fallback(indicator);
   Tray* tray = reinterpret_cast<PqTrayIndicator*>(indicator)->tray;
-  g_signal_handlers_disconnect_matched(icon, GSignalMatchType(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA),
-                                       g_signal_lookup("button-release-event", GTK_TYPE_STATUS_ICON), 0, nullptr,
-                                       nullptr, indicator);
-  g_signal_connect(icon, "button-release-event", G_CALLBACK(on_status_icon_release), tray);
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  const std::string program_class = gdk_get_program_class();
+  gdk_set_program_class(tray->settings.id.c_str());
+  GtkStatusIcon* icon = gtk_status_icon_new_from_file(tray->icon_file.c_str());
+  gdk_set_program_class(program_class.c_str());
+  gtk_status_icon_set_title(icon, tray->settings.tooltip.c_str());
   gtk_status_icon_set_tooltip_text(icon, tray->settings.tooltip.c_str());
   G_GNUC_END_IGNORE_DEPRECATIONS
+  g_signal_connect(icon, "activate", G_CALLBACK(pop_up_menu), tray);
+  g_signal_connect(icon, "popup-menu", G_CALLBACK(pop_up_menu_for_button), tray);
+  g_signal_connect(icon, "button-release-event", G_CALLBACK(on_status_icon_release), tray);
   return icon;
 }
 
@@ -99,11 +113,11 @@ void pq_tray_indicator_init(PqTrayIndicator*) {}
 
 Status build_tray_icon(App&, TraySettings settings) {
   if (settings.menu.empty()) return fail("the tray menu has no items");
-  auto folder = write_icon(settings);
-  if (!folder) return std::unexpected(folder.error());
+  auto icon_file = write_icon(settings);
+  if (!icon_file) return std::unexpected(icon_file.error());
 
   // The tray lives as long as the process.
-  auto* tray = new Tray{std::move(settings)};
+  auto* tray = new Tray{std::move(settings), std::move(*icon_file)};
   tray->menu = gtk_menu_new();
   for (const auto& item : tray->settings.menu) {
     GtkWidget* widget = gtk_menu_item_new_with_label(item.text.c_str());
@@ -119,7 +133,7 @@ Status build_tray_icon(App&, TraySettings settings) {
 
   auto* indicator = static_cast<PqTrayIndicator*>(g_object_new(
       pq_tray_indicator_get_type(), "id", tray->settings.id.c_str(), "category", "ApplicationStatus", "icon-name",
-      tray->settings.id.c_str(), "icon-theme-path", folder->c_str(), nullptr));
+      tray->settings.id.c_str(), "icon-theme-path", tray->icon_file.parent_path().c_str(), nullptr));
   if (!indicator) return fail("the tray icon cannot be created");
   indicator->tray = tray;  // before the fallback, which comes from the event loop
   tray->indicator = APP_INDICATOR(indicator);
