@@ -1,6 +1,5 @@
 #include "shell/bridge_message.h"
 
-
 namespace plumquill::shell {
 
 namespace {
