@@ -1,0 +1,139 @@
+// The rows of the viewer and of the post-it windows, drawn whole from a list of notes: a
+// click expands a row, a double-click edits it in place, its button sends it to the trash.
+import { context } from "../../context";
+import { byId } from "../../dom";
+import { formatDate, translate } from "../../i18n/locale";
+import { broadcastLocalNotes, readNotes, visibleNotes, type NoteRecord } from "../../store/notes";
+import { readQueue } from "../../store/queue";
+import { texts } from "../../texts";
+import { expandedNoteIds, keepExpanded } from "../rows/expanded";
+import { editNoteInline, isEditingRow } from "../rows/inlineEditor";
+import { listStatus } from "../rows/listStatus";
+import { deleteButton, noteAttachments, noteText, onSingleClick } from "../rows/noteParts";
+import { releasePictureUrls } from "../rows/pictureUrls";
+import { trashNote } from "../rows/trashNote";
+import { listCategory } from "../view";
+import { listRows, selectedNoteId, selectNoteByKeyboard } from "./selection";
+
+/** Parts of a row a click or double-click leaves alone. */
+const NOT_THE_ROW = "button, .note-image-frame";
+const NOT_THE_TEXT = "button, .note-images, .note-image-frame";
+
+export interface NoteListOptions {
+  /** Post-it windows: adds the handle and the drags to a row. */
+  decorate?(row: HTMLElement, note: NoteRecord): void;
+  /** Something other than a row edit holds renderings off (the category composer). */
+  isBusy?(): boolean;
+}
+
+export interface NoteList {
+  renderNoteList(notes: NoteRecord[]): void;
+  /** The window's notes from the store, with the count line. */
+  renderLocalList(): void;
+  isEditing(): boolean;
+}
+
+const notesList = (): HTMLElement => byId("notesList");
+
+export const editingRowShown = (): boolean =>
+  document.querySelector("#notesList .viewer-note.editing, #boardArea .viewer-note.editing") !== null;
+
+function metaLine(note: NoteRecord): string {
+  const date = note.updatedAt ? formatDate(note.updatedAt, { dateStyle: "short", timeStyle: "short" }) : "";
+  return [note.category, note.tags, date].filter((part) => typeof part === "string" && part !== "").join(" · ");
+}
+
+export function noteList(options: NoteListOptions = {}): NoteList {
+  const postIt = context.windowCategory !== "";
+  const isEditing = (): boolean => (options.isBusy?.() ?? false) || editingRowShown();
+
+  const renderVisible = (): void => renderNoteList(visibleNotes(readNotes(), listCategory()));
+
+  async function deleteListNote(row: HTMLElement, note: NoteRecord): Promise<void> {
+    const position = listRows().indexOf(row);
+    const wasSelected = selectedNoteId() === note.id;
+    trashNote(note);
+    // The deleted note leaves the shown list too, so a reorder or a move before the next
+    // rendering cannot write it back.
+    context.shownNotes = context.shownNotes.filter((shown) => shown.id !== note.id);
+    row.remove();
+    const left = listRows();
+    if (wasSelected) selectNoteByKeyboard(left[position] ?? left.at(-1) ?? null);
+    listStatus(texts.deletedAwaitingSync(left.length));
+    await broadcastLocalNotes();
+  }
+
+  function editRow(row: HTMLElement, note: NoteRecord): void {
+    editNoteInline(row, note, {
+      holder: notesList(),
+      onCancel: () => {
+        selectNoteByKeyboard(row);
+        renderLocalList();
+      },
+      onSaved: async () => {
+        renderVisible();
+        listStatus(texts.editedAwaitingSync());
+        await broadcastLocalNotes();
+      },
+    });
+  }
+
+  function buildRow(note: NoteRecord): HTMLElement {
+    const row = document.createElement("article");
+    row.className = "viewer-note";
+    row.classList.toggle("pinned", note.pinned === true);
+    row.classList.toggle("expanded", expandedNoteIds.has(note.id));
+    row.classList.toggle("keyboard-selected", note.id === selectedNoteId());
+    row.dataset.noteId = note.id;
+    row.title = postIt ? "다른 카테고리나 미분류로 드래그하여 이동 · 더블클릭하여 수정" : "더블클릭하여 바로 수정";
+    if (postIt) row.classList.add("drag-source");
+    const meta = document.createElement("div");
+    meta.className = "viewer-note-meta";
+    meta.textContent = metaLine(note);
+    const remove = deleteButton("이 메모 삭제");
+    remove.addEventListener("click", (event) => {
+      event.stopPropagation();
+      void deleteListNote(row, note);
+    });
+    row.append(noteText(note), ...noteAttachments(note), meta, remove);
+    const cancelClick = onSingleClick(row, NOT_THE_ROW, () => {
+      if (isEditingRow(row)) return;
+      if (row.classList.toggle("expanded")) expandedNoteIds.add(note.id);
+      else expandedNoteIds.delete(note.id);
+      selectNoteByKeyboard(row);
+    });
+    row.addEventListener("dblclick", (event) => {
+      if ((event.target as Element | null)?.closest(NOT_THE_TEXT) || isEditingRow(row)) return;
+      cancelClick();
+      expandedNoteIds.add(note.id);
+      editRow(row, note);
+    });
+    options.decorate?.(row, note);
+    return row;
+  }
+
+  function renderNoteList(notes: NoteRecord[]): void {
+    if (isEditing()) return;
+    context.shownNotes = notes.map((note) => ({ ...note }));
+    notesList().classList.remove("editing-note");
+    keepExpanded(notes.map((note) => note.id));
+    releasePictureUrls();
+    if (notes.length === 0) {
+      const empty = document.createElement("div");
+      empty.className = "viewer-empty";
+      empty.textContent = translate("desktop.noMemos", "표시할 메모가 없습니다.");
+      notesList().replaceChildren(empty);
+      return;
+    }
+    notesList().replaceChildren(...context.shownNotes.map(buildRow));
+  }
+
+  function renderLocalList(): void {
+    if (!context.isListWindow || isEditing()) return;
+    const shown = visibleNotes(readNotes(), listCategory());
+    renderNoteList(shown);
+    listStatus(texts.noteCount(shown.length, readQueue().length));
+  }
+
+  return { renderNoteList, renderLocalList, isEditing };
+}

@@ -1,0 +1,46 @@
+// Moving a note to another category after a drag between post-it windows, and reordering a
+// post-it window's list with its handle.
+import { emitEvent } from "../shell";
+import { context } from "../context";
+import { changeStamp, storedNote } from "../store/noteChange";
+import { broadcastLocalNotes, patchNote, replaceListedNotes, type NoteRecord } from "../store/notes";
+import { movedOnto, renumbered } from "../store/order";
+import { enqueueOperation, newOperation } from "../store/queue";
+import { nowIso } from "../store/storage";
+import { texts } from "../texts";
+import { listStatus } from "./rows/listStatus";
+import { listCategory } from "./view";
+
+/** Puts the dragged note into the category. The move starts from the stored note, so an
+ *  edit saved while the drag ran is kept; a note that is gone meanwhile is not moved. */
+export async function moveNoteToCategory(note: NoteRecord, category: string): Promise<void> {
+  if (!category || note.category === category) return;
+  const stored = storedNote(note.id);
+  if (!stored || stored.category === category) return;
+  const fields = { category, ...changeStamp(stored) };
+  patchNote(note.id, fields);
+  const moved = { ...stored, ...fields };
+  enqueueOperation(newOperation("update", moved));
+  listStatus(texts.movedAwaitingSync(category));
+  await emitEvent("notes-move-optimistic", {
+    note: { ...moved, category: stored.category },
+    sourceLabel: context.label,
+    targetCategory: category,
+    rollback: false,
+  });
+  await broadcastLocalNotes();
+}
+
+/** Puts the dragged note in the target's place in this post-it window's list and numbers
+ *  the list again; each note whose number changed is queued. */
+export async function reorderNotes(draggedId: string, targetId: string, render: (notes: NoteRecord[]) => void): Promise<void> {
+  if (!context.windowCategory) return;
+  const list = movedOnto(context.shownNotes, draggedId, targetId);
+  if (!list) return;
+  const { list: numbered, changed } = renumbered(list, nowIso());
+  replaceListedNotes(numbered, listCategory());
+  render(numbered);
+  for (const note of changed) enqueueOperation(newOperation("update", note));
+  listStatus(texts.reorderAwaitingSync(numbered.length));
+  await broadcastLocalNotes();
+}

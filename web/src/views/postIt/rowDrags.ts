@@ -1,0 +1,85 @@
+// The two drags of a post-it row: held still for a moment it goes to the native drag,
+// which follows the pointer to another post-it window; its handle reorders the list.
+import { invokeCommand } from "../../shell";
+import { context } from "../../context";
+import type { NoteRecord } from "../../store/notes";
+import { isEditingRow } from "../rows/inlineEditor";
+
+export const HOLD_DELAY = 160;
+
+/** Parts of a row a press there does not drag. */
+const NOT_A_HOLD = "button, .note-reorder-handle, .note-image-frame";
+
+let reorderNoteId = "";
+
+function holdToDrag(row: HTMLElement, note: NoteRecord): void {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const stop = (): void => clearTimeout(timer);
+  row.addEventListener("pointerdown", (event) => {
+    if (event.button !== 0 || (event.target as Element | null)?.closest(NOT_A_HOLD)) return;
+    stop();
+    timer = setTimeout(() => {
+      if (isEditingRow(row)) return;
+      row.classList.add("dragging");
+      invokeCommand("begin_note_drag", { note, sourceLabel: context.label }).catch(() => row.classList.remove("dragging"));
+    }, HOLD_DELAY);
+  });
+  row.addEventListener("pointerup", stop);
+  row.addEventListener("pointercancel", stop);
+}
+
+function clearReorderTargets(): void {
+  for (const marked of document.querySelectorAll(".reorder-target")) marked.classList.remove("reorder-target");
+}
+
+function reorderHandle(row: HTMLElement, note: NoteRecord, reorder: (draggedId: string, targetId: string) => void): HTMLElement {
+  const handle = document.createElement("span");
+  handle.className = "note-reorder-handle";
+  handle.title = "위아래로 드래그하여 순서 변경";
+  handle.setAttribute("aria-label", "메모 순서 변경");
+  handle.textContent = "⋮⋮";
+  let lastTarget = "";
+  handle.addEventListener("pointerdown", (event) => {
+    if (event.button !== 0) return;
+    event.preventDefault();
+    event.stopPropagation();
+    reorderNoteId = note.id;
+    lastTarget = note.id;
+    row.classList.add("reordering");
+    handle.setPointerCapture(event.pointerId);
+  });
+  handle.addEventListener("pointermove", (event) => {
+    if (reorderNoteId !== note.id) return;
+    const under = document.elementFromPoint(event.clientX, event.clientY)?.closest<HTMLElement>(".viewer-note");
+    const candidate = under?.dataset.noteId ?? "";
+    if (!candidate || candidate === lastTarget) return;
+    clearReorderTargets();
+    lastTarget = candidate;
+    if (candidate !== note.id) under!.classList.add("reorder-target");
+  });
+  const finish = (event: PointerEvent): void => {
+    if (reorderNoteId !== note.id) return;
+    event.preventDefault();
+    event.stopPropagation();
+    try {
+      handle.releasePointerCapture(event.pointerId);
+    } catch {
+      // the capture ended already
+    }
+    const target = lastTarget;
+    reorderNoteId = "";
+    lastTarget = "";
+    row.classList.remove("reordering");
+    clearReorderTargets();
+    if (target && target !== note.id) reorder(note.id, target);
+  };
+  handle.addEventListener("pointerup", finish);
+  handle.addEventListener("pointercancel", finish);
+  return handle;
+}
+
+/** Gives a post-it row its handle and both drags. */
+export function decoratePostItRow(row: HTMLElement, note: NoteRecord, reorder: (draggedId: string, targetId: string) => void): void {
+  row.prepend(reorderHandle(row, note, reorder));
+  holdToDrag(row, note);
+}

@@ -1,0 +1,6 @@
+// The status line every list window writes; only the viewer shows it.
+import { byId } from "../../dom";
+
+export function listStatus(text: string): void {
+  byId("viewerStatus").textContent = text;
+}
