@@ -1,6 +1,6 @@
 // What the page asks of a synchronisation, and the one chooser that hands each call to the
 // driver in force at that moment: the cloud account, the script service or local-only.
-import type { ImageRef } from "../store/notes";
+import type { ImageRef, NoteRecord } from "../store/notes";
 import { cloudDriver } from "./cloud";
 import { legacyDriver } from "./legacy";
 import { localDriver } from "./local";
@@ -19,6 +19,16 @@ export interface SyncDriver {
   refreshCategory(category: string): Promise<void>;
   /** The bytes a remote reference points at, or null when this synchronisation has none. */
   downloadAttachment(ref: ImageRef): Promise<Blob | null>;
+  /** A web address the browser can open for a file reference, or null when there is none. */
+  fileLink(ref: ImageRef): Promise<string | null>;
+  /** The trashed notes the synchronisation keeps apart from the store, or null when its
+   *  trash is the store's own. */
+  trashNotes(): Promise<unknown[] | null>;
+  /** Takes a note out of the synchronisation's trash and answers its copy there, or null
+   *  when the restore travels with the queue like any other change. */
+  restoreNote(id: string): Promise<Partial<NoteRecord> | null>;
+  /** The notes are deleted for good: the synchronisation forgets them too. */
+  purgeNotes(ids: string[]): Promise<void>;
 }
 
 export function activeDriver(): SyncDriver {
@@ -40,4 +50,8 @@ export const sync: SyncDriver = {
   answerBoardSyncRequest: (requestId) => activeDriver().answerBoardSyncRequest(requestId),
   refreshCategory: (category) => activeDriver().refreshCategory(category),
   downloadAttachment: (ref) => activeDriver().downloadAttachment(ref),
+  fileLink: (ref) => activeDriver().fileLink(ref),
+  trashNotes: () => activeDriver().trashNotes(),
+  restoreNote: (id) => activeDriver().restoreNote(id),
+  purgeNotes: (ids) => activeDriver().purgeNotes(ids),
 };

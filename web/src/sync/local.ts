@@ -10,4 +10,9 @@ export const localDriver: SyncDriver = {
   answerBoardSyncRequest: nothing,
   refreshCategory: nothing,
   downloadAttachment: async () => null,
+  fileLink: async () => null,
+  // The trash is the store's own; restores and purges stay on this computer.
+  trashNotes: async () => null,
+  restoreNote: async () => null,
+  purgeNotes: nothing,
 };

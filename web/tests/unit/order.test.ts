@@ -1,5 +1,8 @@
-import { describe, expect, it } from "vitest";
-import { movedOnto, renumbered } from "../../src/store/order";
+import { describe, expect, it, vi } from "vitest";
+
+vi.mock("../../src/shell", () => import("./shellMock"));
+
+const { movedOnto, renumbered } = await import("../../src/store/order");
 
 const NOW = "2026-03-01T10:00:00.000Z";
 const notes = (...orders: number[]) =>

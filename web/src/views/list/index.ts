@@ -1,4 +1,4 @@
-// The viewer: every note, filtered by the category select.
+// The viewer: every note, filtered by the category select, and the trash.
 import { inBackground } from "../../background";
 import { context } from "../../context";
 import { byId, hideElements } from "../../dom";
@@ -6,14 +6,19 @@ import { translate } from "../../i18n/locale";
 import { categoryChoices } from "../../store/categories";
 import { fillSelect } from "../categorySelect";
 import { enterListMode } from "../listMode";
-import { baseView, type PageView } from "../view";
+import { wireTrash } from "../trash/trashPanel";
+import type { PageView } from "../view";
+import { listEditor, listPageView, wireListWindow } from "./listWindow";
+import { noteList } from "./noteList";
 
 export function setUpList(): PageView {
-  const view = baseView();
+  const view = listPageView(noteList());
   enterListMode();
   byId("titleText").textContent = translate("desktop.allMemos");
   hideElements("categoryAddButton");
   fillSelect(byId<HTMLSelectElement>("viewerCategory"), categoryChoices(context.categoryList, true), "");
+  wireListWindow(view, { closables: [listEditor] });
+  wireTrash();
   inBackground(() => view.refreshList(false));
   return view;
 }

@@ -1,14 +1,24 @@
-// The unclassified and category post-it windows: the notes of the window's own category.
+// The unclassified and category post-it windows: the notes of the window's own category,
+// reordered by their handles, dragged to other post-it windows, written in the composer.
 import { inBackground } from "../../background";
 import { loadComposerStyle } from "../../composer/formatToolbar";
 import { context } from "../../context";
 import { byId, hideElements } from "../../dom";
-import { enterListMode } from "../listMode";
 import { fillSelect } from "../categorySelect";
-import { baseView, type PageView } from "../view";
+import { listEditor, listPageView, wireListWindow } from "../list/listWindow";
+import { noteList } from "../list/noteList";
+import { enterListMode } from "../listMode";
+import { reorderNotes } from "../moves";
+import type { PageView } from "../view";
+import { closeComposer, isComposerOpen, isComposerBusy, openComposer, wireCategoryComposer } from "./categoryComposer";
+import { decoratePostItRow } from "./rowDrags";
 
 export function setUpPostIt(): PageView {
-  const view = baseView();
+  const list = noteList({
+    decorate: (row, note) => decoratePostItRow(row, note, (dragged, target) => void reorderNotes(dragged, target, list.renderNoteList)),
+    isBusy: isComposerBusy,
+  });
+  const view = listPageView(list);
   enterListMode();
   byId("titleText").textContent = context.windowCategory;
   document.body.classList.add("category-postit-mode");
@@ -16,6 +26,11 @@ export function setUpPostIt(): PageView {
   hideElements("categoryManageButton", "viewerCategory");
   const category = context.windowCategory;
   fillSelect(byId<HTMLSelectElement>("viewerCategory"), [{ value: category, label: category }], category);
+  wireCategoryComposer(list);
+  wireListWindow(view, {
+    closables: [listEditor, { isOpen: isComposerOpen, close: () => closeComposer(list) }],
+    openComposer,
+  });
   inBackground(() => view.refreshList(false));
   return view;
 }

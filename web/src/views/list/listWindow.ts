@@ -1,0 +1,81 @@
+// What the viewer, the post-it windows and the board share around their notes: the list
+// refresh and its triggers, the keys, the lightbox and the redraw after a language change.
+import { emitEvent } from "../../shell";
+import { inBackground } from "../../background";
+import { PASSIVE_INTERVAL } from "../../constants";
+import { context } from "../../context";
+import { byId } from "../../dom";
+import { LOCALE_CHANGED_EVENT } from "../../i18n/locale";
+import { readNotes, visibleNotes } from "../../store/notes";
+import type { Closable } from "../../window/escape";
+import { closeLightbox, isLightboxOpen, wireLightbox } from "../lightbox";
+import { CANCEL_EDIT_EVENT } from "../rows/inlineEditor";
+import { closeTrash, hidePurgeConfirm, isPurgeConfirmOpen, isTrashOpen, renderTrash } from "../trash/trashPanel";
+import { baseView, listCategory, type PageView } from "../view";
+import { moveNoteToCategory } from "../moves";
+import { wireListKeys } from "./keys";
+import type { NoteList } from "./noteList";
+import { refreshList } from "./refresh";
+
+/** The view of a window that shows its notes as list rows. */
+export function listPageView(list: NoteList): PageView {
+  return {
+    ...baseView(),
+    refreshList: (askForSync) => refreshList(list.renderNoteList, askForSync),
+    renderNoteList: list.renderNoteList,
+    isEditing: list.isEditing,
+    moveNoteToCategory,
+  };
+}
+
+/** An inline edit of a list row, closed as its own Escape would. */
+export const listEditor: Closable = {
+  isOpen: () => document.querySelector("#notesList .inline-note-editor") !== null,
+  close: () => document.querySelector("#notesList .inline-note-editor")?.dispatchEvent(new Event(CANCEL_EDIT_EVENT)),
+};
+
+/** What Escape closes in a list or board window, topmost first, before the view's own. */
+function windowClosables(own: readonly Closable[]): Closable[] {
+  return [
+    { isOpen: isPurgeConfirmOpen, close: hidePurgeConfirm },
+    { isOpen: isTrashOpen, close: closeTrash },
+    { isOpen: isLightboxOpen, close: closeLightbox },
+    ...own,
+  ];
+}
+
+let lastBlurAt = 0;
+
+function wireFocus(view: PageView): void {
+  window.addEventListener("blur", () => {
+    lastBlurAt = Date.now();
+  });
+  window.addEventListener("focus", () => {
+    inBackground(() => view.refreshList(false));
+    if (lastBlurAt !== 0 && Date.now() - lastBlurAt >= PASSIVE_INTERVAL) {
+      emitEvent("sync-passive-request").catch(() => undefined);
+    }
+  });
+}
+
+export interface ListWindowOptions {
+  /** The view's own things Escape closes, after the window's panels. */
+  closables: readonly Closable[];
+  openComposer?(): void;
+}
+
+export function wireListWindow(view: PageView, options: ListWindowOptions): void {
+  wireLightbox();
+  wireFocus(view);
+  byId("refreshButton").addEventListener("click", () => inBackground(() => view.refreshList(true)));
+  byId("viewerCategory").addEventListener("change", () => inBackground(() => view.refreshList(false)));
+  wireListKeys({
+    render: () => view.renderNoteList(visibleNotes(readNotes(), listCategory())),
+    openComposer: options.openComposer,
+    closables: windowClosables(options.closables),
+  });
+  window.addEventListener(LOCALE_CHANGED_EVENT, () => {
+    if (context.shownNotes.length > 0) view.renderNoteList(context.shownNotes);
+    if (isTrashOpen()) renderTrash();
+  });
+}
