@@ -1,5 +1,6 @@
 // The keys of list and board windows: Ctrl+Z takes the last delete back, the post-it keys
 // work the list, Escape closes what is open or dismisses the window.
+import { inBackground } from "../../background";
 import { context } from "../../context";
 import { escapeWindow, type Closable } from "../../window/escape";
 import { isLightboxOpen } from "../lightbox";
@@ -55,7 +56,7 @@ export function wireListKeys(keys: ListKeys): void {
     const typing = isTypingTarget(event.target);
     if ((event.ctrlKey || event.metaKey) && event.key.toLowerCase() === "z" && !typing && undoPending()) {
       event.preventDefault();
-      void undoLastDelete(keys.render);
+      inBackground(() => undoLastDelete(keys.render));
       return;
     }
     if (context.windowCategory && !typing && !isLightboxOpen() && postItKey(event, keys)) return;

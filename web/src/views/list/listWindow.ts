@@ -11,6 +11,7 @@ import type { Closable } from "../../window/escape";
 import { closeLightbox, isLightboxOpen, wireLightbox } from "../lightbox";
 import { CANCEL_EDIT_EVENT } from "../rows/inlineEditor";
 import { closeTrash, hidePurgeConfirm, isPurgeConfirmOpen, isTrashOpen, renderTrash } from "../trash/trashPanel";
+import { undoLastDelete } from "../trash/undo";
 import { baseView, listCategory, type PageView } from "../view";
 import { moveNoteToCategory } from "../moves";
 import { wireListKeys } from "./keys";
@@ -69,8 +70,10 @@ export function wireListWindow(view: PageView, options: ListWindowOptions): void
   wireFocus(view);
   byId("refreshButton").addEventListener("click", () => inBackground(() => view.refreshList(true)));
   byId("viewerCategory").addEventListener("change", () => inBackground(() => view.refreshList(false)));
+  const render = (): void => view.renderNoteList(visibleNotes(readNotes(), listCategory()));
+  byId("desktopUndoButton").addEventListener("click", () => inBackground(() => undoLastDelete(render)));
   wireListKeys({
-    render: () => view.renderNoteList(visibleNotes(readNotes(), listCategory())),
+    render,
     openComposer: options.openComposer,
     closables: windowClosables(options.closables),
   });

@@ -1,5 +1,6 @@
 // The rows of the viewer and of the post-it windows, drawn whole from a list of notes: a
 // click expands a row, a double-click edits it in place, its button sends it to the trash.
+import { inBackground } from "../../background";
 import { context } from "../../context";
 import { byId } from "../../dom";
 import { formatDate, translate } from "../../i18n/locale";
@@ -93,7 +94,7 @@ export function noteList(options: NoteListOptions = {}): NoteList {
     const remove = deleteButton("이 메모 삭제");
     remove.addEventListener("click", (event) => {
       event.stopPropagation();
-      void deleteListNote(row, note);
+      inBackground(() => deleteListNote(row, note));
     });
     row.append(noteText(note), ...noteAttachments(note), meta, remove);
     const cancelClick = onSingleClick(row, NOT_THE_ROW, () => {

@@ -1,6 +1,7 @@
 // The composer of a post-it window: "+" or N opens it, Ctrl+Enter saves a note into the
 // window's category, Escape or "+" closes it.
 import { errorText } from "../../shell";
+import { inBackground } from "../../background";
 import { context } from "../../context";
 import { byId } from "../../dom";
 import { composerAttachments } from "../../composer/composerAttachments";
@@ -106,7 +107,7 @@ export function wireCategoryComposer(list: NoteList): void {
     if (event.key !== "Enter" || !(event.ctrlKey || event.metaKey)) return;
     event.preventDefault();
     event.stopPropagation();
-    void save();
+    inBackground(save);
   });
   for (const zone of [input, byId("categoryImagePreview")]) {
     wireFileDrop(zone, { contain: true, onFiles: (files) => composerAttachments.addAll(files) });

@@ -15,7 +15,7 @@ import { decoratePostItRow } from "./rowDrags";
 
 export function setUpPostIt(): PageView {
   const list = noteList({
-    decorate: (row, note) => decoratePostItRow(row, note, (dragged, target) => void reorderNotes(dragged, target, list.renderNoteList)),
+    decorate: (row, note) => decoratePostItRow(row, note, (dragged, target) => inBackground(() => reorderNotes(dragged, target, list.renderNoteList))),
     isBusy: isComposerBusy,
   });
   const view = listPageView(list);

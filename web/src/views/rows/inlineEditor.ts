@@ -1,6 +1,7 @@
 // Editing a note in place, in a list row or a board card: its text becomes a text box with
 // the attachment tools and the format toolbar; Ctrl+Enter saves, Escape cancels.
 import { errorText } from "../../shell";
+import { inBackground } from "../../background";
 import { createAttachmentTools } from "../../composer/attachmentTools";
 import { closeFormatToolbar, openFormatToolbar } from "../../composer/formatToolbar";
 import { guardSave } from "../../composer/saveGuard";
@@ -86,7 +87,7 @@ export function editNoteInline(row: HTMLElement, note: NoteRecord, options: Inli
     } else if (event.key === "Enter" && (event.ctrlKey || event.metaKey)) {
       event.preventDefault();
       event.stopPropagation();
-      void save();
+      inBackground(save);
     }
   });
   editor.addEventListener(CANCEL_EDIT_EVENT, cancel);

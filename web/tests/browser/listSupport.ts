@@ -1,0 +1,58 @@
+// Notes for the list-window pages, and reading what their lists show.
+import type { Page } from "playwright-core";
+
+export const note = (id: string, fields: Record<string, unknown> = {}) => ({
+  id,
+  content: id,
+  category: "미분류",
+  tags: "",
+  pinned: false,
+  archived: false,
+  updatedAt: "2026-01-01T00:00:00.000Z",
+  revision: 1,
+  sortOrder: 0,
+  imageIds: [],
+  imageRefs: [],
+  imageLayouts: {},
+  attachmentMeta: {},
+  textStyle: { fontSize: 16, bold: false, color: "#302c20" },
+  ...fields,
+});
+
+/** Sends an event from a page over the real wire, as the page's own emit does. */
+export async function emitFrom(page: Page, event: string, payload: unknown): Promise<void> {
+  await page.evaluate(
+    ([event, payload]) => {
+      const label = new URLSearchParams(location.search).get("window");
+      return window.webkit!.messageHandlers!.plumquill!.postMessage(JSON.stringify({ kind: "emit", window: label, event, payload }));
+    },
+    [event, payload] as const,
+  );
+}
+
+/** Empties the shared store, queue and purge list, then gives every window these notes. */
+export async function seed(page: Page, notes: unknown[], queue: unknown[] = []): Promise<void> {
+  await page.evaluate((queue) => {
+    localStorage.removeItem("plumquill-notes-store-v1");
+    localStorage.removeItem("plumquill-cloud-purge-ids-v1");
+    localStorage.setItem("plumquill-sync-queue-v1", JSON.stringify(queue));
+  }, queue);
+  await emitFrom(page, "notes-local-changed", { notes });
+}
+
+/** The note ids of the rows shown, in order. */
+export const rowIds = (page: Page) =>
+  page.evaluate(() => [...document.querySelectorAll<HTMLElement>("#notesList > .viewer-note")].map((row) => row.dataset.noteId));
+
+export const rowClasses = (page: Page, id: string) =>
+  page.evaluate((id) => [...document.querySelector(`.viewer-note[data-note-id="${id}"]`)!.classList], id);
+
+export const storedNotes = (page: Page) =>
+  page.evaluate(() => JSON.parse(localStorage.getItem("plumquill-notes-store-v1") ?? "[]") as Record<string, any>[]);
+
+export const storedQueue = (page: Page) =>
+  page.evaluate(() => JSON.parse(localStorage.getItem("plumquill-sync-queue-v1") ?? "[]") as Record<string, any>[]);
+
+export const textOf = (page: Page, selector: string) => page.evaluate((selector) => document.querySelector(selector)?.textContent ?? null, selector);
+
+export const row = (id: string) => `.viewer-note[data-note-id="${id}"]`;

@@ -1,0 +1,344 @@
+// The viewer's and the post-it windows' rows in real pages: expanding, editing in place,
+// the keys, the drags, the composer, the moves between windows and the count line.
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { closeBrowser, openHarness, type Harness } from "./support/browser";
+import { emitFrom, note, row, rowClasses, rowIds, seed, storedNotes, storedQueue, textOf } from "./listSupport";
+
+let harness: Harness;
+let viewer: Page;
+let unclassified: Page;
+let second: Page;
+
+beforeAll(async () => {
+  harness = await openHarness();
+  viewer = await harness.fake.open(harness.server.origin, "viewer");
+  unclassified = await harness.fake.open(harness.server.origin, "unclassified");
+  second = await harness.fake.open(harness.server.origin, "category-2");
+  // Page time moves only when a case moves it.
+  for (const page of [viewer, unclassified, second]) {
+    await page.clock.install();
+    await page.clock.pauseAt(Date.now() + 60_000);
+  }
+});
+
+afterAll(async () => {
+  await harness.close();
+  await closeBrowser();
+});
+
+beforeEach(async () => {
+  harness.fake.resetHandlers();
+  harness.fake.refusedEvents.clear();
+  for (const page of [viewer, unclassified, second]) {
+    await page.keyboard.press("Escape"); // an editor, composer or panel a case left open
+    await page.clock.runFor(8_000); // timers a previous case left pending
+  }
+  harness.fake.calls.length = 0;
+  harness.fake.emitted.length = 0;
+});
+
+const three = () => [
+  note("n1", { content: "첫째", sortOrder: 1000 }),
+  note("n2", { content: "둘째", sortOrder: 2000 }),
+  note("n3", { content: "셋째", sortOrder: 3000 }),
+];
+
+const keyboardSelected = (page: Page) =>
+  page.evaluate(() => [...document.querySelectorAll<HTMLElement>(".viewer-note.keyboard-selected")].map((row) => row.dataset.noteId));
+
+describe("rows", () => {
+  it("a click expands the row after a pause; a double-click edits it and never toggles", async () => {
+    await seed(unclassified, three());
+    await unclassified.click(`${row("n1")} p`);
+    expect(await rowClasses(unclassified, "n1")).not.toContain("expanded");
+    await unclassified.clock.runFor(250);
+    expect(await rowClasses(unclassified, "n1")).toEqual(expect.arrayContaining(["expanded", "keyboard-selected"]));
+    await unclassified.click(`${row("n1")} p`);
+    await unclassified.clock.runFor(250);
+    expect(await rowClasses(unclassified, "n1")).not.toContain("expanded");
+
+    await unclassified.dblclick(`${row("n2")} p`);
+    await unclassified.clock.runFor(500);
+    expect(await rowClasses(unclassified, "n2")).toEqual(expect.arrayContaining(["expanded", "editing"]));
+    expect(await unclassified.evaluate(() => document.getElementById("notesList")!.classList.contains("editing-note"))).toBe(true);
+    expect(await unclassified.evaluate(() => (document.activeElement as HTMLTextAreaElement).value)).toBe("둘째");
+    await unclassified.keyboard.press("Escape");
+    // Cancelled: drawn again, still expanded, chosen for the keys.
+    expect(await rowClasses(unclassified, "n2")).toEqual(expect.arrayContaining(["expanded", "keyboard-selected"]));
+    expect(await textOf(unclassified, `${row("n2")} p`)).toBe("둘째");
+    expect(await storedQueue(unclassified)).toEqual([]);
+  });
+
+  it("an empty list says so in the viewer", async () => {
+    await seed(viewer, [note("t", { archived: true })]);
+    expect(await textOf(viewer, "#notesList .viewer-empty")).toBe("표시할 메모가 없습니다.");
+  });
+
+  it("a note, a file name and a category with markup show as text", async () => {
+    const hostile = '<img src=x onerror="document.body.dataset.owned=1">';
+    await seed(viewer, [
+      note("h", {
+        content: hostile,
+        category: "<b>분류</b>",
+        tags: "<i>태그</i>",
+        imageIds: ["file-1"],
+        attachmentMeta: { "file-1": { kind: "file", name: "<i>표</i>.pdf", mimeType: "application/pdf", size: 1500 } },
+      }),
+    ]);
+    expect(await textOf(viewer, `${row("h")} p`)).toBe(hostile);
+    expect(await textOf(viewer, `${row("h")} .viewer-note-meta`)).toMatch(/^<b>분류<\/b> · <i>태그<\/i> · /);
+    expect(await textOf(viewer, `${row("h")} .note-file-attachment`)).toBe("첨부 · <i>표</i>.pdf · 1KB");
+    expect(await viewer.evaluate(() => [document.body.dataset.owned, document.querySelectorAll("#notesList img, #notesList b, #notesList i").length])).toEqual([
+      undefined,
+      0,
+    ]);
+  });
+
+  it("without any synchronisation the viewer shows the local notes and how to connect", async () => {
+    await seed(viewer, three());
+    await viewer.click("#refreshButton");
+    await expect.poll(() => textOf(viewer, "#viewerStatus")).toBe("먼저 Ctrl+Alt+M의 ⚙에서 Google 계정을 연결하세요.");
+    expect(await rowIds(viewer)).toEqual(["n1", "n2", "n3"]);
+    expect(harness.fake.eventsOf("sync-request")).toEqual([]);
+  });
+
+  it("with a cloud login the refresh button counts the notes and asks main to synchronise", async () => {
+    await seed(viewer, three(), [{ operationId: "o1", kind: "delete", noteId: "x" }]);
+    await viewer.evaluate(() => localStorage.setItem("plumquill-cloud-session-v1", JSON.stringify({ access_token: "t" })));
+    try {
+      await viewer.click("#refreshButton");
+      await expect.poll(() => textOf(viewer, "#viewerStatus")).toBe("3개의 메모 · 1건 동기화 대기");
+      expect(harness.fake.eventsOf("sync-request").map((event) => event.window)).toEqual(["viewer"]);
+      // A filter change refreshes without asking.
+      await viewer.selectOption("#viewerCategory", "카테고리 2");
+      await expect.poll(() => textOf(viewer, "#viewerStatus")).toBe("0개의 메모 · 1건 동기화 대기");
+      expect(harness.fake.eventsOf("sync-request")).toHaveLength(1);
+    } finally {
+      await viewer.evaluate(() => localStorage.removeItem("plumquill-cloud-session-v1"));
+      await viewer.selectOption("#viewerCategory", "");
+    }
+  });
+});
+
+describe("editing in place", () => {
+  it("holds off another window's broadcast until it is saved, then the list catches up", async () => {
+    await seed(unclassified, three());
+    await unclassified.dblclick(`${row("n1")} p`);
+    await unclassified.keyboard.type(" 고침");
+    await emitFrom(viewer, "notes-local-changed", { notes: [...three(), note("z", { content: "다른 창", sortOrder: -5 })] });
+    expect(await rowIds(unclassified)).toEqual(["n1", "n2", "n3"]);
+    expect(await unclassified.evaluate(() => document.querySelector<HTMLTextAreaElement>(".inline-note-editor")!.value)).toBe("첫째 고침");
+
+    await unclassified.keyboard.press("Control+Enter");
+    await expect.poll(() => rowIds(unclassified)).toEqual(["z", "n1", "n2", "n3"]);
+    expect(await textOf(unclassified, `${row("n1")} p`)).toBe("첫째 고침");
+    const saved = (await storedNotes(unclassified)).find((item) => item.id === "n1")!;
+    expect(saved).toMatchObject({ content: "첫째 고침", revision: 2 });
+    expect((await storedQueue(unclassified)).map((operation) => [operation.kind, operation.note?.content])).toEqual([["update", "첫째 고침"]]);
+  });
+
+  it("white space alone saves nothing and the editor stays", async () => {
+    await seed(unclassified, three());
+    await unclassified.dblclick(`${row("n1")} p`);
+    await unclassified.fill(".inline-note-editor", "   ");
+    await unclassified.keyboard.press("Control+Enter");
+    expect(await rowClasses(unclassified, "n1")).toContain("editing");
+    expect(await storedQueue(unclassified)).toEqual([]);
+  });
+});
+
+describe("post-it keys", () => {
+  it("arrows choose a row, Enter edits it, Delete trashes it and the choice moves on", async () => {
+    // Fresh ids: the keyboard choice of an earlier case outlives its rows.
+    await seed(unclassified, ["k1", "k2", "k3"].map((id, index) => note(id, { sortOrder: index })));
+    await unclassified.click("body", { position: { x: 5, y: 5 } });
+    const press = (key: string) => unclassified.keyboard.press(key);
+    await press("ArrowUp");
+    expect(await keyboardSelected(unclassified)).toEqual(["k3"]);
+    await press("ArrowDown");
+    expect(await keyboardSelected(unclassified)).toEqual(["k3"]);
+    await press("ArrowUp");
+    await press("ArrowUp");
+    expect(await keyboardSelected(unclassified)).toEqual(["k1"]);
+
+    await press("Enter");
+    expect(await rowClasses(unclassified, "k1")).toContain("editing");
+    await press("Escape");
+    expect(await keyboardSelected(unclassified)).toEqual(["k1"]);
+
+    await press("ArrowDown");
+    await press("ArrowDown");
+    await press("Delete");
+    expect(await keyboardSelected(unclassified)).toEqual(["k2"]);
+    await press("Delete");
+    await press("Delete");
+    expect(await rowIds(unclassified)).toEqual([]);
+    expect(await keyboardSelected(unclassified)).toEqual([]);
+    expect((await storedNotes(unclassified)).map((item) => item.archived)).toEqual([true, true, true]);
+    expect((await storedQueue(unclassified)).map((operation) => `${operation.kind}:${operation.noteId}`)).toEqual([
+      "delete:k3",
+      "delete:k2",
+      "delete:k1",
+    ]);
+  });
+
+  it("N opens the composer, where n is a letter; Escape closes it and drops what was attached", async () => {
+    await seed(unclassified, three());
+    await unclassified.click("body", { position: { x: 5, y: 5 } });
+    await unclassified.keyboard.press("n");
+    expect(await unclassified.evaluate(() => [document.activeElement?.id, document.getElementById("viewerArea")!.classList.contains("composing")])).toEqual([
+      "categoryComposer",
+      true,
+    ]);
+    await unclassified.keyboard.type("new");
+    expect(await unclassified.inputValue("#categoryComposer")).toBe("new");
+    await unclassified.setInputFiles("#categoryFileInput", { name: "a.png", mimeType: "image/png", buffer: Buffer.from("png") });
+    expect(await unclassified.locator("#categoryImagePreview .quick-image-item").count()).toBe(1);
+    await unclassified.keyboard.press("Escape");
+    expect(await unclassified.evaluate(() => [
+      document.getElementById("categoryComposer")!.classList.contains("show"),
+      (document.getElementById("categoryComposer") as HTMLTextAreaElement).value,
+      document.getElementById("categoryImagePreview")!.children.length,
+    ])).toEqual([false, "", 0]);
+    expect(await rowIds(unclassified)).toEqual(["n1", "n2", "n3"]);
+  });
+
+  it("Ctrl+Enter in the composer saves one note into the window's category, however often it is pressed", async () => {
+    await seed(second, []);
+    let release!: () => void;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    harness.fake.handle("save_local_attachment", async (args) => {
+      await held;
+      harness.fake.attachments.set(String(args.id), { mimeType: String(args.mimeType), dataBase64: String(args.dataBase64) });
+      return null;
+    });
+    await second.click("#categoryAddButton");
+    await second.fill("#categoryComposer", "  초록 메모  ");
+    await second.setInputFiles("#categoryFileInput", { name: "표.pdf", mimeType: "application/pdf", buffer: Buffer.from("pdf") });
+    await second.focus("#categoryComposer");
+    await second.keyboard.press("Control+Enter");
+    await second.keyboard.press("Control+Enter");
+    release();
+    await expect.poll(() => rowIds(second)).toHaveLength(1);
+    const [saved] = await storedNotes(second);
+    expect(saved).toMatchObject({ content: "초록 메모", category: "카테고리 2", revision: 1, tags: "", pinned: false, archived: false });
+    expect(Object.values(saved.attachmentMeta)).toEqual([{ kind: "file", name: "표.pdf", mimeType: "application/pdf", size: 3 }]);
+    expect((await storedQueue(second)).map((operation) => operation.kind)).toEqual(["create"]);
+    expect(await second.evaluate(() => document.getElementById("categoryComposer")!.classList.contains("show"))).toBe(false);
+  });
+});
+
+describe("drags", () => {
+  const centre = async (page: Page, selector: string) => {
+    const box = (await page.locator(selector).boundingBox())!;
+    return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+  };
+
+  it("a hold under 160 ms starts no drag; a longer one hands the row's note to the native drag", async () => {
+    await seed(unclassified, three());
+    const at = await centre(unclassified, `${row("n2")} p`);
+    await unclassified.mouse.move(at.x, at.y);
+    await unclassified.mouse.down();
+    await unclassified.clock.runFor(150);
+    await unclassified.mouse.up();
+    await unclassified.clock.runFor(500);
+    expect(harness.fake.callsOf("begin_note_drag")).toEqual([]);
+
+    await unclassified.mouse.down();
+    await unclassified.clock.runFor(170);
+    await expect.poll(() => harness.fake.callsOf("begin_note_drag").length).toBe(1);
+    const [call] = harness.fake.callsOf("begin_note_drag");
+    expect(call.args).toMatchObject({ note: { id: "n2", content: "둘째" }, sourceLabel: "unclassified" });
+    expect(await rowClasses(unclassified, "n2")).toContain("dragging");
+    // Released without reaching a post-it window: the mark goes, nothing moves.
+    await harness.fake.emitFromNative("native-note-drop", { category: "", note: call.args.note, sourceLabel: "unclassified" });
+    await unclassified.mouse.up();
+    expect(await rowClasses(unclassified, "n2")).not.toContain("dragging");
+    expect(await storedQueue(unclassified)).toEqual([]);
+  });
+
+  it("a native drag that cannot start takes the dragging mark away again", async () => {
+    await seed(unclassified, three());
+    harness.fake.handle("begin_note_drag", () => {
+      throw "no pointer";
+    });
+    const at = await centre(unclassified, `${row("n1")} p`);
+    await unclassified.mouse.move(at.x, at.y);
+    await unclassified.mouse.down();
+    await unclassified.clock.runFor(200);
+    await expect.poll(() => harness.fake.callsOf("begin_note_drag").length).toBe(1);
+    await unclassified.mouse.up();
+    await expect.poll(() => rowClasses(unclassified, "n1")).not.toContain("dragging");
+  });
+
+  it("the handle puts a note in the place of the row it is released over; only changed numbers are queued", async () => {
+    const five = [1, 2, 3, 4, 5].map((n) => note(`r${n}`, { sortOrder: n * 1000 }));
+    await seed(unclassified, five);
+    const from = await centre(unclassified, `${row("r1")} .note-reorder-handle`);
+    const onto = await centre(unclassified, row("r3"));
+    await unclassified.mouse.move(from.x, from.y);
+    await unclassified.mouse.down();
+    await unclassified.mouse.move(onto.x, onto.y, { steps: 4 });
+    expect(await rowClasses(unclassified, "r3")).toContain("reorder-target");
+    await unclassified.mouse.up();
+    await expect.poll(() => rowIds(unclassified)).toEqual(["r2", "r3", "r1", "r4", "r5"]);
+    expect((await storedQueue(unclassified)).map((operation) => [operation.note.id, operation.note.sortOrder, operation.note.revision])).toEqual([
+      ["r2", 1000, 2],
+      ["r3", 2000, 2],
+      ["r1", 3000, 2],
+    ]);
+    expect(harness.fake.callsOf("begin_note_drag")).toEqual([]);
+
+    // Released over its own row: nothing changes.
+    const own = await centre(unclassified, `${row("r4")} .note-reorder-handle`);
+    await unclassified.mouse.move(own.x, own.y);
+    await unclassified.mouse.down();
+    await unclassified.mouse.move(own.x, own.y + 2);
+    await unclassified.mouse.up();
+    expect(await storedQueue(unclassified)).toHaveLength(3);
+  });
+
+  it("a drop on another post-it window moves the note there at once, from the stored note", async () => {
+    await seed(unclassified, [note("m", { content: "저장된 글" }), note("k", { category: "카테고리 2" })]);
+    // Only the optimistic notice acts: the store broadcast that follows is refused.
+    harness.fake.refusedEvents.add("notes-local-changed");
+    const dragged = note("m", { content: "끌기 시작 때 글" });
+    await harness.fake.emitFromNative("native-note-drop", { category: "카테고리 2", note: dragged, sourceLabel: "unclassified" });
+    await expect.poll(() => rowIds(second)).toEqual(["m", "k"]);
+    expect(await rowIds(unclassified)).toEqual([]);
+    await expect.poll(() => textOf(unclassified, "#viewerStatus")).toBe("분류 이동 실패: event delivery failed");
+    const moved = (await storedNotes(second)).find((item) => item.id === "m")!;
+    expect(moved).toMatchObject({ category: "카테고리 2", content: "저장된 글", revision: 2 });
+    expect((await storedQueue(second)).map((operation) => [operation.kind, operation.note.category, operation.note.content])).toEqual([
+      ["update", "카테고리 2", "저장된 글"],
+    ]);
+    const [notice] = harness.fake.eventsOf("notes-move-optimistic");
+    expect(notice.payload).toMatchObject({ note: { id: "m", category: "미분류", revision: 2 }, sourceLabel: "unclassified", targetCategory: "카테고리 2", rollback: false });
+  });
+
+  it("a drop of a note that is gone, or on its own window, changes and queues nothing", async () => {
+    await seed(unclassified, [note("m")]);
+    const revision = await unclassified.evaluate(() => localStorage.getItem("plumquill-notes-store-revision-v1"));
+    await harness.fake.emitFromNative("native-note-drop", { category: "카테고리 2", note: note("gone"), sourceLabel: "unclassified" });
+    await harness.fake.emitFromNative("native-note-drop", { category: "미분류", note: note("m"), sourceLabel: "unclassified" });
+    expect(await storedQueue(unclassified)).toEqual([]);
+    expect(await unclassified.evaluate(() => localStorage.getItem("plumquill-notes-store-revision-v1"))).toBe(revision);
+    expect(harness.fake.eventsOf("notes-move-optimistic")).toEqual([]);
+  });
+
+  it("a deleted row leaves the shown list, so a reorder before the next rendering cannot bring it back", async () => {
+    await seed(unclassified, three());
+    harness.fake.refusedEvents.add("notes-local-changed");
+    await unclassified.click(`${row("n2")} .note-delete`, { force: true });
+    expect(await rowIds(unclassified)).toEqual(["n1", "n3"]);
+    const from = await centre(unclassified, `${row("n1")} .note-reorder-handle`);
+    const onto = await centre(unclassified, row("n3"));
+    await unclassified.mouse.move(from.x, from.y);
+    await unclassified.mouse.down();
+    await unclassified.mouse.move(onto.x, onto.y, { steps: 4 });
+    await unclassified.mouse.up();
+    await expect.poll(() => rowIds(unclassified)).toEqual(["n3", "n1"]);
+    expect((await storedNotes(unclassified)).find((item) => item.id === "n2")).toMatchObject({ archived: true, revision: 2 });
+  });
+});
