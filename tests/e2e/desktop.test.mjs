@@ -16,6 +16,7 @@ import {
   pointer,
   press,
   recordDeliveries,
+  shellOp,
   startTray,
   textBoxFocused,
   trayIconCentre,
@@ -29,7 +30,6 @@ const QUICK = ["main", "quick-2", "quick-3", "quick-4", "quick-5", "quick-6", "q
 const SETTLE = 1500;
 
 const invoke = (program, label, name, args = {}) => program.post(label, { kind: "invoke", name, args });
-const shellOp = async (program, label, op, args = {}) => (await program.post(label, { kind: "shell", op, args })).ok;
 
 /** Launches the product program once more for `profile`; resolves with its exit status. */
 function launchAgain(profile, args, binary = PROGRAM) {

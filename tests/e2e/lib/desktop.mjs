@@ -15,6 +15,27 @@ export function pointer(...commands) {
   execFileSync("xdotool", commands);
 }
 
+/** A shell operation of the page's bridge in window `label`, answered by its result. */
+export const shellOp = async (program, label, op, args = {}) => (await program.post(label, { kind: "shell", op, args })).ok;
+
+/** Where on the screen the centre of the first element matching `selector` in window `label` is. */
+export async function screenCentre(program, label, selector) {
+  const origin = await shellOp(program, label, "outerPosition");
+  const box = await program.eval(
+    label,
+    `const box = document.querySelector(${JSON.stringify(selector)})?.getBoundingClientRect();
+     return box && { x: box.x + box.width / 2, y: box.y + box.height / 2 };`,
+  );
+  if (!box) throw new Error(`${label} shows no ${selector}`);
+  return { x: Math.round(origin.x + box.x), y: Math.round(origin.y + box.y) };
+}
+
+/** Clicks the element with the real pointer, `count` times in a row. */
+export async function clickOn(program, label, selector, count = 1) {
+  const { x, y } = await screenCentre(program, label, selector);
+  pointer("mousemove", String(x), String(y), "click", "--repeat", String(count), "--delay", "80", "1");
+}
+
 /** The labels and visibility of every window, sorted by label. */
 export async function windowStates(program) {
   return (await program.windows()).map((w) => [w.label, w.visible]).sort(([a], [b]) => a.localeCompare(b));

@@ -1,0 +1,194 @@
+// One note through the list views of the real program, as a user takes it: written in a
+// quick window, edited in place in its post-it window, dragged with the real pointer onto
+// another post-it window, deleted, taken back, deleted, restored from the viewer's trash,
+// deleted and purged. After each restart the store holds what the steps left.
+import { test, describe, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { setTimeout as sleep } from "node:timers/promises";
+
+import { makeProfile, startProgram, waitFor } from "./lib/program.mjs";
+import { backupFiles, quickInputFocused, readBackup, storedNotes, typeText, watchQuickFocus } from "./lib/quick_note.mjs";
+import { clickOn, pointer, press, recordDeliveries, screenCentre, shellOp, waitVisible } from "./lib/desktop.mjs";
+
+const CONTENT = "장보기 목록";
+const EDITED = `${CONTENT} 고침`;
+const SECOND = "카테고리 2";
+
+const SHORTCUTS = { viewer: "ctrl+alt+m", unclassified: "ctrl+super+alt+0", "category-2": "ctrl+super+alt+2" };
+
+/** The texts of the rows a list window shows. */
+const rowTexts = (program, label) =>
+  program.eval(label, 'return [...document.querySelectorAll("#notesList > .viewer-note > p")].map((p) => p.textContent);');
+
+const rowsAre = (program, label, expected) =>
+  waitFor(async () => JSON.stringify(await rowTexts(program, label)) === JSON.stringify(expected), {
+    what: `${label} to show ${JSON.stringify(expected)}`,
+  });
+
+/** The one note of the store, once it satisfies `check`. */
+const noteWhen = (program, what, check) =>
+  waitFor(async () => {
+    const [note] = await storedNotes(program);
+    return note && check(note) && note;
+  }, { what });
+
+async function openListWindow(program, label) {
+  press(SHORTCUTS[label]);
+  await waitVisible(program, label);
+  await program.pageReady(label);
+  await waitFor(() => program.eval(label, 'return document.body.dataset.started === "1";'), { what: `${label}'s start-up` });
+}
+
+/** A single click on a row chooses it once its click timer has run. */
+async function chooseRow(program, label) {
+  await clickOn(program, label, "#notesList > .viewer-note > p");
+  await waitFor(() => program.eval(label, 'return document.querySelector(".viewer-note.keyboard-selected") !== null;'), {
+    what: `a chosen row in ${label}`,
+  });
+}
+
+async function restart(program, profile) {
+  await program.exit(0);
+  const next = await startProgram({ profile });
+  await next.pageReady("main");
+  await waitFor(() => next.eval("main", 'return document.body.dataset.started === "1";'), { what: "main's start-up" });
+  return next;
+}
+
+describe("a note through the list views, end to end", () => {
+  let profile;
+  let program;
+  let id;
+
+  before(async () => {
+    profile = makeProfile();
+    program = await startProgram({ profile });
+    await program.pageReady("main");
+    await waitFor(() => program.eval("main", 'return document.body.dataset.started === "1";'), { what: "main's start-up" });
+  });
+  after(() => program?.kill());
+
+  test("a note saved with Ctrl+Enter shows in the viewer and in the unclassified post-it window", async () => {
+    for (const label of ["viewer", "unclassified", "category-2"]) await openListWindow(program, label);
+    await watchQuickFocus(program);
+    press("ctrl+alt+n");
+    await quickInputFocused(program);
+    typeText(CONTENT);
+    press("ctrl+Return");
+    await waitVisible(program, "main", false);
+    await rowsAre(program, "viewer", [CONTENT]);
+    await rowsAre(program, "unclassified", [CONTENT]);
+    await rowsAre(program, "category-2", []);
+    id = (await noteWhen(program, "the saved note", (note) => note.content === CONTENT)).id;
+  });
+
+  test("a double-click edits it in place and Ctrl+Enter saves the edit", async () => {
+    await clickOn(program, "unclassified", "#notesList > .viewer-note > p", 2);
+    await waitFor(
+      () => program.eval("unclassified", 'return document.activeElement?.classList.contains("inline-note-editor") && document.hasFocus();'),
+      { what: "the inline editor to take the focus" },
+    );
+    typeText(" 고침");
+    press("ctrl+Return");
+    await rowsAre(program, "unclassified", [EDITED]);
+    await rowsAre(program, "viewer", [EDITED]);
+    await noteWhen(program, "the edit in the store", (note) => note.content === EDITED && note.revision === 2);
+  });
+
+  test("dragged with the pointer onto the category-2 window, it moves there", async () => {
+    for (const label of ["unclassified", "category-2"]) await recordDeliveries(program, label);
+    const from = await screenCentre(program, "unclassified", "#notesList > .viewer-note > p");
+    const origin = await shellOp(program, "category-2", "outerPosition");
+    const size = await shellOp(program, "category-2", "outerSize");
+    const onto = { x: origin.x + Math.round(size.width / 2), y: origin.y + Math.round(size.height / 2) };
+    pointer("mousemove", String(from.x), String(from.y), "mousedown", "1");
+    // Held still past the page's hold time, the row hands its note to the native drag.
+    await waitFor(() => program.eval("unclassified", 'return document.querySelector(".viewer-note.dragging") !== null;'), {
+      what: "the row to start the native drag",
+    });
+    for (let step = 1; step <= 10; step += 1) {
+      const x = Math.round(from.x + ((onto.x - from.x) * step) / 10);
+      const y = Math.round(from.y + ((onto.y - from.y) * step) / 10);
+      pointer("mousemove", String(x), String(y));
+      await sleep(40);
+    }
+    await waitFor(() => program.eval("category-2", 'return document.getElementById("viewerArea").classList.contains("drag-target");'), {
+      what: "category-2 to show the drag over it",
+    });
+    pointer("mouseup", "1");
+    await rowsAre(program, "category-2", [EDITED]);
+    await rowsAre(program, "unclassified", []);
+    const moved = await noteWhen(program, "the move in the store", (note) => note.category === SECOND);
+    assert.equal(moved.revision, 3);
+    assert.equal(moved.content, EDITED);
+  });
+
+  test("after a restart the edit and the move are still there", async () => {
+    program = await restart(program, profile);
+    const note = await noteWhen(program, "the store after the restart", () => true);
+    assert.deepEqual([note.id, note.content, note.category, note.revision, note.archived], [id, EDITED, SECOND, 3, false]);
+    await openListWindow(program, "category-2");
+    await rowsAre(program, "category-2", [EDITED]);
+  });
+
+  test("Delete sends it to the trash, Ctrl+Z takes it back, Delete again", async () => {
+    await chooseRow(program, "category-2");
+    press("Delete");
+    await rowsAre(program, "category-2", []);
+    await noteWhen(program, "the delete", (note) => note.archived === true && note.revision === 4);
+    press("ctrl+z");
+    await rowsAre(program, "category-2", [EDITED]);
+    await noteWhen(program, "the undo", (note) => note.archived === false && note.revision === 5);
+    await chooseRow(program, "category-2");
+    press("Delete");
+    await rowsAre(program, "category-2", []);
+    await noteWhen(program, "the second delete", (note) => note.archived === true && note.revision === 6);
+  });
+
+  test("the viewer's trash restores it", async () => {
+    await openListWindow(program, "viewer");
+    await clickOn(program, "viewer", "#trashViewButton");
+    await waitFor(() => program.eval("viewer", 'return document.querySelectorAll(".desktop-trash-item").length === 1;'), {
+      what: "the trash to list the note",
+    });
+    await clickOn(program, "viewer", ".desktop-trash-restore");
+    await noteWhen(program, "the restore", (note) => note.archived === false && note.revision === 7);
+    await rowsAre(program, "category-2", [EDITED]);
+    await waitFor(() => program.eval("viewer", 'return document.getElementById("desktopTrashList").textContent === "휴지통이 비어 있습니다.";'), {
+      what: "the trash to be empty",
+    });
+  });
+
+  test("after a restart the restored note is there; deleted once more, it is purged for good", async () => {
+    program = await restart(program, profile);
+    const note = await noteWhen(program, "the store after the restart", () => true);
+    assert.deepEqual([note.id, note.archived, note.revision], [id, false, 7]);
+
+    await openListWindow(program, "category-2");
+    await rowsAre(program, "category-2", [EDITED]);
+    await chooseRow(program, "category-2");
+    press("Delete");
+    await noteWhen(program, "the last delete", (stored) => stored.archived === true);
+    await openListWindow(program, "viewer");
+    await clickOn(program, "viewer", "#trashViewButton");
+    await waitFor(() => program.eval("viewer", 'return document.querySelectorAll(".desktop-trash-purge").length === 1;'), {
+      what: "the trash to list the note",
+    });
+    await clickOn(program, "viewer", ".desktop-trash-purge");
+    await clickOn(program, "viewer", "#desktopTrashConfirmDelete");
+    await waitFor(async () => (await storedNotes(program)).length === 0, { what: "the purge" });
+    const queue = await program.eval("main", 'return JSON.parse(localStorage.getItem("plumquill-sync-queue-v1") ?? "[]");');
+    assert.deepEqual(queue, []);
+    // The newest backup follows, so an empty store at start adopts nothing.
+    await waitFor(() => {
+      const newest = backupFiles(profile).sort().at(-1);
+      return newest && readBackup(profile, newest).notes.length === 0;
+    }, { what: "a backup without the purged note" });
+  });
+
+  test("after a restart the purged note stays gone", async () => {
+    program = await restart(program, profile);
+    // The start-up restore has run once main's start-up is over.
+    assert.deepEqual(await storedNotes(program), []);
+  });
+});
