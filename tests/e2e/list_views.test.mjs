@@ -32,7 +32,9 @@ const noteWhen = (program, what, check) =>
     return note && check(note) && note;
   }, { what });
 
+/** Opens the window with its shortcut unless it is on screen already (the shortcut toggles). */
 async function openListWindow(program, label) {
+  if ((await program.window(label))?.visible) return;
   press(SHORTCUTS[label]);
   await waitVisible(program, label);
   await program.pageReady(label);

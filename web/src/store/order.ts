@@ -3,7 +3,7 @@
 import { changeStamp } from "./noteChange";
 import type { NoteRecord } from "./notes";
 
-export const ORDER_STEP = 1000;
+const ORDER_STEP = 1000;
 
 /** The list with the dragged note taken out and put at the index the target had, so moved
  *  down it lands after the target and moved up before it; null when either is missing. */

@@ -2,7 +2,7 @@
 import { byId } from "../dom";
 import { clickDownload } from "./rows/download";
 
-export const DEFAULT_PICTURE_NAME = "토반-릴-이미지.jpg";
+const DEFAULT_PICTURE_NAME = "토반-릴-이미지.jpg";
 
 let shownUrl = "";
 let shownName = DEFAULT_PICTURE_NAME;

@@ -122,6 +122,8 @@ describe("quick-mode keys and window controls", () => {
     await main.fill("#noteInput", "meta");
     await main.keyboard.press("Meta+Enter");
     await expect.poll(async () => (await storedNotes(main)).map((note) => note.content)).toEqual(["meta"]);
+    // The save hides the window a moment later; the next case counts its own hides.
+    await expect.poll(() => harness.fake.callsOf("hide_window", "main").length).toBe(2);
   });
 
   it("the close button hides; the title bar drags the window except from its buttons", async () => {

@@ -36,7 +36,7 @@ export interface NoteList {
 
 const notesList = (): HTMLElement => byId("notesList");
 
-export const editingRowShown = (): boolean =>
+const editingRowShown = (): boolean =>
   document.querySelector("#notesList .viewer-note.editing, #boardArea .viewer-note.editing") !== null;
 
 function metaLine(note: NoteRecord): string {

@@ -5,7 +5,7 @@ import { context } from "../../context";
 import type { NoteRecord } from "../../store/notes";
 import { isEditingRow } from "../rows/inlineEditor";
 
-export const HOLD_DELAY = 160;
+const HOLD_DELAY = 160;
 
 /** Parts of a row a press there does not drag. */
 const NOT_A_HOLD = "button, .note-reorder-handle, .note-image-frame";

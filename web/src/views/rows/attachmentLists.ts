@@ -26,7 +26,7 @@ function metaOf(note: NoteRecord, id: string): Partial<AttachmentMeta> | undefin
 }
 
 /** The note's reference for an attachment id, if it has one. */
-export function refFor(note: NoteRecord, id: string): ImageRef | undefined {
+function refFor(note: NoteRecord, id: string): ImageRef | undefined {
   return refsOf(note).find((ref) => ref.localId === id);
 }
 

@@ -1,6 +1,6 @@
 // Handing bytes to the user's downloads through a temporary link.
 
-export const DEFAULT_DOWNLOAD_NAME = "토반-릴 첨부파일";
+const DEFAULT_DOWNLOAD_NAME = "토반-릴 첨부파일";
 const DOWNLOAD_URL_LIFETIME = 60_000;
 
 /** Clicks a temporary download link to the address under the name. */

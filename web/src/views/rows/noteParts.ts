@@ -6,7 +6,7 @@ import { normalizeTextStyle } from "../../store/textStyle";
 import { renderNoteFiles } from "./noteFiles";
 import { renderNoteImages } from "./noteImages";
 
-export const EXPAND_DELAY = 240;
+const EXPAND_DELAY = 240;
 
 /** The note's text in its own style. */
 export function noteText(note: NoteRecord): HTMLParagraphElement {

@@ -7,7 +7,7 @@ import { putBack } from "../../store/trash";
 import { texts } from "../../texts";
 import { listStatus } from "../rows/listStatus";
 
-export const UNDO_TIME = 7_000;
+const UNDO_TIME = 7_000;
 
 let undoNote: NoteRecord | null = null;
 let undoTimer: ReturnType<typeof setTimeout> | undefined;
