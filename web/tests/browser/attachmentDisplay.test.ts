@@ -53,6 +53,19 @@ const frameBox = (index: number) =>
     const box = frame.getBoundingClientRect();
     return { width: Math.round(box.width), height: Math.round(box.height), classes: frame.className, title: frame.title, text: frame.textContent };
   }, index);
+/** Resolves once the page's frame watchers have seen the frames' present sizes: a watcher made
+ *  now is told in the same rendering step, after the page's own. */
+const framesSeen = () =>
+  viewer.evaluate(
+    () =>
+      new Promise<void>((resolve) => {
+        const watcher = new ResizeObserver(() => {
+          watcher.disconnect();
+          resolve();
+        });
+        for (const frame of document.querySelectorAll(".note-image-frame")) watcher.observe(frame);
+      }),
+  );
 const revision = () => viewer.evaluate(() => localStorage.getItem("plumquill-notes-store-revision-v1"));
 
 async function showPictures(layouts: Record<string, unknown> = {}): Promise<void> {
@@ -77,6 +90,7 @@ describe("picture frames", () => {
     expect(await frameBox(0)).toMatchObject({ width, height: Math.round(width / 2) });
     expect(await frameBox(1)).toMatchObject({ width: 90, height: 70 });
 
+    await framesSeen();
     await viewer.clock.runFor(300);
     const [stored] = await storedNotes(viewer);
     expect(stored.imageLayouts).toEqual({ "image-wide": { width, height: Math.round(width / 2) }, "image-small": { width: 90, height: 70 } });
@@ -86,14 +100,17 @@ describe("picture frames", () => {
     const before = await revision();
     await seed(viewer, [stored]);
     await expect.poll(() => viewer.evaluate(() => [...document.querySelectorAll<HTMLImageElement>(".note-image-frame img")].filter((img) => img.naturalWidth > 0).length)).toBe(2);
+    await framesSeen();
     await viewer.clock.runFor(300);
     expect(await frameBox(1)).toMatchObject({ width: 90, height: 70 });
     expect(await revision()).toBe(String(Number(before) + 1)); // the seed's own write only
 
     // The user drags the corner: the new size is remembered 250 ms after the last change.
     await viewer.evaluate(() => (document.querySelectorAll<HTMLElement>(".note-image-frame")[1].style.width = "150px"));
+    await framesSeen();
     await viewer.clock.runFor(100);
     await viewer.evaluate(() => (document.querySelectorAll<HTMLElement>(".note-image-frame")[1].style.width = "170px"));
+    await framesSeen();
     await viewer.clock.runFor(300);
     expect((await storedNotes(viewer))[0].imageLayouts["image-small"]).toEqual({ width: 170, height: 70 });
   });
