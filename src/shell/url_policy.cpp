@@ -43,6 +43,9 @@ bool is_openable_url(std::string_view url) {
 }
 
 NavigationVerdict decide_navigation(const NavigationRequest& request) {
+  constexpr std::string_view kBlob = "blob:";
+  if (starts_with_ignoring_case(request.uri, kBlob) && is_page_origin(request.uri.substr(kBlob.size())))
+    return NavigationVerdict::Download;
   if (request.new_window) return is_web_url(request.uri) ? NavigationVerdict::OpenInBrowser : NavigationVerdict::Block;
   if (is_page_origin(request.uri) || request.uri == "about:blank" || request.uri == "about:srcdoc")
     return NavigationVerdict::Allow;

@@ -17,7 +17,7 @@ bool is_page_origin(std::string_view uri);
 // The URL opener's scope: "mailto:", "tel:", "http://" and "https://" addresses.
 bool is_openable_url(std::string_view url);
 
-enum class NavigationVerdict { Allow, OpenInBrowser, Block };
+enum class NavigationVerdict { Allow, OpenInBrowser, Download, Block };
 
 struct NavigationRequest {
   std::string_view uri;
@@ -25,8 +25,9 @@ struct NavigationRequest {
   bool link_clicked = false;  // the user clicked a link
 };
 
-// A window stays on the embedded page: its own origin and empty frames load, clicked
-// web links and web pages asked for a new window go to the browser, the rest is blocked.
+// A window stays on the embedded page: its own origin and empty frames load, the page's own
+// blob addresses (its downloads) are saved as files, clicked web links and web pages asked
+// for a new window go to the browser, the rest is blocked.
 NavigationVerdict decide_navigation(const NavigationRequest& request);
 
 }  // namespace plumquill::shell

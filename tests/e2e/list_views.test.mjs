@@ -1,9 +1,12 @@
 // One note through the list views of the real program, as a user takes it: written in a
 // quick window, edited in place in its post-it window, dragged with the real pointer onto
 // another post-it window, deleted, taken back, deleted, restored from the viewer's trash,
-// deleted and purged. After each restart the store holds what the steps left.
+// deleted and purged. After each restart the store holds what the steps left. And a file
+// button that saves an attachment in the download folder.
 import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 
 import { makeProfile, startProgram, waitFor } from "./lib/program.mjs";
@@ -192,5 +195,47 @@ describe("a note through the list views, end to end", () => {
     program = await restart(program, profile);
     // The start-up restore has run once main's start-up is over.
     assert.deepEqual(await storedNotes(program), []);
+  });
+});
+
+describe("a file button in the real program", () => {
+  let profile;
+  let program;
+  before(async () => {
+    profile = makeProfile();
+    program = await startProgram({ profile });
+    await program.pageReady("main");
+    await waitFor(() => program.eval("main", 'return document.body.dataset.started === "1";'), { what: "main's start-up" });
+  });
+  after(() => program?.kill());
+
+  test("saves the attachment as a file in the download folder, beside a file of the same name", async () => {
+    // No download folder is named in this profile's desktop settings: the home folder serves.
+    const mine = path.join(profile.home, "보고서.pdf");
+    fs.writeFileSync(mine, "the user's own file");
+    const bytes = "%PDF-1.4 attachment";
+    const saved = await program.post("main", {
+      kind: "invoke",
+      name: "save_local_attachment",
+      args: { id: "file-e2e", mimeType: "application/pdf", dataBase64: Buffer.from(bytes).toString("base64") },
+    });
+    assert.deepEqual(saved, { ok: null });
+    const note = {
+      id: "local-e2e-file", content: "첨부 · 보고서.pdf", category: "미분류", tags: "", pinned: false, archived: false,
+      updatedAt: new Date().toISOString(), revision: 1, sortOrder: 0, imageIds: ["file-e2e"], imageLayouts: {},
+      attachmentMeta: { "file-e2e": { kind: "file", name: "보고서.pdf", mimeType: "application/pdf", size: bytes.length } },
+    };
+    await program.post("main", { kind: "emit", event: "notes-local-changed", payload: { notes: [note] } });
+    await openListWindow(program, "viewer");
+    await rowsAre(program, "viewer", [note.content]);
+    await chooseRow(program, "viewer"); // the click expands the row and shows its file button
+    await clickOn(program, "viewer", ".note-file-attachment");
+    const copy = path.join(profile.home, "보고서 (2).pdf");
+    await waitFor(() => fs.existsSync(copy) && fs.readFileSync(copy, "utf8") === bytes, { what: "the downloaded file" });
+    assert.equal(fs.readFileSync(mine, "utf8"), "the user's own file");
+    assert.equal(
+      await program.eval("viewer", 'return document.getElementById("viewerStatus").textContent;'),
+      "보고서.pdf 다운로드를 시작했습니다. · 이 기기에 저장된 파일",
+    );
   });
 });

@@ -53,6 +53,11 @@ TEST(Navigation, TheWindowStaysOnTheEmbeddedPage) {
       {{"data:text/html,<p>x</p>", false, false}, V::Block},
       {{"plumquill://evil/index.html", false, false}, V::Block},
       {{"plumquill://localhost.evil.com/index.html", false, false}, V::Block},
+      // The page's own downloads, by a link or a new window, become files; other blobs do not.
+      {{"blob:plumquill://localhost/7d5c2f0e-1b9a-4c1e-9f5e-2a1b3c4d5e6f", false, false}, V::Download},
+      {{"BLOB:plumquill://localhost/7d5c2f0e-1b9a-4c1e-9f5e-2a1b3c4d5e6f", true, true}, V::Download},
+      {{"blob:https://example.com/7d5c2f0e", false, true}, V::Block},
+      {{"blob:plumquill://localhost.evil.com/7d5c2f0e", false, false}, V::Block},
   };
   for (const auto& c : cases) EXPECT_EQ(decide_navigation(c.request), c.verdict) << c.request.uri;
 }

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "shell/gtk/asset_scheme.h"
+#include "shell/gtk/downloads.h"
 #include "shell/gtk/gtk_window.h"
 #include "shell/url_policy.h"
 
@@ -48,6 +49,7 @@ Status GtkShellApp::start() {
   g_object_unref(data_manager);
   // Every page is local: keep no page cache of documents that were left.
   webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  save_downloads_beside_existing_files(context_);
 
   const std::string scheme(kPageScheme);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);

@@ -347,6 +347,9 @@ gboolean GtkShellWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* 
       open_in_browser(uri);
       webkit_policy_decision_ignore(decision);
       break;
+    case NavigationVerdict::Download:
+      webkit_policy_decision_download(decision);
+      break;
     case NavigationVerdict::Block:
       webkit_policy_decision_ignore(decision);
       break;

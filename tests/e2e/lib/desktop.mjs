@@ -30,10 +30,17 @@ export async function screenCentre(program, label, selector) {
   return { x: Math.round(origin.x + box.x), y: Math.round(origin.y + box.y) };
 }
 
-/** Clicks the element with the real pointer, `count` times in a row. */
+/** Clicks the element with the real pointer, `count` times in a row, once the pointer is on
+ *  it and the window has stopped moving (a window may still be placing itself). */
 export async function clickOn(program, label, selector, count = 1) {
-  const { x, y } = await screenCentre(program, label, selector);
-  pointer("mousemove", String(x), String(y), "click", "--repeat", String(count), "--delay", "80", "1");
+  const at = await waitFor(async () => {
+    const before = await screenCentre(program, label, selector);
+    pointer("mousemove", String(before.x), String(before.y));
+    await sleep(100);
+    const after = await screenCentre(program, label, selector);
+    return before.x === after.x && before.y === after.y && after;
+  }, { what: `${selector} in ${label} to hold still` });
+  pointer("mousemove", String(at.x), String(at.y), "click", "--repeat", String(count), "--delay", "80", "1");
 }
 
 /** The labels and visibility of every window, sorted by label. */
