@@ -8,7 +8,6 @@
 #include <fstream>
 #include <future>
 #include <iterator>
-#include <map>
 
 #include <unistd.h>
 
@@ -171,55 +170,42 @@ TEST_F(Dispatcher, TaskCommandsAnswerFromTheirOwnThread) {
   EXPECT_TRUE(outcome.answer->error().starts_with("Google 연결 실패: ")) << outcome.answer->error();
 }
 
-// The browser tests' stand-in for the native side reads its command table from this file;
-// here it is held against the real table so the two cannot drift apart.
-Json page_fake_commands() {
+// The browser tests' stand-in for the native side reads its command table from this file
+// (names, argument keys in reading order, and per kind a value taken and one refused); here
+// the real table is walked with it, and the page's unit tests walk the stand-in the same way.
+Json page_fake_table() {
   std::ifstream file(std::string(PQ_SOURCE_DIR) + "/web/tests/browser/support/commands.json");
   return *parse_json(std::string(std::istreambuf_iterator<char>(file), {}));
 }
 
 TEST_F(Dispatcher, PageFakeKnowsExactlyTheseCommands) {
+  const Json table = page_fake_table();
   std::vector<std::string> real, fake;
   for (auto& n : command_names()) real.emplace_back(n.name);
-  for (auto& command : page_fake_commands()) fake.push_back(command.at("name").get<std::string>());
+  for (auto& command : table.at("commands")) fake.push_back(command.at("name").get<std::string>());
   std::ranges::sort(real);
   std::ranges::sort(fake);
   EXPECT_EQ(fake, real);
 }
 
 TEST_F(Dispatcher, PageFakeReadsTheArgumentsInTheRealOrderAndKinds) {
-  // A value each kind accepts, and one it refuses with the reason the reader gives.
-  struct Kind {
-    Json valid;
-    Json refused;
-    std::string reason;
-  };
-  const std::map<std::string, Kind> kinds = {
-      {"text", {"a", Json::array(), "invalid type: sequence, expected a string"}},
-      {"bool", {false, Json::array(), "invalid type: sequence, expected a boolean"}},
-      {"int", {0, Json::array(), "invalid type: sequence, expected i64"}},
-      {"texts", {Json::array(), Json::array({1}), "invalid type: integer `1`, expected a string"}},
-      {"json", {Json::object(), nullptr, ""}},
-      {"categories", {Json::array(), Json::array({Json::object()}), "missing field `slot`"}},
-      {"bindings", {Json::array(), Json::array({Json::object()}), "missing field `action`"}},
-      {"imageRefs", {Json::array(), Json::array({Json::object()}), "missing field `localId`"}},
-  };
   state.categories.categories = default_categories();
+  const Json table = page_fake_table();
   // Every call leaves out or spoils one argument, so no command body runs.
-  for (auto& command : page_fake_commands()) {
+  for (auto& command : table.at("commands")) {
     const auto name = command.at("name").get<std::string>();
     Json given = Json::object();
     for (auto& argument : command.at("args")) {
       const auto key = argument.at(0).get<std::string>();
-      const auto& kind = kinds.at(argument.at(1).get<std::string>());
+      const auto& kind = table.at("kinds").at(argument.at(1).get<std::string>());
       const auto frame = "invalid args `" + key + "` for command `" + name + "`: ";
       EXPECT_EQ(error_of(name, given), frame + "command " + name + " missing required key " + key) << name;
-      if (!kind.reason.empty()) {
+      if (kind.contains("reason")) {
         Json spoiled = given;
-        spoiled[key] = kind.refused;
-        EXPECT_EQ(error_of(name, spoiled), frame + kind.reason) << name;
+        spoiled[key] = kind.at("refused");
+        EXPECT_EQ(error_of(name, spoiled), frame + kind.at("reason").get<std::string>()) << name;
       }
-      given[key] = kind.valid;
+      given[key] = kind.at("valid");
     }
   }
 }

@@ -7,12 +7,18 @@ import type { BrowserContext, Page } from "playwright-core";
 
 type Kind = "text" | "bool" | "int" | "texts" | "json" | "categories" | "bindings" | "imageRefs";
 
-// The page-given argument keys of every native command, in reading order. The native tests
-// check this file against the real command table (names, order and argument kinds).
+/** The page-given argument keys of every native command in reading order, and per kind of
+ *  argument a value it takes and one it refuses with its reason. The dispatcher's tests walk
+ *  the real table with it and the unit tests walk this stand-in, so the two cannot drift. */
+export interface CommandTable {
+  kinds: Record<Kind, { valid: unknown; refused?: unknown; reason?: string }>;
+  commands: { name: string; args: [string, Kind][] }[];
+}
+
+export const COMMAND_TABLE = JSON.parse(readFileSync(new URL("./commands.json", import.meta.url), "utf8")) as CommandTable;
+
 const COMMANDS: Record<string, [string, Kind][]> = Object.fromEntries(
-  (JSON.parse(readFileSync(new URL("./commands.json", import.meta.url), "utf8")) as { name: string; args: [string, Kind][] }[]).map(
-    (command) => [command.name, command.args],
-  ),
+  COMMAND_TABLE.commands.map((command) => [command.name, command.args]),
 );
 
 const ATTACHMENT_LIMIT = 10 * 1024 * 1024;
@@ -238,12 +244,8 @@ export class FakeNative {
   private async invoke(window: string, name: string, args: Record<string, unknown>): Promise<unknown> {
     if (!Object.hasOwn(COMMANDS, name)) throw `Command ${name} not found`;
     this.calls.push({ window, name, args });
-    for (const [key, kind] of COMMANDS[name]) {
-      const reason = Object.hasOwn(args, key)
-        ? READERS[kind](args[key])
-        : `command ${name} missing required key ${key}`;
-      if (reason) throw `invalid args \`${key}\` for command \`${name}\`: ${reason}`;
-    }
+    const refused = argumentError(name, args);
+    if (refused) throw refused;
     const override = this.overrides.get(name);
     if (override) return (await override(args, window)) ?? null;
     return this.defaultBody(name, args);
@@ -335,6 +337,15 @@ export class FakeNative {
         throw `unknown shell operation ${op}`;
     }
   }
+}
+
+/** The native side's error for a known command's arguments, or null when they read. */
+export function argumentError(name: string, args: Record<string, unknown>): string | null {
+  for (const [key, kind] of COMMANDS[name]) {
+    const reason = Object.hasOwn(args, key) ? READERS[kind](args[key]) : `command ${name} missing required key ${key}`;
+    if (reason) return `invalid args \`${key}\` for command \`${name}\`: ${reason}`;
+  }
+  return null;
 }
 
 function checkAttachmentId(value: unknown): string {
