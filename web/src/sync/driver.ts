@@ -31,7 +31,7 @@ export interface SyncDriver {
   purgeNotes(ids: string[]): Promise<void>;
 }
 
-export function activeDriver(): SyncDriver {
+function activeDriver(): SyncDriver {
   switch (syncMode()) {
     case "cloud":
       return cloudDriver;

@@ -63,7 +63,7 @@ beforeEach(async () => {
 });
 
 describe("notes-local-changed", () => {
-  it("a change broadcast by one window is stored and re-renders the list windows", async () => {
+  it("a change broadcast by one window is stored and recounted in the list windows' count lines", async () => {
     const notes = [note("a"), note("b", { category: "수학" }), note("t", { archived: true })];
     await emitFrom(quick, "notes-local-changed", { notes });
     expect(await stored(main)).toEqual(notes);
@@ -82,7 +82,7 @@ describe("notes-local-changed", () => {
     expect(await text(viewer, "viewerStatus")).toBe("1개의 메모 · 2건 동기화 대기");
   });
 
-  it("a list window that is editing stores the change but does not re-render", async () => {
+  it("a list window that is editing stores the change but keeps its count line", async () => {
     await emitFrom(quick, "notes-local-changed", { notes: [note("a")] });
     await viewer.evaluate(() => {
       const row = document.createElement("div");
@@ -96,7 +96,7 @@ describe("notes-local-changed", () => {
     expect(await text(postIt, "viewerStatus")).toBe("0개의 메모");
   });
 
-  it("without a notes array nothing is written and list windows render their own store", async () => {
+  it("without a notes array nothing is written and list windows count their own store", async () => {
     await emitFrom(quick, "notes-local-changed", { notes: [note("a"), note("b")] });
     const revision = await main.evaluate(() => localStorage.getItem("plumquill-notes-store-revision-v1"));
     await emitFrom(quick, "notes-local-changed", { notes: "nope" });
