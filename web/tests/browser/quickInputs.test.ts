@@ -25,6 +25,7 @@ afterAll(async () => {
 });
 
 beforeEach(async () => {
+  await harness.fake.deliveriesDone();
   await resetPage(main);
   harness.fake.calls.length = 0;
   harness.fake.shellCalls.length = 0;

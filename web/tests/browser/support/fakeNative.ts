@@ -153,6 +153,7 @@ export class FakeNative {
   private readonly overrides = new Map<string, CommandBody>();
   private readonly windows = new Map<string, WindowState>();
   private readonly pages = new Set<Page>();
+  private readonly deliveries = new Set<Promise<void>>();
 
   private constructor(private readonly context: BrowserContext) {}
 
@@ -205,13 +206,25 @@ export class FakeNative {
 
   /** Delivers an event to every open page, as the native side does for its own events. */
   async emitFromNative(event: string, payload: unknown = null): Promise<void> {
-    await Promise.all(
+    const delivery = Promise.all(
       [...this.pages].map((page) =>
         page
           .evaluate(([name, value]) => window.__plumquill?.deliver(name as string, value), [event, payload] as const)
           .catch(() => undefined),
       ),
-    );
+    ).then(() => undefined);
+    this.deliveries.add(delivery);
+    try {
+      await delivery;
+    } finally {
+      this.deliveries.delete(delivery);
+    }
+  }
+
+  /** Resolves once every event sent so far has reached every page (a late broadcast of one
+   *  test would otherwise write its notes back into the next test's store). */
+  async deliveriesDone(): Promise<void> {
+    while (this.deliveries.size > 0) await Promise.all([...this.deliveries]);
   }
 
   private windowState(label: string): WindowState {
