@@ -1,6 +1,7 @@
 // The script service end to end: a profile with a stored web-app URL and token sends a typed
 // note through the real native commands and TLS to the user's web app (its stand-in, behind
-// the service's redirect), and an edit made there by another device comes back on a refresh.
+// the service's redirect), and edits made there by another device come back: in the viewer's
+// own refresh when it opens, and in main's refresh on a sync request.
 import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
 
@@ -11,6 +12,11 @@ import { startScriptService } from "./lib/script_service.mjs";
 
 const TYPED = "Call the printer repair shop";
 const EDITED = "수리점에 다시 전화하기";
+const EDITED_AGAIN = "수리점 전화 완료";
+
+/** The texts of the rows a list window shows. */
+const rowTexts = (program, label) =>
+  program.eval(label, 'return [...document.querySelectorAll("#notesList > .viewer-note > p")].map((p) => p.textContent);');
 
 const storedQueue = (program) =>
   program.eval("main", 'return JSON.parse(localStorage.getItem("plumquill-sync-queue-v1") ?? "[]");');
@@ -72,19 +78,29 @@ describe("a profile kept in the user's script service", () => {
     assert.ok(requests.some((request) => request.listener === "echo" && request.method === "GET"));
   });
 
-  test("an edit made on another device arrives in the store after a refresh", async () => {
+  test("an edit made on another device shows in the viewer when it opens", async () => {
     const [remote] = (await service.state()).notes;
-    const reply = await service.act({ ...remote, action: "save", content: EDITED });
-    assert.equal(reply.success, true);
+    assert.equal((await service.act({ ...remote, action: "save", content: EDITED })).success, true);
+    press("ctrl+alt+m");
+    await waitFor(async () => (await program.window("viewer"))?.visible, { what: "the viewer to show" });
+    await program.pageReady("viewer");
+    // Its own fetch ends with the count alone in the status line.
+    await waitFor(() => program.eval("viewer", 'return document.getElementById("viewerStatus").textContent === "1개의 메모";'), {
+      what: "the viewer's refresh to end",
+    });
+    assert.deepEqual(await rowTexts(program, "viewer"), [EDITED]);
+    const [stored] = await storedNotes(program);
+    assert.deepEqual([stored.id, stored.content, stored.revision], [remote.id, EDITED, remote.revision + 1]);
+  });
+
+  test("a second edit reaches main's store on a sync request, and the open viewer redraws", async () => {
+    const [remote] = (await service.state()).notes;
+    assert.equal((await service.act({ ...remote, action: "save", content: EDITED_AGAIN })).success, true);
     await program.post("main", { kind: "emit", event: "sync-request", payload: null });
-    const notes = await waitFor(async () => {
-      const stored = await storedNotes(program);
-      return stored[0]?.content === EDITED && stored;
-    }, { what: "the edit in the store" });
-    assert.deepEqual(
-      notes.map((note) => [note.id, note.revision]),
-      [[remote.id, remote.revision + 1]],
-    );
+    await waitFor(async () => (await storedNotes(program))[0]?.content === EDITED_AGAIN, { what: "the edit in the store" });
+    await waitFor(async () => JSON.stringify(await rowTexts(program, "viewer")) === JSON.stringify([EDITED_AGAIN]), {
+      what: "the viewer to redraw",
+    });
   });
 });
 
