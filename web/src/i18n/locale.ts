@@ -89,6 +89,12 @@ export function setLocale(tag: string): string {
   return currentLocale;
 }
 
+// Building a date format is costly next to using one: a list formats a date per row.
+const dateFormats = new Map<string, Intl.DateTimeFormat>();
+
 export function formatDate(value: string | number | Date, options: Intl.DateTimeFormatOptions): string {
-  return new Intl.DateTimeFormat(currentLocale, options).format(new Date(value));
+  const key = `${currentLocale} ${JSON.stringify(options)}`;
+  let format = dateFormats.get(key);
+  if (!format) dateFormats.set(key, (format = new Intl.DateTimeFormat(currentLocale, options)));
+  return format.format(new Date(value));
 }

@@ -95,6 +95,13 @@ describe("rows", () => {
     ]);
   });
 
+  it("a note whose time does not read as one is drawn without its date, and the others still draw", async () => {
+    await seed(viewer, [note("odd", { updatedAt: "어제" }), note("fine", { sortOrder: 1 })]);
+    expect(await rowIds(viewer)).toEqual(["odd", "fine"]);
+    expect(await textOf(viewer, `${row("odd")} .viewer-note-meta`)).toBe("미분류");
+    expect(await textOf(viewer, `${row("fine")} .viewer-note-meta`)).toMatch(/^미분류 · \S/);
+  });
+
   it("without any synchronisation the viewer shows the local notes and how to connect", async () => {
     await seed(viewer, three());
     await viewer.click("#refreshButton");

@@ -40,7 +40,9 @@ const editingRowShown = (): boolean =>
   document.querySelector("#notesList .viewer-note.editing, #boardArea .viewer-note.editing") !== null;
 
 function metaLine(note: NoteRecord): string {
-  const date = note.updatedAt ? formatDate(note.updatedAt, { dateStyle: "short", timeStyle: "short" }) : "";
+  // A time that does not read as one (from another device) is left out, not drawn as an error.
+  const time = Date.parse(String(note.updatedAt ?? ""));
+  const date = Number.isNaN(time) ? "" : formatDate(time, { dateStyle: "short", timeStyle: "short" });
   return [note.category, note.tags, date].filter((part) => typeof part === "string" && part !== "").join(" · ");
 }
 
