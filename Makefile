@@ -9,11 +9,13 @@ APT_PACKAGES := build-essential cmake pkg-config git ca-certificates \
 	libbrotli-dev brotli googletest libgtest-dev libgmock-dev \
 	chromium xvfb xauth xdotool x11-utils x11-xserver-utils openbox dbus dbus-x11 \
 	trayer imagemagick openssl procps fonts-noto-cjk
+# Two native note programs the benchmarks measure beside ours.
+BENCH_APT_PACKAGES := xpad gnote
 
 .PHONY: deps build run test bench clean
 
 deps:
-	@missing=$$(command -v npm >/dev/null || echo nodejs npm; for p in $(APT_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
+	@missing=$$(command -v npm >/dev/null || echo nodejs npm; for p in $(APT_PACKAGES) $(EXTRA_APT_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 		echo "installing:" $$missing; \
 		DEBIAN_FRONTEND=noninteractive apt-get update -qq && \
@@ -35,6 +37,7 @@ test: build
 	npm --prefix web test
 	tests/e2e/run $(BUILD)/plumquill
 
+bench: EXTRA_APT_PACKAGES = $(BENCH_APT_PACKAGES)
 bench: build
 	bench/run $(BUILD)
 

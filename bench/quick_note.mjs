@@ -1,48 +1,118 @@
 // The quick-note road end to end: the global shortcut, the text typed, Ctrl+Enter, until
-// the backup file holding the note is on disk; p50 and p95 over the rounds, and the part
-// from Ctrl+Enter to the file alone.
+// the backup file holding the note is on disk; with 100, 1,000 and 5,000 notes in the
+// store, with main alone and with all 24 windows open. Beside each: a plain
+// write + fsync + rename of that backup's bytes (the disk's own cost; the road adds the
+// page's 250 ms wait before it saves), and for 24 windows the same store with main alone,
+// so the table shows whether the cost follows the notes or notes × windows.
+import fs from "node:fs";
+import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 
 import { startProgram, waitFor } from "../tests/e2e/lib/program.mjs";
-import { percentile } from "./stats.mjs";
-import { backupFiles, bindKeys, newBackupWith, quickInputFocused, quickText, typeText, watchQuickFocus } from "../tests/e2e/lib/quick_note.mjs";
 import { press } from "../tests/e2e/lib/desktop.mjs";
+import { bindKeys, quickInputFocused, quickText, recoveryDir, typeText, watchQuickFocus } from "../tests/e2e/lib/quick_note.mjs";
+import { fillStoreScript } from "./notes.mjs";
+import { record } from "./report.mjs";
+import { percentile } from "./stats.mjs";
 
-const ROUNDS = 20;
+const ROUNDS = 10;
+const SIZES = [100, 1_000, 5_000];
 const HANGUL = "메모";
+const ALL_WINDOWS = [
+  ...Array.from({ length: 8 }, (_, i) => `quick-${i + 2}`),
+  "banner-1", "banner-2", "banner-3", "viewer", "board", "category-1", "unclassified",
+  ...Array.from({ length: 8 }, (_, i) => `category-${i + 2}`),
+];
 const ms = (value) => `${value.toFixed(0)} ms`;
-const poll = { interval: 2, timeout: 30_000 };
+const poll = { interval: 2, timeout: 60_000 };
 
-const program = await startProgram();
-try {
-  await program.pageReady("main");
-  await waitFor(() => program.eval("main", 'return document.body.dataset.started === "1";'), { what: "main's start-up" });
-  bindKeys(HANGUL); // once, outside the timed rounds
-  const total = [];
-  const afterSave = [];
-  for (let round = 0; round < ROUNDS; round++) {
-    await sleep(400); // the previous round's window is gone and its page idle
-    const text = `${HANGUL} ${round} quick note`;
-    const before = backupFiles(program.profile);
-    await watchQuickFocus(program);
-    const start = performance.now();
-    press("ctrl+alt+n");
-    await quickInputFocused(program, poll);
-    typeText(text);
-    await waitFor(async () => (await quickText(program)) === text, {
-      ...poll,
-      what: `the typed text of round ${round}`,
-    });
-    const saved = performance.now();
-    press("ctrl+Return");
-    await waitFor(() => newBackupWith(program.profile, before, text), { ...poll, what: "the backup file" });
-    const done = performance.now();
-    total.push(done - start);
-    afterSave.push(done - saved);
-    await waitFor(async () => (await program.window("main"))?.visible === false, { ...poll, what: "main hidden" });
+// The first backup file that appears and holds `content`: the time its name was first seen.
+async function backupWith(profile, known, content) {
+  const folder = recoveryDir(profile);
+  for (;;) {
+    const names = fs.existsSync(folder) ? fs.readdirSync(folder) : [];
+    const seen = performance.now();
+    for (const name of names) {
+      if (known.has(name) || !name.startsWith("local-backup-") || !name.endsWith(".json")) continue;
+      known.add(name); // renamed into place whole: read once
+      const file = path.join(folder, name);
+      const bytes = fs.readFileSync(file);
+      if (JSON.parse(bytes).notes.some((note) => note.content === content)) return { seen, bytes };
+    }
+    await sleep(2);
   }
-  console.log(`quick note, shortcut to backup on disk (${ROUNDS} rounds): p50 ${ms(percentile(total, 50))}, p95 ${ms(percentile(total, 95))}`);
-  console.log(`quick note, Ctrl+Enter to backup on disk: p50 ${ms(percentile(afterSave, 50))}, p95 ${ms(percentile(afterSave, 95))}`);
-} finally {
-  await program.kill();
+}
+
+function plainWrite(folder, bytes, round) {
+  const temp = path.join(folder, `plain-${round}.tmp`);
+  const start = performance.now();
+  const fd = fs.openSync(temp, "w", 0o600);
+  fs.writeSync(fd, bytes);
+  fs.fsyncSync(fd);
+  fs.closeSync(fd);
+  fs.renameSync(temp, path.join(folder, `plain-${round % 5}.json`));
+  return performance.now() - start;
+}
+
+async function road(notes, windows) {
+  const program = await startProgram();
+  try {
+    await program.pageReady("main");
+    await waitFor(() => program.eval("main", 'return document.body.dataset.started === "1";'), { what: "main's start-up" });
+    await program.eval("main", fillStoreScript(notes));
+    if (windows > 1) {
+      for (const label of ALL_WINDOWS.slice(0, windows - 1)) {
+        await program.open(label);
+        await program.pageReady(label);
+      }
+      await sleep(2000); // every page has drawn its lists
+    }
+    const plainFolder = fs.mkdtempSync(path.join(program.profile.root, "plain-"));
+    const known = new Set(fs.existsSync(recoveryDir(program.profile)) ? fs.readdirSync(recoveryDir(program.profile)) : []);
+    const afterSave = [];
+    const plains = [];
+    for (let round = -1; round < ROUNDS; round++) {
+      await sleep(600); // the previous round's saves are done
+      const text = `${HANGUL} ${round} quick note`;
+      await watchQuickFocus(program);
+      press("ctrl+alt+n");
+      await quickInputFocused(program, poll);
+      typeText(text);
+      await waitFor(async () => (await quickText(program)) === text, { ...poll, what: `the typed text of round ${round}` });
+      const saved = performance.now();
+      press("ctrl+Return");
+      const { seen, bytes } = await backupWith(program.profile, known, text);
+      const plain = plainWrite(plainFolder, bytes, round + 1);
+      await waitFor(async () => (await program.window("main"))?.visible === false, { ...poll, what: "main hidden" });
+      if (round < 0) continue; // warm-up
+      afterSave.push(seen - saved);
+      plains.push(plain);
+    }
+    return { p50: percentile(afterSave, 50), p95: percentile(afterSave, 95), plain: percentile(plains, 50) };
+  } finally {
+    await program.kill();
+  }
+}
+
+bindKeys(HANGUL); // once, outside the timed rounds
+console.log(`quick note, Ctrl+Enter -> backup file with the note on disk (${ROUNDS} rounds each):`);
+for (const notes of SIZES) {
+  const alone = await road(notes, 1);
+  const all = await road(notes, 24);
+  console.log(
+    `  ${String(notes).padStart(5)} notes: main alone p50 ${ms(alone.p50)} (p95 ${ms(alone.p95)}), 24 windows p50 ${ms(all.p50)} ` +
+      `(p95 ${ms(all.p95)}); plain write of the backup ${ms(alone.plain)}`,
+  );
+  const count = notes.toLocaleString("en-US");
+  record({
+    figure: `Ctrl+Enter -> backup on disk, ${count} notes, main alone, p50`,
+    value: alone.p50,
+    baseline: { name: "plain write+fsync+rename", value: alone.plain },
+  });
+  record({
+    figure: `Ctrl+Enter -> backup on disk, ${count} notes, 24 windows, p50`,
+    value: all.p50,
+    baseline: { name: "main alone", value: alone.p50 },
+    goal: notes === 5_000 ? { max: 350, text: "<= 350 ms" } : null,
+  });
 }

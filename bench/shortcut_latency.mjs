@@ -1,13 +1,19 @@
 // Global shortcut latency: a real Ctrl+Alt+N press (XTest, from one xdotool that reads
 // its commands from a pipe, so no process start is timed) until the quick window is on
-// screen with its text box focused, over 50 presses, for a hidden pre-loaded window
-// (main) and for a newly created one (quick-4, closed after each press).
-import { spawn } from "node:child_process";
+// screen and focused, over 50 presses, for a hidden pre-loaded window (main) and for a
+// newly created one (quick-4, closed after each press). Each is timed three ways: by the
+// window's map event, by the window manager making it the active window (both seen as
+// they happen, bench/x_events.cpp), and by polling the page until its text box has the
+// focus. Beside them, xpad (a native note program) asked for a new note (`xpad --new`,
+// a process start included) until that note's window maps.
+import { execFileSync, spawn } from "node:child_process";
 import readline from "node:readline";
 import { setTimeout as sleep } from "node:timers/promises";
 
-import { startProgram, waitFor } from "../tests/e2e/lib/program.mjs";
+import { makeProfile, profileEnv, startProgram, waitFor } from "../tests/e2e/lib/program.mjs";
+import { record } from "./report.mjs";
 import { percentile } from "./stats.mjs";
+import { wallNow, watchX } from "./x_watch.mjs";
 
 const PRESSES = 50;
 const summary = (values) => `p50 ${percentile(values, 50).toFixed(1)} ms, p95 ${percentile(values, 95).toFixed(1)} ms`;
@@ -19,7 +25,9 @@ const xdotoolLines = readline.createInterface({ input: xdotool.stdout });
 const nextLine = () => new Promise((resolve) => xdotoolLines.once("line", resolve));
 
 function pressQuick() {
+  const at = wallNow();
   xdotool.stdin.write("key --delay 0 ctrl+alt+n\n");
+  return at;
 }
 
 // How long a command takes to get through the pipe and back: the press's own delay.
@@ -46,25 +54,28 @@ const watchFocus = (program, label) =>
     label,
     `window.__benchFocusedAt = 0;
      const mark = () => {
-       if (!window.__benchFocusedAt && document.hasFocus() && document.activeElement?.tagName === "TEXTAREA") window.__benchFocusedAt = Date.now();
+       if (!window.__benchFocusedAt && document.hasFocus() && document.activeElement?.tagName === "TEXTAREA") window.__benchFocusedAt = performance.timeOrigin + performance.now();
      };
      window.addEventListener("focus", mark, true);
      document.addEventListener("focusin", mark);
      return true;`,
   );
 
-async function hiddenPreloaded(program) {
+const timings = () => ({ mapped: [], active: [], focused: [] });
+
+async function hiddenPreloaded(program, x) {
   await watchFocus(program, "main");
-  const times = [];
+  const { xid } = await program.window("main");
+  const times = timings();
   for (let i = 0; i < PRESSES; i++) {
     await program.eval("main", "window.__benchFocusedAt = 0; return true;");
-    const start = Date.now();
-    pressQuick();
-    const focusedAt = await waitFor(() => program.eval("main", "return window.__benchFocusedAt"), {
-      interval: 2,
-      what: "main focused",
-    });
-    times.push(focusedAt - start);
+    const start = pressQuick();
+    const mapped = await x.next((e) => e.kind === "map" && e.xid === xid, start);
+    const active = await x.next((e) => e.kind === "active" && e.xid === xid, start);
+    const focusedAt = await waitFor(() => program.eval("main", "return window.__benchFocusedAt"), { interval: 2, what: "main focused" });
+    times.mapped.push(mapped.at - start);
+    times.active.push(active.at - start);
+    times.focused.push(focusedAt - start);
     await program.post("main", { kind: "invoke", name: "hide_window", args: {} });
     await visibility(program, "main", false);
     await sleep(150);
@@ -73,13 +84,18 @@ async function hiddenPreloaded(program) {
 }
 
 // A window built by the press: its page loads, shows it and focuses its text box.
-async function newlyCreated(program) {
-  const times = [];
+async function newlyCreated(program, x) {
+  const times = timings();
   for (let i = 0; i < PRESSES; i++) {
-    const start = Date.now();
-    pressQuick();
-    await waitFor(() => program.eval("quick-4", FOCUSED).catch(() => false), { interval: 5, what: "quick-4 focused" });
-    times.push(Date.now() - start);
+    const start = pressQuick();
+    const mapped = await x.next((e) => e.kind === "map" && e.pid === program.pid && e.windowClass !== "-", start);
+    const active = await x.next((e) => e.kind === "active" && e.xid === mapped.xid, start);
+    await waitFor(() => program.eval("quick-4", FOCUSED).catch(() => false), { interval: 2, what: "quick-4 focused" });
+    const focused = wallNow();
+    if ((await program.window("quick-4")).xid !== mapped.xid) throw new Error("another window mapped than quick-4");
+    times.mapped.push(mapped.at - start);
+    times.active.push(active.at - start);
+    times.focused.push(focused - start);
     await program.post("quick-4", { kind: "invoke", name: "hide_window", args: {} });
     await waitFor(async () => !(await program.window("quick-4")), { interval: 5, what: "quick-4 closed" });
     await sleep(300);
@@ -87,10 +103,34 @@ async function newlyCreated(program) {
   return times;
 }
 
+// xpad, running, asked for new notes by a second `xpad --new`, until the new window maps.
+async function xpadNew(x) {
+  const env = profileEnv(makeProfile());
+  const xpad = spawn("xpad", [], { env, stdio: "ignore" });
+  try {
+    const first = await x.next((e) => e.kind === "map" && e.pid === xpad.pid && e.windowClass !== "-", 0);
+    const seen = new Set([first.xid]);
+    await sleep(1000);
+    const times = [];
+    for (let i = 0; i < 20; i++) {
+      const start = wallNow();
+      execFileSync("xpad", ["--new"], { env, stdio: "ignore" });
+      const mapped = await x.next((e) => e.kind === "map" && e.pid === xpad.pid && e.windowClass !== "-" && !seen.has(e.xid), start);
+      seen.add(mapped.xid);
+      times.push(mapped.at - start);
+      await sleep(300);
+    }
+    return times;
+  } finally {
+    xpad.kill();
+  }
+}
+
+const x = await watchX();
 const program = await startProgram();
 try {
   await program.pageReady("main");
-  const hidden = await hiddenPreloaded(program);
+  const hidden = await hiddenPreloaded(program, x);
 
   // main, quick-2 and quick-3 stay up, so every press reaches quick-4, which closes when dismissed.
   for (const label of ["main", "quick-2", "quick-3"]) {
@@ -99,14 +139,37 @@ try {
     await program.pageReady(label);
     await waitFor(() => program.eval(label, FOCUSED), { what: `${label} focused` });
   }
-  const created = await newlyCreated(program);
+  const created = await newlyCreated(program, x);
+  await program.kill();
+  const xpad = await xpadNew(x);
 
-  console.log(`shortcut latency, key press -> quick window shown with its text box focused (${PRESSES} presses):`);
-  console.log(`  hidden, pre-loaded (main):    ${summary(hidden)}`);
-  console.log(`  newly created (quick-4):      ${summary(created)}`);
-  console.log(`  ratio at p50: ${(percentile(created, 50) / percentile(hidden, 50)).toFixed(1)}x`);
+  console.log(`shortcut latency, key press -> quick window shown and focused (${PRESSES} presses):`);
+  for (const [name, times] of [["hidden, pre-loaded (main)", hidden], ["newly created (quick-4)", created]]) {
+    console.log(`  ${name}:`);
+    console.log(`    mapped (map event):           ${summary(times.mapped)}`);
+    console.log(`    active (window manager):      ${summary(times.active)}`);
+    console.log(`    text box focused (page):      ${summary(times.focused)}`);
+  }
+  console.log(`  xpad --new until its window maps: ${summary(xpad)}`);
   console.log(`  xdotool pipe round trip:      ${summary(await pipeRoundTrip())}`);
+  const goal = { max: 100, text: "<= 100 ms" };
+  const shownHidden = { name: "hidden main, map", value: percentile(hidden.mapped, 95) };
+  record({ figure: "shortcut -> new quick-4 mapped, p95", value: percentile(created.mapped, 95), baseline: shownHidden, goal });
+  record({
+    figure: "shortcut -> new quick-4 active, p95",
+    value: percentile(created.active, 95),
+    baseline: { name: "hidden main, active", value: percentile(hidden.active, 95) },
+    goal,
+  });
+  record({
+    figure: "shortcut -> new quick-4 text box focused (polling), p95",
+    value: percentile(created.focused, 95),
+    baseline: { name: "hidden main, focused", value: percentile(hidden.focused, 95) },
+    goal,
+  });
+  record({ figure: "shortcut -> hidden main mapped, p95", value: percentile(hidden.mapped, 95), baseline: { name: "xpad --new", value: percentile(xpad, 95) } });
 } finally {
   xdotool.stdin.end();
+  x.stop();
   await program.kill();
 }

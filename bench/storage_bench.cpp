@@ -1,5 +1,6 @@
 // Measures save_local_backup of a 10,000-note store (about 5 MB) against a plain
-// write + fsync + rename of the same bytes, side by side in one run.
+// write + fsync + rename of the same bytes, side by side in one run, and records the
+// figure for the summary (bench/report.mjs) when BENCH_RESULTS names its file.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using plumquill::OrderedJson;
 
 plumquill::Json note_store(int count) {
   plumquill::Json notes = plumquill::Json::array();
@@ -56,6 +58,20 @@ double median_ms(std::vector<double> samples) {
   return samples[samples.size() / 2];
 }
 
+void record(double save, double plain) {
+  const char* results = std::getenv("BENCH_RESULTS");
+  if (!results) return;
+  const OrderedJson row = {{"figure", "save_local_backup in process, 10,000 notes"},
+                           {"value", save},
+                           {"unit", "ms"},
+                           {"baseline", {{"name", "plain write+fsync+rename"}, {"value", plain}}},
+                           {"goal", {{"ratio", 1.5}, {"text", "<= 1.5x plain"}}}};
+  if (FILE* file = std::fopen(results, "a")) {
+    std::fprintf(file, "%s\n", plumquill::dump_json(row).c_str());
+    std::fclose(file);
+  }
+}
+
 }  // namespace
 
 int main() {
@@ -80,7 +96,11 @@ int main() {
     const auto t1 = Clock::now();
     plain_write(root / "plain", bytes, round + 2);
     const auto t2 = Clock::now();
-    const std::size_t dumped = plumquill::dump_json(payload).size();
+    std::size_t dumped = 0;
+    (void)plumquill::write_json(payload, [&dumped](std::string_view part) -> plumquill::Status {
+      dumped += part.size();
+      return {};
+    });
     const auto t3 = Clock::now();
     if (round < 0 || dumped != bytes.size()) continue;
     saves.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
@@ -93,6 +113,7 @@ int main() {
   std::printf("storage: plain write+fsync+rename of the same bytes: median %.1f ms\n", plain);
   std::printf("storage: serialising the payload alone (one part of the save): median %.1f ms\n", median_ms(dumps));
   std::printf("storage: ratio save_local_backup / plain write: %.2f\n", save / plain);
+  record(save, plain);
   fs::remove_all(root);
   return 0;
 }

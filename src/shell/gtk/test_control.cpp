@@ -3,7 +3,9 @@
 #include "shell/gtk/x11.h"
 #include <gio/gunixsocketaddress.h>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "base/json.h"
 #include "shell/gtk/gtk_app.h"
@@ -94,6 +96,31 @@ Result<Json> open_window(GtkShellApp& app, const Json& request) {
   return fail("no configuration for window " + label);
 }
 
+// A tick on the event loop at high priority: the longest wait between two ticks is the
+// longest time the loop was kept from its other work.
+struct LoopWatch {
+  gint64 last_tick = 0;
+  gint64 longest_gap = 0;
+};
+
+gboolean loop_tick(gpointer data) {
+  auto* watch = static_cast<LoopWatch*>(data);
+  const gint64 now = g_get_monotonic_time();
+  watch->longest_gap = std::max(watch->longest_gap, now - watch->last_tick);
+  watch->last_tick = now;
+  return G_SOURCE_CONTINUE;
+}
+
+Result<Json> loop_gap() {
+  static LoopWatch* watch = nullptr;
+  if (!watch) {
+    watch = new LoopWatch{g_get_monotonic_time(), 0};
+    g_timeout_add_full(G_PRIORITY_HIGH, 2, loop_tick, watch, nullptr);
+  }
+  loop_tick(watch);
+  return Json(static_cast<double>(std::exchange(watch->longest_gap, 0)) / 1000.0);
+}
+
 void handle(const ConnectionRef& connection, std::string_view line) {
   auto request = parse_json(line);
   if (!request || !request->is_object()) return answer(connection, nullptr, fail("bad request"));
@@ -109,6 +136,7 @@ void handle(const ConnectionRef& connection, std::string_view line) {
     auto done = op == "show" ? window->show() : window->hide();
     return answer(connection, id, done ? Result<Json>(Json(nullptr)) : fail(done.error()));
   }
+  if (op == "loop_gap") return answer(connection, id, loop_gap());
   if (op == "exit") {
     answer(connection, id, Json(nullptr));
     return app.exit(request->value("code", 0));

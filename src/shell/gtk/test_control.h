@@ -7,6 +7,10 @@
 //   {"id":3,"op":"open","window":"quick-2"}  ->  {"id":3,"ok":null}
 //   {"id":4,"op":"show","window":"quick-2"}  (and "hide")
 //   {"id":5,"op":"exit","code":0}
+//   {"id":6,"op":"loop_gap"}         ->  {"id":6,"ok":12.5}
+// "loop_gap" answers the longest time in milliseconds between two turns of the event
+// loop since the previous "loop_gap" (the first one starts the watch): a loop that is
+// never blocked answers about its 2 ms tick.
 // A failure answers {"id":…,"error":"<text>"}. "script" is an async function body.
 #include <string>
 #include <vector>

@@ -173,6 +173,11 @@ export class Program {
     return (await this.windows()).find((w) => w.label === label);
   }
 
+  /** The longest wait in ms between two turns of the event loop since the last call. */
+  loopGap() {
+    return this.request({ op: "loop_gap" });
+  }
+
   /** Builds a window from its configuration, as a shortcut or the tray would. */
   open(label) {
     return this.request({ op: "open", window: label });
