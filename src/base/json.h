@@ -2,6 +2,7 @@
 // JSON values held by the native side keep object members sorted by key
 // (nlohmann's default std::map); of duplicate keys the last one counts.
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,8 +29,14 @@ Result<Json> parse_json(std::string_view text, std::size_t max_depth = kMaxJsonD
 // nothing when there is none, so the common case copies nothing.
 std::optional<std::string> replace_lone_surrogates(std::string_view text);
 
-// Compact text; invalid UTF-8 inside strings is replaced rather than thrown on.
+// Compact text; invalid UTF-8 inside strings is replaced rather than thrown on. The
+// bytes are nlohmann's own (`dump` with the replacing error handler), made faster.
 std::string dump_json(const Json& value);
 std::string dump_json(const OrderedJson& value);
+
+// The same text handed to `write` in parts of about `part_size` bytes as it is made,
+// so a large value is never held as text whole; the first failed write ends it.
+using JsonTextSink = std::function<Status(std::string_view part)>;
+Status write_json(const Json& value, const JsonTextSink& write, std::size_t part_size = std::size_t{1} << 16);
 
 }  // namespace plumquill

@@ -80,7 +80,9 @@ Status write_local_backup(const fs::path& folder, const Json& payload) {
                          std::to_string(number);
   const fs::path temp = folder / (std::string(kPrefix) + id + ".tmp");
   const fs::path target = folder / (std::string(kPrefix) + id + std::string(kSuffix));
-  if (auto written = write_temp_file(temp, dump_json(payload)); !written) return written;
+  // The text goes to the file as it is made: a large store is never held twice.
+  auto text = [&payload](const ByteSink& sink) { return write_json(payload, sink, std::size_t{1} << 20); };
+  if (auto written = write_temp_file(temp, text); !written) return written;
   if (auto committed = commit_temp_file(temp, target); !committed) return committed;
   return prune_backups(folder);
 }

@@ -134,6 +134,10 @@ Status write_all(int fd, std::string_view bytes) {
 }
 
 Status write_temp_file(const fs::path& temp, std::string_view bytes) {
+  return write_temp_file(temp, [bytes](const ByteSink& sink) { return sink(bytes); });
+}
+
+Status write_temp_file(const fs::path& temp, const std::function<Status(const ByteSink&)>& produce) {
   SystemCalls& calls = system_calls();
   const int fd = calls.open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return fail_with_errno();
@@ -144,7 +148,16 @@ Status write_temp_file(const fs::path& temp, std::string_view bytes) {
     ::unlink(temp.c_str());
     return fail(std::move(text));
   };
-  if (auto written = write_all(fd, bytes); !written) return give_up(written.error(), true);
+  // Each part starts on its way to the disk as soon as it is written, while the next is
+  // made: the flush at the end then waits for little more than the last part.
+  off_t offset = 0;
+  auto sink = [fd, &offset](std::string_view part) -> Status {
+    if (auto written = write_all(fd, part); !written) return written;
+    ::sync_file_range(fd, offset, static_cast<off_t>(part.size()), SYNC_FILE_RANGE_WRITE);
+    offset += static_cast<off_t>(part.size());
+    return {};
+  };
+  if (auto written = produce(sink); !written) return give_up(written.error(), true);
   if (calls.fsync(fd) != 0) return give_up(os_error_text(errno), true);
   if (calls.close(fd) != 0) return give_up(os_error_text(errno), false);
   return {};
