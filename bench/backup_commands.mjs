@@ -1,6 +1,6 @@
 // The page's backup commands with a 10,000-note store: `save_local_backup` and
 // `load_local_backup` called from main's page through the bridge as the page calls them
-// (timed in the page, from the call until its Promise settles), beside a plain
+// (timed in the page, from the call until its answer is read), beside a plain
 // write + fsync + rename of the backup's own bytes, and the longest time the event loop
 // was kept from other work meanwhile (shortcuts and windows wait that long).
 import fs from "node:fs";
@@ -21,9 +21,10 @@ const ms = (value) => `${value.toFixed(0)} ms`;
 const timedCall = (name, args) =>
   `const message = JSON.stringify({ kind: "invoke", window: "main", name: ${JSON.stringify(name)}, args: ${args} });
    const start = performance.now();
-   const answer = await window.webkit.messageHandlers.plumquill.postMessage(message);
+   const reply = JSON.parse(await window.webkit.messageHandlers.plumquill.postMessage(message));
    const took = performance.now() - start;
-   return { took, notes: Array.isArray(answer?.notes) ? answer.notes.length : null };`;
+   if ("error" in reply) throw new Error(reply.error);
+   return { took, notes: Array.isArray(reply.ok?.notes) ? reply.ok.notes.length : null };`;
 
 function plainWrite(folder, bytes, round) {
   const temp = path.join(folder, `plain-${round}.tmp`);

@@ -26,6 +26,7 @@ class CommandArgs {
   Result<std::int64_t> integer(std::string_view key) const;           // a whole number in the i64 range
   Result<std::vector<std::string>> texts(std::string_view key) const;  // an array of strings
   Result<Json> any(std::string_view key) const;                       // any value, null included
+  Result<const Json*> member(std::string_view key) const;             // the same, not copied
 
   // Reads the value with `reader` (const Json& -> Result<T>), such as
   // `category_configs_from_json`; its message becomes the reason.
@@ -39,8 +40,6 @@ class CommandArgs {
   }
 
  private:
-  Result<const Json*> member(std::string_view key) const;
-
   std::string_view command_;
   const Json& arguments_;
 };

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/serial_queue.h"
 #include "base/tasks.h"
 #include "core/app_state.h"
 #include "core/start_menu.h"
@@ -49,6 +50,8 @@ struct Desktop {
   shell::InstanceGuard* instance = nullptr;  // the running instance's guard, when there is one
   // Set by the set-up step.
   std::unique_ptr<shell::GlobalShortcutService> shortcuts;
+  // Where the storage commands run, one after the other.
+  SerialQueue storage_commands;
   // Last, so it is stopped first: command tasks, window actions, the drag, sign-in expiry.
   TaskRunner tasks;
 };

@@ -88,26 +88,26 @@ const std::vector<Command>& commands() {
                    PQ_TRY(now, set_packaged_autostart_enabled(enabled));
                    return Json(now);
                  }});
-    t.push_back({"save_local_backup", RunKind::Dispatcher, "payload",
+    t.push_back({"save_local_backup", RunKind::Storage, "payload",
                  [](CallContext&, CommandArgs& a) -> Result<Json> {
-                   PQ_TRY(payload, a.any("payload"));
-                   return null_on_success(storage::save_local_backup(payload));
+                   PQ_TRY(payload, a.member("payload"));  // a whole note store: read where it is
+                   return null_on_success(storage::save_local_backup(*payload));
                  }});
-    t.push_back({"load_local_backup", RunKind::Dispatcher, "",
+    t.push_back({"load_local_backup", RunKind::Storage, "",
                  [](CallContext&, CommandArgs&) { return storage::load_local_backup(); }});
-    t.push_back({"save_local_attachment", RunKind::Dispatcher, "id",
+    t.push_back({"save_local_attachment", RunKind::Storage, "id",
                  [](CallContext&, CommandArgs& a) -> Result<Json> {
                    PQ_TRY(id, a.text("id"));
                    PQ_TRY(mime_type, a.text("mimeType"));
                    PQ_TRY(data, a.text("dataBase64"));
                    return null_on_success(storage::save_local_attachment(id, mime_type, data));
                  }});
-    t.push_back({"load_local_attachment", RunKind::Dispatcher, "id",
+    t.push_back({"load_local_attachment", RunKind::Storage, "id",
                  [](CallContext&, CommandArgs& a) -> Result<Answer> {
                    PQ_TRY(id, a.text("id"));
                    return storage::load_local_attachment(id);
                  }});
-    t.push_back({"delete_local_attachment", RunKind::Dispatcher, "id",
+    t.push_back({"delete_local_attachment", RunKind::Storage, "id",
                  [](CallContext&, CommandArgs& a) -> Result<Json> {
                    PQ_TRY(id, a.text("id"));
                    return null_on_success(storage::delete_local_attachment(id));
@@ -165,6 +165,14 @@ bool dispatch_command(Desktop& desktop, shell::App& app, shell::CommandCall call
   if (!command) return false;
   if (command->run == RunKind::Dispatcher) {
     run_command(*command, {desktop, app, call});
+    return true;
+  }
+  if (command->run == RunKind::Storage) {
+    shell::CommandReply reply = call.reply;
+    auto queued = desktop.storage_commands.post([command, &desktop, &app, call = std::move(call)]() mutable {
+      run_command(*command, {desktop, app, call});
+    });
+    if (!queued) reply(fail("cannot start the storage thread: " + queued.error()));
     return true;
   }
   // One task per call; it answers when its body ends.

@@ -9,7 +9,10 @@
 
 namespace plumquill::core {
 
-enum class RunKind { Dispatcher, Task };
+// Dispatcher: at once, on the thread that received the call. Storage: in call order on
+// the storage thread, so a large store never holds up the event loop. Task: on a thread
+// of its own.
+enum class RunKind { Dispatcher, Storage, Task };
 
 struct CommandInfo {
   std::string_view name;

@@ -75,7 +75,8 @@ int run(const std::vector<std::string>& argv) {
                   manifest->default_icon_size, guard->get(), nullptr};
 
   shell::AppBuilder builder;
-  builder.setup = [&desktop, &argv](shell::App& app) { return setup_app(app, desktop, argv); };
+  builder.setup = [&desktop](shell::App& app) { return setup_app(app, desktop); };
+  builder.started = [&desktop, &argv](shell::App& app) { run_start_actions(app, desktop, argv); };
   builder.on_window_event = on_window_event;
   builder.on_command = [&desktop](shell::App& app, shell::CommandCall call) {
     return dispatch_command(desktop, app, std::move(call));

@@ -7,7 +7,7 @@
 
 namespace plumquill::core {
 
-Status setup_app(shell::App& app, Desktop& desktop, const std::vector<std::string>& argv) {
+Status setup_app(shell::App& app, Desktop& desktop) {
   desktop.services.ensure_start_menu_entry(desktop.icon_rgba, desktop.icon_size);
 
   if (auto tray = desktop.services.build_tray(app, tray_settings(app, desktop)); !tray) return tray;
@@ -25,9 +25,11 @@ Status setup_app(shell::App& app, Desktop& desktop, const std::vector<std::strin
     desktop.instance->serve(app, [&desktop](shell::App& a, const std::vector<std::string>& args) {
       on_second_instance(a, desktop, args);
     });
-
-  if (has_open_quick_flag(argv)) open_quick_note(app, desktop);
   return {};
+}
+
+void run_start_actions(shell::App& app, Desktop& desktop, const std::vector<std::string>& argv) {
+  if (has_open_quick_flag(argv)) open_quick_note(app, desktop);
 }
 
 }  // namespace plumquill::core

@@ -1,6 +1,7 @@
 #pragma once
-// The set-up step: the program's presence on the desktop, made once the hidden `main`
-// exists and before the event loop handles anything else.
+// The set-up step: the program's presence on the desktop, made before any window (the
+// tray and the shortcuts are up while the web views are still being made), and the
+// start actions once the hidden `main` exists.
 #include <string>
 #include <vector>
 
@@ -8,9 +9,11 @@
 
 namespace plumquill::core {
 
-// Launcher entry, tray icon, the 24 default shortcuts, the second-launch listener, and a
-// quick window when started with "--open-quick". Fails only when the tray icon cannot
-// be built (the shortcuts are then left untouched).
-Status setup_app(shell::App& app, Desktop& desktop, const std::vector<std::string>& argv);
+// Launcher entry, tray icon, the 24 default shortcuts and the second-launch listener.
+// Fails only when the tray icon cannot be built (the shortcuts are then left untouched).
+Status setup_app(shell::App& app, Desktop& desktop);
+
+// A quick window when started with "--open-quick".
+void run_start_actions(shell::App& app, Desktop& desktop, const std::vector<std::string>& argv);
 
 }  // namespace plumquill::core

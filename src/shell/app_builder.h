@@ -34,8 +34,11 @@ struct WindowEvent {
 };
 
 struct AppBuilder {
-  // Runs on the event-loop thread once `main` exists; a failure ends start-up with 101.
+  // Runs on the event-loop thread before any window exists (the tray and the shortcut
+  // grabs come first); a failure ends start-up with 101.
   std::function<Status(App&)> setup;
+  // Runs on the event-loop thread once the start windows exist.
+  std::function<void(App&)> started;
   std::function<void(App&, const WindowEvent&)> on_window_event;
   CommandHandler on_command;
 };

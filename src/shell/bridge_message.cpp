@@ -16,7 +16,7 @@ Result<BridgeMessage> parse_bridge_message(std::string_view text) {
   const auto mended = replace_lone_surrogates(text);
   auto parsed = parse_json(mended ? *mended : text);
   if (!parsed) return fail("invalid message: " + parsed.error());
-  const Json& message = *parsed;
+  Json& message = *parsed;
   if (!message.is_object()) return fail("invalid message: not an object");
   auto kind = read_text(message, "kind");
   if (!kind) return fail(kind.error());
@@ -44,7 +44,7 @@ Result<BridgeMessage> parse_bridge_message(std::string_view text) {
   out.name = std::move(*name);
   const auto args = message.find(args_key);
   if (args != message.end())
-    out.args = *args;
+    out.args = std::move(*args);  // a whole note store at times: moved, never copied
   else if (out.kind != BridgeMessage::Kind::Emit)
     out.args = Json::object();  // a call without arguments
   return out;

@@ -44,7 +44,7 @@ class SetupTest : public ::testing::Test, public DesktopFixture {
 };
 
 TEST_F(SetupTest, AStartWithoutArgumentsMakesTrayAndDefaultsAndShowsNothing) {
-  ASSERT_TRUE(setup_app(app, desktop, {"/opt/plumquill/plumquill"}));
+  ASSERT_TRUE(setup_app(app, desktop));
   EXPECT_EQ(steps, (std::vector<std::string>{"start menu", "tray", "shortcuts"}));
   ASSERT_TRUE(tray);
   EXPECT_EQ(tray->menu.size(), 3u);
@@ -58,14 +58,14 @@ TEST_F(SetupTest, AStartWithoutArgumentsMakesTrayAndDefaultsAndShowsNothing) {
 
 TEST_F(SetupTest, AComboHeldElsewhereIsLeftOutSilently) {
   refused.insert(default_shortcuts()[1].id);
-  ASSERT_TRUE(setup_app(app, desktop, {"plumquill"}));
+  ASSERT_TRUE(setup_app(app, desktop));
   EXPECT_EQ(state.shortcut_actions.actions.size(), 23u);
   EXPECT_FALSE(state.shortcut_actions.actions.contains(default_shortcuts()[1].id));
 }
 
 TEST_F(SetupTest, ATrayFailureEndsSetUpBeforeTheShortcuts) {
   tray_failure = "no tray";
-  auto result = setup_app(app, desktop, {"plumquill", "--open-quick"});
+  auto result = setup_app(app, desktop);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), "no tray");
   EXPECT_EQ(steps, (std::vector<std::string>{"start menu", "tray"}));
@@ -73,7 +73,9 @@ TEST_F(SetupTest, ATrayFailureEndsSetUpBeforeTheShortcuts) {
 }
 
 TEST_F(SetupTest, OpenQuickShowsMainAfterTrayAndShortcuts) {
-  ASSERT_TRUE(setup_app(app, desktop, {"plumquill", "--open-quick"}));
+  ASSERT_TRUE(setup_app(app, desktop));
+  EXPECT_FALSE(app.window("main")->visible) << "the start actions wait for the start windows";
+  run_start_actions(app, desktop, {"plumquill", "--open-quick"});
   ASSERT_TRUE(testing::eventually([&] {
     std::lock_guard g(state.window_lifecycle.lock);
     return app.window("main")->visible;
@@ -83,7 +85,7 @@ TEST_F(SetupTest, OpenQuickShowsMainAfterTrayAndShortcuts) {
 }
 
 TEST_F(SetupTest, PressesReachTheActionsThroughTheServiceHandler) {
-  ASSERT_TRUE(setup_app(app, desktop, {"plumquill"}));
+  ASSERT_TRUE(setup_app(app, desktop));
   press(default_shortcuts()[0].id, shell::ShortcutState::Pressed);  // Ctrl+Alt+N
   ASSERT_TRUE(testing::eventually([&] {
     std::lock_guard g(state.window_lifecycle.lock);

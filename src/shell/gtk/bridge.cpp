@@ -86,17 +86,16 @@ std::string bridge_script(const std::string& tag) {
 })();)JS";
 }
 
-void handle_bridge_message(GtkShellApp& app, const std::shared_ptr<GtkShellWindow>& window, JSCValue* message,
-                           WebKitScriptMessageReply* reply) {
-  auto slot = std::make_shared<ReplySlot>(reply, jsc_value_get_context(message));
-  g_autofree char* raw = jsc_value_is_string(message) ? jsc_value_to_string(message) : nullptr;
-  const std::string_view text = raw ? raw : "";
-  const std::string& tag = app.bridge_tag();
-  const char* page = window->web_view() ? webkit_web_view_get_uri(window->web_view()) : nullptr;
-  if (!raw || !text.starts_with(tag) || !page || !is_page_origin(page))
-    return slot->answer(fail(std::string(kMessageRefused)));
+namespace {
 
-  auto parsed = parse_bridge_message(text.substr(tag.size()));
+using Slot = std::shared_ptr<ReplySlot>;
+
+// Messages this long (a whole note store) are read on the app's message reader, so the
+// event loop goes on meanwhile (hotkeys, other windows).
+constexpr std::size_t kReadOffTheLoop = 64 * 1024;
+
+void act_on(GtkShellApp& app, const std::shared_ptr<GtkShellWindow>& window, Result<BridgeMessage> parsed,
+            Slot slot) {
   if (!parsed) return slot->answer(fail(parsed.error()));
   BridgeMessage& msg = *parsed;
   switch (msg.kind) {
@@ -116,6 +115,36 @@ void handle_bridge_message(GtkShellApp& app, const std::shared_ptr<GtkShellWindo
                                  [window] { return window->start_dragging(); }, open_url};
       return run_shell_op(msg.name, msg.args, target, [slot](Result<Json> result) { slot->answer(std::move(result)); });
     }
+  }
+}
+
+}  // namespace
+
+void handle_bridge_message(GtkShellApp& app, const std::shared_ptr<GtkShellWindow>& window, JSCValue* message,
+                           WebKitScriptMessageReply* reply) {
+  auto slot = std::make_shared<ReplySlot>(reply, jsc_value_get_context(message));
+  std::shared_ptr<char> raw(jsc_value_is_string(message) ? jsc_value_to_string(message) : nullptr, g_free);
+  const std::string_view text = raw ? raw.get() : "";
+  const std::string& tag = app.bridge_tag();
+  const char* page = window->web_view() ? webkit_web_view_get_uri(window->web_view()) : nullptr;
+  if (!raw || !text.starts_with(tag) || !page || !is_page_origin(page))
+    return slot->answer(fail(std::string(kMessageRefused)));
+
+  const std::string_view body = text.substr(tag.size());
+  // Messages are acted on in the order they came: once one is being read off the loop,
+  // those behind it wait their turn there too.
+  if (body.size() < kReadOffTheLoop && app.messages_being_read() == 0)
+    return act_on(app, window, parse_bridge_message(body), std::move(slot));
+  app.message_read_started();
+  auto read = [&app, window, slot, raw, body]() {
+    post_to_main([&app, window, slot, parsed = parse_bridge_message(body)]() mutable {
+      app.message_read_ended();
+      act_on(app, window, std::move(parsed), std::move(slot));
+    });
+  };
+  if (auto queued = app.message_reader().post(std::move(read)); !queued) {
+    app.message_read_ended();
+    slot->answer(fail(queued.error()));
   }
 }
 

@@ -35,16 +35,25 @@ Result<std::string> private_folder(const char* base, const std::string& identifi
 }  // namespace
 
 GtkShellApp::GtkShellApp(AppBuilder builder, Manifest manifest)
-    : builder_(std::move(builder)), manifest_(std::move(manifest)), bridge_tag_(random_tag()) {}
+    : builder_(std::move(builder)),
+      manifest_(std::move(manifest)),
+      bridge_tag_(random_tag()),
+      loop_(g_main_loop_new(nullptr, FALSE)) {}
 
 Status GtkShellApp::start() {
   auto data = private_folder(g_get_user_data_dir(), manifest_.identifier);
   if (!data) return fail(data.error());
   auto cache = private_folder(g_get_user_cache_dir(), manifest_.identifier);
   if (!cache) return fail(cache.error());
+  data_folder_ = std::move(*data);
+  cache_folder_ = std::move(*cache);
+  return {};
+}
 
+void GtkShellApp::make_web_context() {
+  if (context_) return;
   WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
-      "base-data-directory", data->c_str(), "base-cache-directory", cache->c_str(), nullptr);
+      "base-data-directory", data_folder_.c_str(), "base-cache-directory", cache_folder_.c_str(), nullptr);
   context_ = webkit_web_context_new_with_website_data_manager(data_manager);
   g_object_unref(data_manager);
   // Every page is local: keep no page cache of documents that were left.
@@ -70,9 +79,6 @@ Status GtkShellApp::start() {
       webkit_settings_set_feature_enabled(settings_, feature, FALSE);
   }
   webkit_feature_list_unref(features);
-
-  loop_ = g_main_loop_new(nullptr, FALSE);
-  return {};
 }
 
 int GtkShellApp::run_loop() {
@@ -120,6 +126,7 @@ WebKitWebView* GtkShellApp::related_view() {
 Result<WindowHandle> GtkShellApp::build_window(const WindowConfig& config) {
   return query<WindowHandle>([this, config]() -> Result<WindowHandle> {
     if (get_window(config.label)) return fail("a window with label `" + config.label + "` already exists");
+    make_web_context();
     auto window = std::make_shared<GtkShellWindow>(*this, config);
     if (auto created = window->create(related_view()); !created) return fail(created.error());
     std::lock_guard lock(windows_lock_);

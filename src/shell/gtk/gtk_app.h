@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/serial_queue.h"
 #include "shell/app_builder.h"
 #include "shell/gtk/main_loop.h"
 
@@ -22,8 +23,11 @@ class GtkShellApp final : public App {
  public:
   GtkShellApp(AppBuilder builder, Manifest manifest);
 
-  // Web context, data folder and scheme; on the event-loop thread, before any window.
+  // The page's data and cache folders; on the event-loop thread, before anything else.
   Status start();
+  // The web context with its scheme and the views' settings, made once: by the first
+  // window built, or earlier. It takes much of start-up, so the tray comes first.
+  void make_web_context();
   // Runs the event loop until `exit`; returns the exit code.
   int run_loop();
 
@@ -55,6 +59,12 @@ class GtkShellApp final : public App {
   WebKitSettings* web_settings() const { return settings_; }
   // Marks the messages of the embedded page's main frame (see bridge.cpp).
   const std::string& bridge_tag() const { return bridge_tag_; }
+  // Reads large page messages off the loop, in order; the count is of messages handed
+  // to it and not yet acted on.
+  SerialQueue& message_reader() { return message_reader_; }
+  int messages_being_read() const { return messages_being_read_; }
+  void message_read_started() { ++messages_being_read_; }
+  void message_read_ended() { --messages_being_read_; }
   std::vector<std::shared_ptr<GtkShellWindow>> windows();
   void forget_window(const std::string& label);
   void window_event(const WindowEvent& event);
@@ -68,6 +78,10 @@ class GtkShellApp final : public App {
   AppBuilder builder_;
   Manifest manifest_;
   std::string bridge_tag_;
+  SerialQueue message_reader_;
+  int messages_being_read_ = 0;
+  std::string data_folder_;
+  std::string cache_folder_;
   WebKitWebContext* context_ = nullptr;
   WebKitSettings* settings_ = nullptr;
   GMainLoop* loop_ = nullptr;

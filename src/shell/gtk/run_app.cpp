@@ -1,5 +1,5 @@
-// The GTK backend's entry: builds the application, its start windows, runs set-up and
-// the event loop on the calling thread.
+// The GTK backend's entry: builds the application, runs set-up, then the event loop on
+// the calling thread, which builds the start windows.
 #include <gtk/gtk.h>
 
 #include <iostream>
@@ -12,6 +12,26 @@
 
 namespace plumquill::shell {
 
+namespace {
+
+constexpr guint kStartWindowsDelayMs = 300;
+
+// The windows the manifest creates at start (a shortcut may have built one already).
+gboolean build_start_windows(gpointer data) {
+  auto* app = static_cast<gtk::GtkShellApp*>(data);
+  for (const WindowConfig& config : app->manifest().windows)
+    if (config.create && !app->get_window(config.label))
+      if (auto window = app->build_window(config); !window) {
+        std::cerr << "plumquill shell: the start windows could not be built: " << window.error() << '\n';
+        app->exit(101);
+        return G_SOURCE_REMOVE;
+      }
+  if (app->builder().started) app->builder().started(*app);
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
 Result<int> run_app(AppBuilder builder, Manifest manifest, const std::vector<std::string>& argv) {
   gtk::claim_main_thread();
   // X11 only: under Wayland the program runs on XWayland (global key grabs, pointer
@@ -23,18 +43,16 @@ Result<int> run_app(AppBuilder builder, Manifest manifest, const std::vector<std
   // it has stopped them (they are told the loop has stopped).
   auto* app = new gtk::GtkShellApp(std::move(builder), std::move(manifest));
   if (auto started = app->start(); !started) return fail(started.error());
-
-  auto set_up = [&]() -> Status {
-    for (const WindowConfig& config : app->manifest().windows)
-      if (config.create)
-        if (auto window = app->build_window(config); !window) return fail(window.error());
-    if (app->builder().setup) return app->builder().setup(*app);
-    return {};
-  };
-  if (auto ready = set_up(); !ready) {
-    std::cerr << "plumquill shell: the application's set-up failed: " << ready.error() << '\n';
-    return 101;
-  }
+  // The tray and the shortcut grabs first. Making the web context and the first web view
+  // holds the loop for most of start-up, while the tray still needs a few turns of it to
+  // reach the panel (a StatusNotifier host, or a classic tray's embedding): the start
+  // windows come a little later. A shortcut pressed before then builds its window itself.
+  if (app->builder().setup)
+    if (auto ready = app->builder().setup(*app); !ready) {
+      std::cerr << "plumquill shell: the application's set-up failed: " << ready.error() << '\n';
+      return 101;
+    }
+  g_timeout_add_full(G_PRIORITY_LOW, kStartWindowsDelayMs, build_start_windows, app, nullptr);
 #ifdef PLUMQUILL_TEST_CONTROL
   if (auto serving = gtk::start_test_control(*app, argv); !serving) {
     std::cerr << "plumquill shell: test control: " << serving.error() << '\n';
