@@ -2,6 +2,7 @@
 
 #include <glib/gstdio.h>
 
+#include <iostream>
 #include <random>
 
 #include "shell/gtk/asset_scheme.h"
@@ -99,7 +100,27 @@ bool GtkShellApp::post_while_running(std::function<void()> task) {
   return true;
 }
 
+void GtkShellApp::ensure_start_windows() {
+  if (start_windows_built_) return;
+  if (!on_main_thread()) {
+    (void)query<bool>([this]() -> Result<bool> {
+      ensure_start_windows();
+      return true;
+    });
+    return;
+  }
+  start_windows_built_ = true;  // first: building them looks windows up
+  for (const WindowConfig& config : manifest_.windows)
+    if (config.create)
+      if (auto window = build_window(config); !window) {
+        std::cerr << "plumquill shell: the start windows could not be built: " << window.error() << '\n';
+        return exit(101);
+      }
+  if (builder_.started) builder_.started(*this);
+}
+
 WindowHandle GtkShellApp::get_window(std::string_view label) {
+  ensure_start_windows();
   std::lock_guard lock(windows_lock_);
   const auto it = windows_.find(label);
   return it == windows_.end() ? nullptr : it->second;

@@ -30,6 +30,10 @@ class GtkShellApp final : public App {
   void make_web_context();
   // Runs the event loop until `exit`; returns the exit code.
   int run_loop();
+  // The windows the manifest creates at start, then the builder's `started`: once, on
+  // the first window looked up or when start-up gets to them, whichever comes first, so
+  // an action that comes early finds `main` as it would later.
+  void ensure_start_windows();
 
   WindowHandle get_window(std::string_view label) override;
   Result<WindowHandle> build_window(const WindowConfig& config) override;
@@ -88,6 +92,7 @@ class GtkShellApp final : public App {
   std::atomic<int> exit_code_{0};
   std::mutex stop_lock_;  // held while `stopped_` turns true, and while posting a query
   std::atomic<bool> stopped_{false};
+  std::atomic<bool> start_windows_built_{false};
   std::mutex windows_lock_;
   std::map<std::string, std::shared_ptr<GtkShellWindow>, std::less<>> windows_;
 };

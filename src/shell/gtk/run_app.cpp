@@ -16,17 +16,8 @@ namespace {
 
 constexpr guint kStartWindowsDelayMs = 300;
 
-// The windows the manifest creates at start (a shortcut may have built one already).
 gboolean build_start_windows(gpointer data) {
-  auto* app = static_cast<gtk::GtkShellApp*>(data);
-  for (const WindowConfig& config : app->manifest().windows)
-    if (config.create && !app->get_window(config.label))
-      if (auto window = app->build_window(config); !window) {
-        std::cerr << "plumquill shell: the start windows could not be built: " << window.error() << '\n';
-        app->exit(101);
-        return G_SOURCE_REMOVE;
-      }
-  if (app->builder().started) app->builder().started(*app);
+  static_cast<gtk::GtkShellApp*>(data)->ensure_start_windows();
   return G_SOURCE_REMOVE;
 }
 
@@ -46,7 +37,7 @@ Result<int> run_app(AppBuilder builder, Manifest manifest, const std::vector<std
   // The tray and the shortcut grabs first. Making the web context and the first web view
   // holds the loop for most of start-up, while the tray still needs a few turns of it to
   // reach the panel (a StatusNotifier host, or a classic tray's embedding): the start
-  // windows come a little later. A shortcut pressed before then builds its window itself.
+  // windows come a little later, or at the first action that looks a window up.
   if (app->builder().setup)
     if (auto ready = app->builder().setup(*app); !ready) {
       std::cerr << "plumquill shell: the application's set-up failed: " << ready.error() << '\n';
