@@ -95,6 +95,12 @@ const std::vector<Command>& commands() {
                  }});
     t.push_back({"load_local_backup", RunKind::Storage, "",
                  [](CallContext&, CommandArgs&) { return storage::load_local_backup(); }});
+    t.push_back({"set_aside_local_backup", RunKind::Storage, "payload",
+                 [](CallContext&, CommandArgs& a) -> Result<Json> {
+                   PQ_TRY(payload, a.any("payload"));
+                   PQ_TRY(path, storage::set_aside_local_backup(payload));
+                   return Json(path);
+                 }});
     t.push_back({"save_local_attachment", RunKind::Storage, "id",
                  [](CallContext&, CommandArgs& a) -> Result<Json> {
                    PQ_TRY(id, a.text("id"));

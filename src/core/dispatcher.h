@@ -1,5 +1,5 @@
 #pragma once
-// The one handler of the page's native commands: 29 names, each with its argument
+// The one handler of the page's native commands: 30 names, each with its argument
 // reading, its body and its run kind.
 #include <string_view>
 #include <vector>

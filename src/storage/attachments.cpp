@@ -91,11 +91,7 @@ std::string media_type_of_stored(const fs::path& meta_path) {
 
 }  // namespace
 
-Result<fs::path> attachments_dir() {
-  auto notes = notes_dir();
-  if (!notes) return std::unexpected(notes.error());
-  return *notes / "attachments";
-}
+Result<fs::path> attachments_dir() { return notes_subfolder("attachments"); }
 
 Status check_attachment_id(std::string_view id) {
   if (id.empty() || id.size() > 200) return fail(std::string(messages::kAttachmentIdInvalid));

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <memory>
 
+#include "base/base64.h"
+#include "base/sha256.h"
 #include "base/text.h"
 #include "storage/commands.h"
 #include "storage/files.h"
@@ -30,11 +32,40 @@ std::optional<fs::path> older_version_dir() {
   return fs::path(*local_app_data) / "Tovan-Ril" / "data";
 }
 
-Status prune_backups(const fs::path& folder) {
+constexpr std::string_view kSetAsidePrefix = "unrestored-backup-";
+
+// The time part of a backup name's id ("local-backup-{nanos}-..."), when it has one.
+std::optional<unsigned __int128> id_time(std::string_view name) {
+  name.remove_prefix(kPrefix.size());
+  const std::size_t dash = name.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash > 38) return std::nullopt;
+  unsigned __int128 time = 0;
+  for (char c : name.substr(0, dash)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    time = time * 10 + static_cast<unsigned>(c - '0');
+  }
+  return time;
+}
+
+// The time that names a new backup: the clock, but never at or before a backup already
+// there. Backups written while the clock ran ahead would otherwise outrank every later
+// one, so name order stays the order of writing even after the clock is set back.
+unsigned __int128 next_backup_time(const fs::path& folder, unsigned __int128 now) {
+  auto listing = list_backup_files(folder);
+  if (!listing) return now;  // pruning reports the listing's failure
+  for (const fs::path& path : *listing)
+    if (auto time = id_time(path.filename().native())) now = std::max(now, *time + 1);
+  return now;
+}
+
+// Keeps the five newest; the backup just written stays even when names that sort before
+// it crowd it out.
+Status prune_backups(const fs::path& folder, const fs::path& written) {
   auto listing = list_backup_files(folder);
   if (!listing) return std::unexpected(listing.error());
   // Only files go; a folder bearing a backup's name stays where it is.
-  for (std::size_t i = kBackupsKept; i < listing->size(); ++i) ::unlink((*listing)[i].c_str());
+  for (std::size_t i = kBackupsKept; i < listing->size(); ++i)
+    if ((*listing)[i] != written) ::unlink((*listing)[i].c_str());
   return {};
 }
 
@@ -75,8 +106,9 @@ Status write_local_backup(const fs::path& folder, const Json& payload) {
   if (auto made = create_folders(folder); !made) return made;
   auto nanos = unix_time_nanos();
   if (!nanos) return std::unexpected(nanos.error());
+  const unsigned __int128 time = next_backup_time(folder, *nanos);
   const std::uint64_t number = next_file_number();
-  const std::string id = to_decimal(*nanos) + "-" + std::to_string(static_cast<std::uint32_t>(::getpid())) + "-" +
+  const std::string id = to_decimal(time) + "-" + std::to_string(static_cast<std::uint32_t>(::getpid())) + "-" +
                          std::to_string(number);
   const fs::path temp = folder / (std::string(kPrefix) + id + ".tmp");
   const fs::path target = folder / (std::string(kPrefix) + id + std::string(kSuffix));
@@ -84,7 +116,7 @@ Status write_local_backup(const fs::path& folder, const Json& payload) {
   auto text = [&payload](const ByteSink& sink) { return write_json(payload, sink, std::size_t{1} << 20); };
   if (auto written = write_temp_file(temp, text); !written) return written;
   if (auto committed = commit_temp_file(temp, target); !committed) return committed;
-  return prune_backups(folder);
+  return prune_backups(folder, target);
 }
 
 Result<std::optional<Json>> find_latest_backup(const fs::path& folder) {
@@ -100,9 +132,9 @@ Result<std::optional<Json>> find_latest_backup(const fs::path& folder) {
 }
 
 Result<fs::path> recovery_dir() {
-  auto notes = notes_dir();
-  if (!notes) return std::unexpected(notes.error());
-  fs::path recovery = *notes / "recovery";
+  auto folder = notes_subfolder("recovery");
+  if (!folder) return std::unexpected(folder.error());
+  const fs::path& recovery = *folder;
   const auto older = older_version_dir();
   if (!older) return recovery;
   auto own = find_latest_backup(recovery);
@@ -119,6 +151,25 @@ Status save_local_backup(const Json& payload) {
   auto folder = recovery_dir();
   if (!folder) return std::unexpected(folder.error());
   return write_local_backup(*folder, payload);
+}
+
+Result<std::string> set_aside_local_backup(const Json& payload) {
+  auto folder = recovery_dir();
+  if (!folder) return std::unexpected(folder.error());
+  if (!is_valid_backup(payload)) return fail(std::string(messages::kBackupNotesInvalid));
+  if (auto made = create_folders(*folder); !made) return std::unexpected(made.error());
+  const std::string text = dump_json(payload);
+  // Named by its content, so setting the same notes aside again keeps one file.
+  const Sha256Digest digest = sha256(text);
+  const std::string name = std::string(kSetAsidePrefix) +
+                           base64url_encode_unpadded({reinterpret_cast<const char*>(digest.data()), 12});
+  const fs::path target = *folder / (name + std::string(kSuffix));
+  if (!path_exists(target)) {
+    const fs::path temp = *folder / (name + ".tmp");
+    if (auto written = write_temp_file(temp, text); !written) return std::unexpected(written.error());
+    if (auto committed = commit_temp_file(temp, target); !committed) return std::unexpected(committed.error());
+  }
+  return target.string();
 }
 
 Result<Json> load_local_backup() {

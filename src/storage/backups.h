@@ -1,7 +1,8 @@
 #pragma once
 // Rolling backups of the page's note store: "local-backup-{nanos}-{pid}-{n}.json" in the
 // recovery folder, the newest five kept. An older version's newest backup is taken over
-// whenever the recovery folder holds no readable one.
+// whenever the recovery folder holds no readable one. Backups the page could not take in
+// are kept beside them as "unrestored-backup-{digest}.json", outside the rotation.
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -25,8 +26,8 @@ Result<std::vector<std::filesystem::path>> list_backup_files(const std::filesyst
 // A payload the backups accept: an object whose "notes" is an array.
 bool is_valid_backup(const Json& value);
 
-// Writes the payload as a new backup file in the folder, then deletes (files only) every
-// backup beyond the newest five.
+// Writes the payload as a new backup file in the folder, named after every backup there,
+// then deletes (files only) every backup beyond the newest five but the new one.
 Status write_local_backup(const std::filesystem::path& folder, const Json& payload);
 // The first backup of the listing that reads, parses and is valid; none when none is.
 Result<std::optional<Json>> find_latest_backup(const std::filesystem::path& folder);

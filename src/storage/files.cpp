@@ -86,6 +86,20 @@ Status create_folders(const fs::path& folder) {
   return fail(os_error_text(error));
 }
 
+Status secure_folder(const fs::path& folder) {
+  const uid_t user = ::geteuid();
+  struct stat entry {};
+  if (::lstat(folder.c_str(), &entry) != 0) return errno == ENOENT ? Status{} : fail_with_errno();
+  struct stat target {};
+  if (::stat(folder.c_str(), &target) != 0) return fail_with_errno();
+  // Anything but a folder is left to the step that uses it, which reports it as usual.
+  if (!S_ISDIR(target.st_mode)) return {};
+  if (entry.st_uid != user || target.st_uid != user)
+    return fail(std::string(messages::kFolderOfAnotherUser) + ": " + folder.string());
+  if ((target.st_mode & (S_IWGRP | S_IWOTH)) != 0 && ::chmod(folder.c_str(), 0700) != 0) return fail_with_errno();
+  return {};
+}
+
 Result<std::string> read_regular_file(const fs::path& path, std::size_t max_size) {
   SystemCalls& calls = system_calls();
   // Non-blocking, so that opening a pipe doesn't wait for a writer.
@@ -139,7 +153,10 @@ Status write_temp_file(const fs::path& temp, std::string_view bytes) {
 
 Status write_temp_file(const fs::path& temp, const std::function<Status(const ByteSink&)>& produce) {
   SystemCalls& calls = system_calls();
-  const int fd = calls.open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  // A leftover (or something planted) at this name goes first; the file is then made new
+  // here, so a link at the name can never lead the bytes elsewhere.
+  ::unlink(temp.c_str());
+  const int fd = calls.open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return fail_with_errno();
   // A temporary file that failed holds nothing worth keeping, and left behind on a full
   // disk it would keep the disk full.

@@ -32,6 +32,12 @@ bool path_exists(const fs::path& path);
 // an existing folder is fine.
 Status create_folders(const fs::path& folder);
 
+// Makes sure a folder of ours is the user's alone before anything is read or written in
+// it: refuses one that another user owns (the entry itself or, through a link, the folder
+// it leads to) and narrows one that others may write to 0700. A missing folder is fine;
+// it will be created for the owner only.
+Status secure_folder(const fs::path& folder);
+
 // Reads a whole regular file. Other kinds are refused rather than read: a folder with
 // the system's "Is a directory" text, a pipe or device without waiting on it. At most
 // `max_size` + 1 bytes are read, so a caller with a limit can tell a larger file.
@@ -41,8 +47,9 @@ Result<std::string> read_regular_file(const fs::path& path,
 // Writes all bytes, repeating interrupted and partial writes.
 Status write_all(int fd, std::string_view bytes);
 
-// Creates (or empties) `temp` for the owner only (0600), writes all bytes, flushes them
-// to the disk and closes it. When any step fails the temporary file is removed again.
+// Creates `temp` afresh for the owner only (0600), writes all bytes, flushes them to the
+// disk and closes it. Whatever lay at that name before is removed first, and the new file
+// is never opened through a link. When any step fails the temporary file is removed again.
 Status write_temp_file(const fs::path& temp, std::string_view bytes);
 // The same, with the bytes that `produce` hands to its sink part by part, each written
 // as it comes; a failure of `produce` fails the file too.

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "storage/files.h"
 #include "storage/messages.h"
 
 namespace plumquill::storage {
@@ -17,6 +18,15 @@ Result<std::filesystem::path> notes_dir() {
   if (!profile) profile = env_value("HOME");
   if (!profile) return fail(std::string(messages::kNoUserFolder));
   return std::filesystem::path(*profile) / ".tovan-ril";
+}
+
+Result<std::filesystem::path> notes_subfolder(const char* name) {
+  auto notes = notes_dir();
+  if (!notes) return std::unexpected(notes.error());
+  if (auto secured = secure_folder(*notes); !secured) return std::unexpected(secured.error());
+  std::filesystem::path folder = *notes / name;
+  if (auto secured = secure_folder(folder); !secured) return std::unexpected(secured.error());
+  return folder;
 }
 
 }  // namespace plumquill::storage

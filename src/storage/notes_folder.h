@@ -16,4 +16,8 @@ std::optional<std::string> env_value(const char* name);
 // not created here.
 Result<std::filesystem::path> notes_dir();
 
+// A folder directly in the notes folder ("recovery", "attachments"), after both were
+// made sure to be the user's alone (see secure_folder). Not created here.
+Result<std::filesystem::path> notes_subfolder(const char* name);
+
 }  // namespace plumquill::storage

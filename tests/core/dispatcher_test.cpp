@@ -59,9 +59,9 @@ class Dispatcher : public ::testing::Test {
   Desktop desktop{state, windows, {}, {}, 32, nullptr, nullptr};
 };
 
-TEST_F(Dispatcher, KnowsExactlyTheTwentyNineNames) {
+TEST_F(Dispatcher, KnowsExactlyTheThirtyNames) {
   auto names = command_names();
-  ASSERT_EQ(names.size(), 29u);
+  ASSERT_EQ(names.size(), 30u);
   int tasks = 0;
   for (auto& n : names) tasks += n.run == RunKind::Task;
   EXPECT_EQ(tasks, 15);
@@ -154,6 +154,9 @@ TEST_F(Dispatcher, AnswersKeepRecordFieldOrderAndHeldJsonSorted) {
   ASSERT_TRUE(*call("save_local_backup", *parse_json(R"({"payload":{"schemaVersion":1,"savedAt":"t","notes":[{"z":1,"a":2}],"categories":[]}})")).answer);
   ASSERT_TRUE(*call("load_local_backup", Json::object()).answer);
   EXPECT_EQ(last_text, R"({"categories":[],"notes":[{"a":2,"z":1}],"savedAt":"t","schemaVersion":1})");
+  auto kept = call("set_aside_local_backup", *parse_json(R"({"payload":{"notes":[{"z":1,"a":2}]}})")).answer;
+  ASSERT_TRUE(kept && *kept);
+  EXPECT_TRUE(std::filesystem::path((*kept)->get<std::string>()).parent_path() == home / ".tovan-ril" / "recovery");
   std::filesystem::remove_all(home);
 }
 

@@ -3,8 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "shell/single_instance.h"
 #include "support/fake_desktop.h"
@@ -12,25 +18,43 @@
 namespace plumquill::shell {
 namespace {
 
-// A private runtime folder of the test's own, named by XDG_RUNTIME_DIR while it runs.
+// Sets an environment variable (or unsets it, for null) while it lives.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) previous_ = old;
+    set(name, value);
+  }
+  ~ScopedEnv() { set(name_, previous_ ? previous_->c_str() : nullptr); }
+
+ private:
+  static void set(const char* name, const char* value) {
+    if (value) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+
+  const char* name_;
+  std::optional<std::string> previous_;
+};
+
+// A private folder of the test's own, named by a variable (XDG_RUNTIME_DIR unless told)
+// while it runs.
 class RuntimeFolder {
  public:
-  RuntimeFolder() {
-    char pattern[] = "/tmp/pq-runtime-XXXXXX";
-    path_ = ::mkdtemp(pattern);
-    previous_ = std::getenv("XDG_RUNTIME_DIR") ? std::optional<std::string>(std::getenv("XDG_RUNTIME_DIR")) : std::nullopt;
-    ::setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
-  }
-  ~RuntimeFolder() {
-    if (previous_) ::setenv("XDG_RUNTIME_DIR", previous_->c_str(), 1);
-    else ::unsetenv("XDG_RUNTIME_DIR");
-    std::filesystem::remove_all(path_);
-  }
+  explicit RuntimeFolder(const char* variable = "XDG_RUNTIME_DIR") : path_(make()), env_(variable, path_.c_str()) {}
+  ~RuntimeFolder() { std::filesystem::remove_all(path_); }
   const std::string& path() const { return path_; }
 
  private:
+  static std::string make() {
+    char pattern[] = "/tmp/pq-runtime-XXXXXX";
+    return ::mkdtemp(pattern);
+  }
   std::string path_;
-  std::optional<std::string> previous_;
+  ScopedEnv env_;
 };
 
 constexpr const char* kId = "com.example.pq-test";
@@ -92,6 +116,92 @@ TEST(SingleInstance, RefusesAFolderOthersCanEnter) {
   auto claim = claim_single_instance(kId, {"plumquill"});
   ASSERT_FALSE(claim);
   EXPECT_NE(claim.error().find("not a private folder"), std::string::npos) << claim.error();
+}
+
+// Without XDG_RUNTIME_DIR the socket lives in the user's cache folder: the shared /tmp
+// name that another user took first changes nothing.
+TEST(SingleInstance, WithoutARuntimeFolderTheCacheFolderIsUsedNotASharedOne) {
+  ScopedEnv no_runtime("XDG_RUNTIME_DIR", nullptr);
+  const std::string squatted = "/tmp/" + std::string(kId) + "-" + std::to_string(::getuid());
+  std::filesystem::remove_all(squatted);
+  ASSERT_EQ(::mkdir(squatted.c_str(), 0777), 0);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(squatted.c_str(), 4242, 4242), 0);
+  }
+
+  for (const char* variable : {"XDG_CACHE_HOME", "HOME"}) {
+    RuntimeFolder base(variable);
+    ScopedEnv no_cache("XDG_CACHE_HOME", std::string_view(variable) == "HOME" ? nullptr : base.path().c_str());
+    auto first = claim_single_instance(kId, {"plumquill"});
+    ASSERT_TRUE(first) << variable << ": " << first.error();
+    ASSERT_NE(*first, nullptr) << variable;
+    auto later = claim_single_instance(kId, {"plumquill", "--open-quick"});
+    ASSERT_TRUE(later) << later.error();
+    EXPECT_EQ(*later, nullptr);
+    const std::string folder = base.path() + (std::string_view(variable) == "HOME" ? "/.cache/" : "/") + kId + "-instance";
+    struct stat st{};
+    ASSERT_EQ(::lstat(folder.c_str(), &st), 0) << folder;
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(std::filesystem::exists(folder + "/instance.sock"));
+  }
+  std::filesystem::remove_all(squatted);
+}
+
+// A peer that connects and sends a byte now and then, until the listener drops it.
+class TricklingPeer {
+ public:
+  explicit TricklingPeer(const std::string& socket_path) {
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, socket_path.c_str());
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    thread_ = std::thread([this] {
+      while (!stop_) {
+        if (::send(fd_, "x", 1, MSG_NOSIGNAL) != 1) break;
+        char byte;
+        if (::recv(fd_, &byte, 1, MSG_DONTWAIT) == 0) break;  // the listener closed its end
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      dropped_ = !stop_;
+    });
+  }
+  ~TricklingPeer() {
+    stop_ = true;
+    thread_.join();
+    ::close(fd_);
+  }
+  bool connected() const { return connected_; }
+  bool dropped() const { return dropped_; }
+
+ private:
+  int fd_;
+  bool connected_ = false;
+  std::atomic<bool> stop_{false}, dropped_{false};
+  std::thread thread_;
+};
+
+TEST(SingleInstance, APeerThatTricklesDelaysNoOtherLaunchAndIsDroppedAtItsDeadline) {
+  RuntimeFolder runtime;
+  auto first = claim_single_instance(kId, {"plumquill"});
+  ASSERT_TRUE(first && *first);
+  testing::FakeApp app;
+  Received received;
+  (*first)->serve(app, [&](App&, const std::vector<std::string>& argv) {
+    std::lock_guard g(received.mutex);
+    received.launches.push_back(argv);
+  });
+  TricklingPeer stalled(runtime.path() + "/" + kId + "/instance.sock");
+  ASSERT_TRUE(stalled.connected());
+
+  auto later = claim_single_instance(kId, {"plumquill", "--open-quick"});
+  ASSERT_TRUE(later && *later == nullptr);
+  ASSERT_TRUE(testing::eventually([&] { return received.count() == 1; }));
+  EXPECT_FALSE(stalled.dropped());  // heard while the stalled peer was still being read
+
+  ASSERT_TRUE(testing::eventually([&] { return stalled.dropped(); }));
+  std::lock_guard g(received.mutex);
+  EXPECT_EQ(received.launches, (std::vector<std::vector<std::string>>{{"plumquill", "--open-quick"}}));
 }
 
 }  // namespace

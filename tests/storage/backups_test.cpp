@@ -120,6 +120,70 @@ TEST_F(BackupTest, SixSavesKeepTheNewestFive) {
   EXPECT_EQ(load_local_backup(), payload(6));
 }
 
+// The clock ran ahead while five backups were written, then was set back.
+TEST_F(BackupTest, BackupsWrittenAfterTheClockWasSetBackAreKeptAndLoaded) {
+  FaultyCalls calls;
+  ScopedSystemCalls scoped(calls);
+  calls.clock = timespec{1'900'000'000, 0};
+  for (int i = 1; i <= 5; ++i) ASSERT_TRUE(save_local_backup(payload(i)));
+  const auto ahead = backup_names();
+
+  calls.clock = timespec{1'800'000'000, 0};
+  for (int i = 11; i <= 15; ++i) {
+    ASSERT_TRUE(save_local_backup(payload(i)));
+    EXPECT_EQ(load_local_backup(), payload(i));
+    const auto names = backup_names();
+    EXPECT_EQ(names.size(), 5u);
+    EXPECT_GT(names[0], ahead[0]);  // named after the ones written ahead, in today's name format
+    EXPECT_EQ(read_bytes(recovery() / names[0]), payload(i).dump());
+  }
+  for (const auto& name : ahead) EXPECT_FALSE(fs::exists(recovery() / name)) << name;
+}
+
+TEST_F(BackupTest, ABackupIsNeverPrunedByTheSaveThatWroteIt) {
+  // Names of no id that sort before any id: the newest five by name are all stale.
+  for (const char* name : {"local-backup-9.json", "local-backup-99.json", "local-backup-999.json",
+                           "local-backup-9999.json", "local-backup-99999.json"})
+    write_bytes(recovery() / name, payload(0).dump());
+  ASSERT_TRUE(save_local_backup(payload(1)));
+  const auto names = backup_names();
+  ASSERT_EQ(names.size(), 6u);
+  EXPECT_EQ(read_bytes(recovery() / names[5]), payload(1).dump());
+  ASSERT_TRUE(save_local_backup(payload(2)));
+  EXPECT_EQ(backup_names().size(), 6u);  // the earlier new one made way
+  EXPECT_EQ(read_bytes(recovery() / backup_names()[5]), payload(2).dump());
+}
+
+// Backups that today's names and an ordinary clock give load as before, and new ones keep
+// that name order for any reader that orders by name.
+TEST_F(BackupTest, BackupsNamedByAnEarlierWriterLoadNewestFirstAndNewOnesFollowThem) {
+  write_bytes(recovery() / "local-backup-1765000000000000000-812-0.json", payload(1).dump());
+  write_bytes(recovery() / "local-backup-1765000000300000000-812-1.json", payload(2).dump());
+  EXPECT_EQ(load_local_backup(), payload(2));
+  ASSERT_TRUE(save_local_backup(payload(3)));
+  EXPECT_EQ(backup_names().size(), 3u);
+  EXPECT_EQ(read_bytes(recovery() / backup_names()[0]), payload(3).dump());
+}
+
+TEST_F(BackupTest, ABackupSetAsideStaysOutsideTheRotation) {
+  const Json unrestored{{"notes", Json::array({"가", "나"})}, {"savedAt", "2026-01-01T00:00:00.000Z"}};
+  auto kept = set_aside_local_backup(unrestored);
+  ASSERT_TRUE(kept) << kept.error();
+  const fs::path path(*kept);
+  EXPECT_EQ(path.parent_path(), recovery());
+  EXPECT_FALSE(is_backup_file_name(path.filename().string()));
+  EXPECT_EQ(read_bytes(path), unrestored.dump());
+  EXPECT_EQ(testing::mode_of(path), 0600u);
+
+  EXPECT_EQ(set_aside_local_backup(unrestored), kept);  // the same notes again: still one file
+  for (int i = 1; i <= 10; ++i) ASSERT_TRUE(save_local_backup(payload(i)));
+  EXPECT_EQ(read_bytes(path), unrestored.dump());
+  EXPECT_EQ(names_in(recovery()).size(), 6u);
+  EXPECT_EQ(load_local_backup(), payload(10));
+
+  EXPECT_EQ(set_aside_local_backup(Json::array()), fail(std::string(messages::kBackupNotesInvalid)));
+}
+
 TEST_F(BackupTest, PruningDeletesFilesOnlyAndIgnoresWhatIsNotListed) {
   fs::create_directories(recovery() / "local-backup-0.json");  // a folder bearing a backup's name
   write_bytes(recovery() / "local-backup-\xff.json", "{\"notes\":[]}");  // not valid Unicode: never listed

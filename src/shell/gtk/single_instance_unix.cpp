@@ -1,8 +1,10 @@
 // One instance per user: an exclusive lock on a file decides which process runs; the
 // running one listens on a Unix socket beside it, both in a folder only this user may
 // enter (0700). A later launch writes its command line (arguments separated by NUL) to
-// the socket and ends. Both ends check the other's uid (SO_PEERCRED).
+// the socket and ends. Both ends check the other's uid (SO_PEERCRED). The listener reads
+// every launch at once, each within its own deadline, so one that stalls holds up no other.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -30,6 +32,11 @@ constexpr std::size_t kMaxCommandLine = 1 << 20;
 // listening yet (it is still starting).
 constexpr auto kConnectPatience = std::chrono::seconds(10);
 constexpr auto kConnectRetry = std::chrono::milliseconds(50);
+// A later launch writes its whole command line at once; one that has not finished within
+// this time is dropped.
+constexpr auto kClientDeadline = std::chrono::seconds(2);
+// Launches being read at one time; more are refused until one is done.
+constexpr std::size_t kMaxClients = 32;
 
 std::string system_error_text(const std::string& what) { return what + ": " + std::strerror(errno); }
 
@@ -46,13 +53,29 @@ Result<std::string> private_folder(const std::string& path) {
   return path;
 }
 
-// $XDG_RUNTIME_DIR/<identifier>, or /tmp/<identifier>-<uid> when there is no usable
-// runtime folder.
+const char* absolute_env(const char* name) {
+  const char* value = std::getenv(name);
+  return value && value[0] == '/' ? value : nullptr;
+}
+
+// $XDG_RUNTIME_DIR/<identifier>. Without a usable runtime folder, <identifier>-instance
+// in the user's cache folder ($XDG_CACHE_HOME, else ~/.cache): inside the user's own home,
+// where no other user can take the name first, as anyone could in /tmp.
 Result<std::string> runtime_folder(std::string_view identifier) {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && runtime[0] == '/' && is_private_folder(runtime))
+  if (const char* runtime = absolute_env("XDG_RUNTIME_DIR"); runtime && is_private_folder(runtime))
     return private_folder(std::string(runtime) + "/" + std::string(identifier));
-  return private_folder("/tmp/" + std::string(identifier) + "-" + std::to_string(::getuid()));
+  std::string cache;
+  if (const char* value = absolute_env("XDG_CACHE_HOME")) {
+    cache = value;
+  } else if (const char* home = absolute_env("HOME")) {
+    cache = std::string(home) + "/.cache";
+  } else {
+    return fail("no folder for the instance socket: none of XDG_RUNTIME_DIR, XDG_CACHE_HOME and HOME is set");
+  }
+  std::error_code error;
+  std::filesystem::create_directories(cache, error);
+  if (error) return fail("cannot create " + cache + ": " + error.message());
+  return private_folder(cache + "/" + std::string(identifier) + "-instance");
 }
 
 bool peer_is_this_user(int fd) {
@@ -81,55 +104,104 @@ std::vector<std::string> split_command_line(const std::string& message) {
   return argv;
 }
 
+// One later launch being read.
+struct Client {
+  int fd;
+  std::chrono::steady_clock::time_point deadline;
+  std::string message;
+};
+
+enum class Reading { more, done, failed };
+
+// Takes what the launch has sent so far; done at its end of the stream.
+Reading read_available(Client& client) {
+  char buffer[4096];
+  while (true) {
+    const ssize_t n = ::read(client.fd, buffer, sizeof buffer);
+    if (n == 0) return Reading::done;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno == EAGAIN || errno == EWOULDBLOCK ? Reading::more : Reading::failed;
+    }
+    client.message.append(buffer, static_cast<std::size_t>(n));
+    if (client.message.size() > kMaxCommandLine) return Reading::failed;
+  }
+}
+
 class UnixInstanceGuard final : public InstanceGuard {
  public:
-  UnixInstanceGuard(int lock_fd, int listen_fd) : lock_fd_(lock_fd), listen_fd_(listen_fd) {}
+  UnixInstanceGuard(int lock_fd, int listen_fd, int wake_read, int wake_write)
+      : lock_fd_(lock_fd), listen_fd_(listen_fd), wake_read_(wake_read), wake_write_(wake_write) {}
 
   ~UnixInstanceGuard() override {
-    ::shutdown(listen_fd_, SHUT_RDWR);  // wakes the accepting thread
+    const char stop = 1;
+    [[maybe_unused]] ssize_t ignored = ::write(wake_write_, &stop, 1);  // wakes the listening thread
     if (listener_.joinable()) listener_.join();
-    ::close(listen_fd_);
-    ::close(lock_fd_);
+    for (int fd : {listen_fd_, lock_fd_, wake_read_, wake_write_}) ::close(fd);
   }
 
   void serve(App& app, SecondLaunchHandler handler) override {
-    listener_ = std::thread([this, &app, handler = std::move(handler)] {
-      while (true) {
-        int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) {
-          if (errno == EINTR || errno == ECONNABORTED) continue;
-          return;  // the guard is going away
-        }
-        auto argv = read_command_line(fd);
-        ::close(fd);
-        if (argv) app.run_on_main([&app, handler, argv = std::move(*argv)] { handler(app, argv); });
-      }
-    });
+    listener_ = std::thread([this, &app, handler = std::move(handler)] { read_launches(app, handler); });
   }
 
  private:
-  // Nothing from another user, nothing endless, nothing that stalls the listener.
-  static std::optional<std::vector<std::string>> read_command_line(int fd) {
-    if (!peer_is_this_user(fd)) return std::nullopt;
-    timeval timeout{2, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    std::string message;
-    char buffer[4096];
+  // Nothing from another user, nothing endless, nothing that holds up the others.
+  void read_launches(App& app, const SecondLaunchHandler& handler) {
+    std::vector<Client> clients;
     while (true) {
-      ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n == 0) break;
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return std::nullopt;
+      std::vector<pollfd> watched{{wake_read_, POLLIN, 0}, {listen_fd_, POLLIN, 0}};
+      for (const Client& client : clients) watched.push_back({client.fd, POLLIN, 0});
+      int timeout_ms = -1;
+      if (!clients.empty()) {
+        // Kept in the order they came, so the first one's deadline is the nearest.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(clients.front().deadline -
+                                                                       std::chrono::steady_clock::now());
+        timeout_ms = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
       }
-      message.append(buffer, static_cast<std::size_t>(n));
-      if (message.size() > kMaxCommandLine) return std::nullopt;
+      if (::poll(watched.data(), watched.size(), timeout_ms) < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      if (watched[0].revents != 0) break;  // the guard is going away
+      const auto now = std::chrono::steady_clock::now();
+      std::vector<Client> still_reading;
+      for (std::size_t i = 0; i < clients.size(); ++i) {
+        Client& client = clients[i];
+        Reading state = watched[i + 2].revents != 0 ? read_available(client) : Reading::more;
+        if (state == Reading::more && now >= client.deadline) state = Reading::failed;
+        if (state == Reading::more) {
+          still_reading.push_back(std::move(client));
+          continue;
+        }
+        ::close(client.fd);
+        if (state == Reading::done)
+          app.run_on_main([&app, handler, argv = split_command_line(client.message)] { handler(app, argv); });
+      }
+      clients = std::move(still_reading);
+      if (watched[1].revents != 0) accept_waiting(clients, now);
     }
-    return split_command_line(message);
+    for (const Client& client : clients) ::close(client.fd);
+  }
+
+  void accept_waiting(std::vector<Client>& clients, std::chrono::steady_clock::time_point now) const {
+    while (true) {
+      const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      if (fd < 0) {
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        return;  // none waiting any more
+      }
+      if (!peer_is_this_user(fd) || clients.size() >= kMaxClients) {
+        ::close(fd);
+        continue;
+      }
+      clients.push_back({fd, now + kClientDeadline, {}});
+    }
   }
 
   int lock_fd_;
   int listen_fd_;
+  int wake_read_;
+  int wake_write_;
   std::thread listener_;
 };
 
@@ -170,7 +242,7 @@ Result<int> listen_on(const std::string& socket_path) {
   auto address = socket_address(socket_path);
   if (!address) return std::unexpected(address.error());
   ::unlink(socket_path.c_str());  // left by an instance that ended; we hold the lock
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return fail(system_error_text("cannot create a socket"));
   if (::bind(fd, reinterpret_cast<sockaddr*>(&*address), sizeof *address) != 0 || ::listen(fd, 16) != 0) {
     auto text = system_error_text("cannot listen on " + socket_path);
@@ -199,7 +271,14 @@ Result<std::unique_ptr<InstanceGuard>> claim_single_instance(std::string_view id
         ::close(lock_fd);
         return std::unexpected(listen_fd.error());
       }
-      return std::make_unique<UnixInstanceGuard>(lock_fd, *listen_fd);
+      int wake[2];
+      if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+        auto text = system_error_text("cannot create a pipe");
+        ::close(*listen_fd);
+        ::close(lock_fd);
+        return fail(text);
+      }
+      return std::make_unique<UnixInstanceGuard>(lock_fd, *listen_fd, wake[0], wake[1]);
     }
     if (errno != EWOULDBLOCK && errno != EINTR) {
       auto text = system_error_text("cannot lock " + lock_path);

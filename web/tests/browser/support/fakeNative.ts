@@ -139,6 +139,7 @@ export class FakeNative {
   readonly emitted: EmittedEvent[] = [];
   readonly shellCalls: { window: string; op: string; args: Record<string, unknown> }[] = [];
   readonly backups: unknown[] = [];
+  readonly setAside: unknown[] = [];
   readonly attachments = new Map<string, { mimeType: string; dataBase64: string }>();
   categoryState: unknown = null;
   monitor: unknown = {
@@ -292,6 +293,12 @@ export class FakeNative {
       }
       case "load_local_backup":
         return this.backups.at(-1) ?? null;
+      case "set_aside_local_backup": {
+        const payload = args.payload as { notes?: unknown } | null;
+        if (!payload || !Array.isArray(payload.notes)) throw "로컬 백업의 메모 형식이 올바르지 않습니다.";
+        this.setAside.push(payload);
+        return `/home/user/.tovan-ril/recovery/unrestored-backup-${this.setAside.length}.json`;
+      }
       case "save_local_attachment": {
         const id = checkAttachmentId(args.id);
         const data = String(args.dataBase64);
