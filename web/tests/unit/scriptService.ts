@@ -97,6 +97,13 @@ export class FakeScriptService {
         note.archived = name === "delete_google_note";
         return name === "delete_google_note" ? null : copy(note);
       }
+      case "get_google_trash":
+        return this.notes.filter((note) => note.archived).map(copy);
+      case "purge_google_notes":
+        this.notes = this.notes.filter((note) => !(args.ids as string[]).includes(note.id));
+        return null;
+      case "get_google_file_url":
+        return { url: `https://drive.google.com/file/d/${String(args.driveFileId)}/view` };
       case "get_google_notes":
         return this.notes.filter((note) => !note.archived && (!args.category || note.category === args.category)).map(copy);
       case "upload_google_image":
