@@ -25,6 +25,8 @@ struct WindowConfig {
   std::optional<double> min_width;
   std::optional<double> min_height;
   bool create = false;
+  // File drops to the shell rather than the page. The GTK backend takes files dragged from
+  // other programs in every window and hands them to the page, as its web view hands none.
   bool drag_drop_enabled = false;
 };
 

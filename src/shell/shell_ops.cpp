@@ -56,6 +56,7 @@ void run_shell_op(const std::string& op, const Json& args, const ShellOpTarget& 
     if (!is_openable_url(*url)) return answer(fail("opening this URL is not allowed: " + *url));
     return target.open_url(*url, [answer](Status opened) { answer(null_or(opened)); });
   }
+  if (op == "clipboardPicture") return target.clipboard_picture([answer](Json picture) { answer(std::move(picture)); });
   if (op == "appVersion") return answer(Json(target.version));
   if (op == "autostartIsEnabled") {
     auto enabled = autostart_is_enabled(target.identifier);

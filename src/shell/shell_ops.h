@@ -1,7 +1,7 @@
 #pragma once
 // The shell operations a page calls on its own window: their table, each with its
 // argument reading (physical pixels) and its body. The backend only carries the message
-// in and the answer back, and gives the two operations that only it can do.
+// in and the answer back, and gives the three operations that only it can do.
 #include <functional>
 #include <string>
 
@@ -12,7 +12,7 @@
 namespace plumquill::shell {
 
 // What the operations reach: the calling window, the application's identity, and the
-// backend's own two.
+// backend's own three.
 struct ShellOpTarget {
   Window& window;
   const std::string& version;
@@ -20,6 +20,9 @@ struct ShellOpTarget {
   std::function<Status()> start_dragging;
   // Opens `url` with the desktop's default handler; `done` gets the outcome, perhaps later.
   std::function<void(const std::string& url, std::function<void(Status)> done)> open_url;
+  // The picture on the clipboard, which a page's paste does not carry: `done` gets it as
+  // {"name", "mimeType", "size", "dataBase64"}, or null when there is none.
+  std::function<void(std::function<void(Json picture)> done)> clipboard_picture;
 };
 
 using ShellOpAnswer = std::function<void(Result<Json>)>;

@@ -32,6 +32,7 @@ struct OpRun {
   std::string identifier = "com.example.test";
   std::vector<std::string> opened;
   Status dragging;
+  Json clipboard;
 
   Result<Json> run(const std::string& op, const Json& args = Json::object()) {
     std::optional<Result<Json>> answer;
@@ -39,7 +40,8 @@ struct OpRun {
                                [this](const std::string& url, std::function<void(Status)> done) {
                                  opened.push_back(url);
                                  done({});
-                               }};
+                               },
+                               [this](std::function<void(Json)> done) { done(clipboard); }};
     run_shell_op(op, args, target, [&](Result<Json> result) { answer = std::move(result); });
     EXPECT_TRUE(answer.has_value()) << op;
     return answer.value_or(fail("no answer"));
@@ -64,6 +66,9 @@ TEST(ShellOps, AnswerInThePagesShapesAndRefuseWhatTheyCannotDo) {
   EXPECT_EQ(*r.run("openUrl", {{"url", "https://example.com/a"}}), nullptr);
   EXPECT_EQ(r.run("openUrl", {{"url", "file:///etc/passwd"}}).error(), "opening this URL is not allowed: file:///etc/passwd");
   EXPECT_EQ(r.opened, std::vector<std::string>{"https://example.com/a"});
+  EXPECT_EQ(*r.run("clipboardPicture"), nullptr);
+  r.clipboard = {{"name", "image.png"}, {"mimeType", "image/png"}, {"size", 3}, {"dataBase64", "AAEC"}};
+  EXPECT_EQ(*r.run("clipboardPicture"), r.clipboard);
   EXPECT_EQ(r.run("teleport").error(), "unknown shell operation: teleport");
 }
 

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "shell/bridge_message.h"
+#include "shell/gtk/clipboard_picture.h"
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/gtk_window.h"
 #include "shell/shell_ops.h"
@@ -112,7 +113,7 @@ void act_on(GtkShellApp& app, const std::shared_ptr<GtkShellWindow>& window, Res
     }
     case BridgeMessage::Kind::Shell: {
       const ShellOpTarget target{*window, app.manifest().version, app.manifest().identifier,
-                                 [window] { return window->start_dragging(); }, open_url};
+                                 [window] { return window->start_dragging(); }, open_url, read_clipboard_picture};
       return run_shell_op(msg.name, msg.args, target, [slot](Result<Json> result) { slot->answer(std::move(result)); });
     }
   }

@@ -8,6 +8,7 @@
 #include "shell/gtk/asset_scheme.h"
 #include "shell/gtk/downloads.h"
 #include "shell/gtk/gtk_window.h"
+#include "shell/gtk/key_forwarding.h"
 #include "shell/url_policy.h"
 
 namespace plumquill::shell::gtk {
@@ -48,6 +49,7 @@ Status GtkShellApp::start() {
   if (!cache) return fail(cache.error());
   data_folder_ = std::move(*data);
   cache_folder_ = std::move(*cache);
+  install_key_forwarding_guard();
   return {};
 }
 

@@ -7,7 +7,10 @@
 
 #include "shell/bridge_message.h"
 #include "shell/gtk/bridge.h"
+#include "shell/gtk/file_chooser.h"
 #include "shell/gtk/gtk_app.h"
+#include "shell/gtk/key_forwarding.h"
+#include "shell/gtk/page_files.h"
 #include "shell/url_policy.h"
 
 namespace plumquill::shell::gtk {
@@ -16,6 +19,7 @@ namespace {
 
 constexpr char kWindowMoved[] = "plumquill://window-moved";
 constexpr char kWindowResized[] = "plumquill://window-resized";
+constexpr char kFilesDropped[] = "plumquill://files-dropped";
 
 std::string without_fragment(std::string_view uri) { return std::string(uri.substr(0, uri.find('#'))); }
 
@@ -32,11 +36,13 @@ GdkPixbuf* icon_pixbuf(const Manifest& manifest) {
   return pixbuf;
 }
 
-// A drag of files from another program: the window's own drop handling takes it.
+GdkAtom uri_list_target() { return gdk_atom_intern_static_string("text/uri-list"); }
+
+// A drag of files from another program (a file manager's URI list). The web view would
+// hand the page no files, only the URIs as text, so the window takes such drags itself.
 bool is_outside_file_drag(GdkDragContext* context) {
   if (gtk_drag_get_source_widget(context)) return false;
-  GdkAtom uri_list = gdk_atom_intern_static_string("text/uri-list");
-  return g_list_find(gdk_drag_context_list_targets(context), uri_list) != nullptr;
+  return g_list_find(gdk_drag_context_list_targets(context), uri_list_target()) != nullptr;
 }
 
 }  // namespace
@@ -95,11 +101,12 @@ Status GtkShellWindow::create(WebKitWebView* related) {
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+  g_signal_connect(view_, "run-file-chooser", G_CALLBACK(on_run_file_chooser), this);
   g_signal_connect(content_, "script-message-with-reply-received::plumquill", G_CALLBACK(on_script_message), this);
-  if (config_.drag_drop_enabled) {
-    g_signal_connect(view_, "drag-motion", G_CALLBACK(on_drag_motion), this);
-    g_signal_connect(view_, "drag-drop", G_CALLBACK(on_drag_drop), this);
-  }
+  g_signal_connect(view_, "drag-motion", G_CALLBACK(on_drag_motion), this);
+  g_signal_connect(view_, "drag-drop", G_CALLBACK(on_drag_drop), this);
+  g_signal_connect(window_, "drag-data-received", G_CALLBACK(on_drag_data_received), this);
+  watch_view_keys(view_);
 
   gtk_widget_realize(window_);
   webkit_web_view_load_uri(view_, page_url(config_.label).c_str());
@@ -384,10 +391,34 @@ gboolean GtkShellWindow::on_drag_motion(GtkWidget*, GdkDragContext* context, gin
   return TRUE;
 }
 
-// Files dropped here are the window's: the page never sees them, and nothing uses them.
-gboolean GtkShellWindow::on_drag_drop(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer) {
+gboolean GtkShellWindow::on_drag_drop(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer data) {
   if (!is_outside_file_drag(context)) return FALSE;
-  gtk_drag_finish(context, FALSE, FALSE, time);
+  gtk_drag_get_data(static_cast<GtkShellWindow*>(data)->window_, context, uri_list_target(), time);
+  return TRUE;
+}
+
+// Only files on this machine are taken: any other URI refuses the whole drop. The page gets
+// the files with the point they were dropped on, and drops them there itself.
+void GtkShellWindow::on_drag_data_received(GtkWidget*, GdkDragContext* context, gint x, gint y,
+                                           GtkSelectionData* selection, guint, guint time, gpointer data) {
+  g_auto(GStrv) uris = gtk_selection_data_get_uris(selection);
+  auto paths = local_file_paths(uris);
+  gtk_drag_finish(context, paths.has_value(), FALSE, time);
+  if (!paths) return;
+  auto self = static_cast<GtkShellWindow*>(data)->shared_from_this();
+  read_page_files(std::move(*paths), [self, x, y](Json files) {
+    if (!files.empty()) self->deliver(kFilesDropped, dump_json(Json{{"x", x}, {"y", y}, {"files", std::move(files)}}));
+  });
+}
+
+// The chooser gives the focus back to the window that opened it: a window manager would
+// leave it on no window.
+gboolean GtkShellWindow::on_run_file_chooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer data) {
+  auto self = static_cast<GtkShellWindow*>(data)->shared_from_this();
+  run_file_chooser(GTK_WINDOW(self->window_), request, [self] {
+    (void)self->set_focus();
+    (void)self->webview_set_focus();
+  });
   return TRUE;
 }
 

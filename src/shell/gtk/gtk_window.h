@@ -65,6 +65,9 @@ class GtkShellWindow final : public Window, public std::enable_shared_from_this<
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer self);
   static gboolean on_drag_motion(GtkWidget*, GdkDragContext*, gint, gint, guint, gpointer self);
   static gboolean on_drag_drop(GtkWidget*, GdkDragContext*, gint, gint, guint, gpointer self);
+  static void on_drag_data_received(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData*, guint, guint,
+                                    gpointer self);
+  static gboolean on_run_file_chooser(WebKitWebView*, WebKitFileChooserRequest*, gpointer self);
 
   GtkShellApp& app_;
   const WindowConfig config_;
