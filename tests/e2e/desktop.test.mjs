@@ -8,7 +8,17 @@ import fs from "node:fs";
 import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 
-import { IDENTIFIER, PROGRAM, descendants, makeProfile, mappedWindows, profileEnv, startProgram, waitFor } from "./lib/program.mjs";
+import {
+  IDENTIFIER,
+  PROGRAM,
+  descendants,
+  launchAgain,
+  makeProfile,
+  mappedWindows,
+  profileEnv,
+  startProgram,
+  waitFor,
+} from "./lib/program.mjs";
 import {
   chooseTrayItem,
   clearDeliveries,
@@ -30,15 +40,6 @@ const QUICK = ["main", "quick-2", "quick-3", "quick-4", "quick-5", "quick-6", "q
 const SETTLE = 1500;
 
 const invoke = (program, label, name, args = {}) => program.post(label, { kind: "invoke", name, args });
-
-/** Launches the product program once more for `profile`; resolves with its exit status. */
-function launchAgain(profile, args, binary = PROGRAM) {
-  const child = spawn(binary, args, { env: profileEnv(profile), stdio: ["ignore", "pipe", "pipe"] });
-  let output = "";
-  child.stdout.on("data", (d) => (output += d));
-  child.stderr.on("data", (d) => (output += d));
-  return new Promise((resolve) => child.on("exit", (code, signal) => resolve({ code, signal, output, pid: child.pid })));
-}
 
 async function shownAndFocused(program, label) {
   await waitVisible(program, label);

@@ -18,8 +18,8 @@ static void on_drag_data_get(GtkWidget* widget, GdkDragContext* context, GtkSele
 }
 
 static void on_drag_end(GtkWidget* widget, GdkDragContext* context, gpointer user_data) {
-  (void)widget, (void)context, (void)user_data;
-  printf(refused ? "refused\n" : "dropped\n");
+  (void)widget, (void)user_data;
+  printf(!refused && gdk_drag_drop_succeeded(context) ? "dropped\n" : "refused\n");
   fflush(stdout);
   refused = FALSE;
 }

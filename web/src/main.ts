@@ -12,11 +12,13 @@ import { prepareBoardSync } from "./sync/boardSync";
 import { centerBannerText } from "./views/quick/bannerCentre";
 import { wireQuickInputs } from "./views/quick/wiring";
 import { finishWindowInit } from "./window/init";
+import { wireShellFiles } from "./window/shellFiles";
 import { wireTitleBar } from "./window/titleBar";
 import { listenBoardLayout } from "./window/windowGeometry";
 
 async function start(): Promise<void> {
   wireTitleBar();
+  wireShellFiles();
   wireFormatToolbar();
   void listenBoardLayout();
   loadLocale();

@@ -21,6 +21,20 @@ export interface PhysicalSize {
   width: number;
   height: number;
 }
+/** A file the native side hands over: its bytes in base64, or null when it is over the
+ *  attachment limit and was left unread. */
+export interface ShellFile {
+  name: string;
+  mimeType: string;
+  size: number;
+  dataBase64: string | null;
+}
+/** Files dropped on the window from another program, and the point (CSS pixels) they landed on. */
+export interface DroppedFiles {
+  x: number;
+  y: number;
+  files: ShellFile[];
+}
 
 interface MessageHandler {
   postMessage(text: string): Promise<unknown>;
@@ -169,4 +183,14 @@ export function onWindowMoved(handler: (position: PhysicalPosition) => void): Pr
 
 export function onWindowResized(handler: (size: PhysicalSize) => void): Promise<Unlisten> {
   return listenEvent("plumquill://window-resized", (payload) => handler(payload as PhysicalSize));
+}
+
+/** The picture on the clipboard, which the web view's paste event does not carry; null when
+ *  the clipboard holds none. */
+export function readClipboardPicture(): Promise<ShellFile | null> {
+  return shellOp("clipboardPicture");
+}
+
+export function onFilesDropped(handler: (drop: DroppedFiles) => void): Promise<Unlisten> {
+  return listenEvent("plumquill://files-dropped", (payload) => handler(payload as DroppedFiles));
 }

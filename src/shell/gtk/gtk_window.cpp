@@ -105,7 +105,7 @@ Status GtkShellWindow::create(WebKitWebView* related) {
   g_signal_connect(content_, "script-message-with-reply-received::plumquill", G_CALLBACK(on_script_message), this);
   g_signal_connect(view_, "drag-motion", G_CALLBACK(on_drag_motion), this);
   g_signal_connect(view_, "drag-drop", G_CALLBACK(on_drag_drop), this);
-  g_signal_connect(window_, "drag-data-received", G_CALLBACK(on_drag_data_received), this);
+  g_signal_connect(view_, "drag-data-received", G_CALLBACK(on_drag_data_received), this);
   watch_view_keys(view_);
 
   gtk_widget_realize(window_);
@@ -391,16 +391,18 @@ gboolean GtkShellWindow::on_drag_motion(GtkWidget*, GdkDragContext* context, gin
   return TRUE;
 }
 
-gboolean GtkShellWindow::on_drag_drop(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer data) {
+gboolean GtkShellWindow::on_drag_drop(GtkWidget* view, GdkDragContext* context, gint, gint, guint time, gpointer) {
   if (!is_outside_file_drag(context)) return FALSE;
-  gtk_drag_get_data(static_cast<GtkShellWindow*>(data)->window_, context, uri_list_target(), time);
+  gtk_drag_get_data(view, context, uri_list_target(), time);
   return TRUE;
 }
 
 // Only files on this machine are taken: any other URI refuses the whole drop. The page gets
 // the files with the point they were dropped on, and drops them there itself.
-void GtkShellWindow::on_drag_data_received(GtkWidget*, GdkDragContext* context, gint x, gint y,
+void GtkShellWindow::on_drag_data_received(GtkWidget* view, GdkDragContext* context, gint x, gint y,
                                            GtkSelectionData* selection, guint, guint time, gpointer data) {
+  if (!is_outside_file_drag(context)) return;  // the web view's own drag
+  g_signal_stop_emission_by_name(view, "drag-data-received");
   g_auto(GStrv) uris = gtk_selection_data_get_uris(selection);
   auto paths = local_file_paths(uris);
   gtk_drag_finish(context, paths.has_value(), FALSE, time);

@@ -1,10 +1,12 @@
 // The desktop as a user reaches it from outside the program: real key presses and
-// pointer moves (xdotool, through XTest), a classic X tray for the tray icon, and what
-// the pages heard.
+// pointer moves (xdotool, through XTest), a classic X tray for the tray icon, the X
+// clipboard, files dragged from another program, an X server without a window manager,
+// and what the pages heard.
 import { execFileSync, spawn } from "node:child_process";
+import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 
-import { mappedWindows, waitFor } from "./program.mjs";
+import { E2E_PROGRAM, mappedWindows, waitFor } from "./program.mjs";
 
 /** Presses and releases a key combination, e.g. "ctrl+alt+n". */
 export function press(keys) {
@@ -136,4 +138,72 @@ export async function chooseTrayItem(program, centre, index) {
   await sleep(200); // the menu takes the keyboard once it is up
   execFileSync("xdotool", ["key", ...Array(index).fill("Down"), "Return"]);
   await waitFor(() => !mappedWindows(program.pid).some((w) => menu.includes(w)), { what: "the tray menu to close" });
+}
+
+/**
+ * Another virtual X server, with no window manager. Until `stop()`, the X clients this
+ * process starts (the program, xdotool, xclip) use it.
+ */
+export async function startBareDisplay() {
+  const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"], {
+    stdio: ["ignore", "ignore", "ignore", "pipe"],
+  });
+  let written = "";
+  xvfb.stdio[3].on("data", (data) => (written += data));
+  const number = await waitFor(() => /^\d+\n/.test(written) && written.trim(), { what: "a bare X server" });
+  const previous = process.env.DISPLAY;
+  process.env.DISPLAY = `:${number}`;
+  return {
+    stop: () => {
+      process.env.DISPLAY = previous;
+      xvfb.kill();
+    },
+  };
+}
+
+/** Puts `file` on the X clipboard as `type`, owned by xclip until `release()`. */
+export async function copyToClipboard(type, file) {
+  const owner = spawn("xclip", ["-selection", "clipboard", "-t", type, "-i", file], { stdio: "ignore" });
+  await waitFor(
+    () => {
+      try {
+        return execFileSync("xclip", ["-o", "-selection", "clipboard", "-t", "TARGETS"], { encoding: "utf8" }).includes(type);
+      } catch {
+        return false;
+      }
+    },
+    { what: `the clipboard to offer ${type}` },
+  );
+  return { release: () => owner.kill() };
+}
+
+const DRAG_SOURCE = E2E_PROGRAM && path.join(path.dirname(E2E_PROGRAM), "plumquill-e2e-drag-source");
+
+/**
+ * Drags `uris` from a stand-in file manager (a small window at `from`) to the screen point
+ * `to` with the pointer, as a user drags files out of a file manager, and drops them there.
+ * Resolves with what the drop target answered: "dropped" or "refused".
+ */
+export async function dragFiles(uris, to, from = { x: 40, y: 500 }) {
+  const source = spawn(DRAG_SOURCE, [String(from.x), String(from.y), ...uris], { stdio: ["ignore", "pipe", "inherit"] });
+  let said = "";
+  source.stdout.on("data", (data) => (said += data));
+  try {
+    await waitFor(() => said.includes("ready"), { what: "the drag source" });
+    const start = { x: from.x + 40, y: from.y + 40 };
+    pointer("mousemove", String(start.x), String(start.y), "mousedown", "1");
+    // Small steps: GTK starts a drag past its threshold and follows every motion.
+    const steps = 20;
+    for (let i = 1; i <= steps; i += 1) {
+      const x = Math.round(start.x + ((to.x - start.x) * i) / steps);
+      const y = Math.round(start.y + ((to.y - start.y) * i) / steps);
+      pointer("mousemove", String(x), String(y));
+      await sleep(25);
+    }
+    await sleep(200); // the target has answered the last motion
+    pointer("mouseup", "1");
+    return await waitFor(() => /(dropped|refused)/.exec(said)?.[1], { what: "the drop to end" });
+  } finally {
+    source.kill();
+  }
 }

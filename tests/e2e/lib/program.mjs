@@ -256,6 +256,15 @@ export async function startProgram({ profile = makeProfile(), args = [], binary 
   return program;
 }
 
+/** Launches the product program once more for `profile`; resolves with its exit status. */
+export function launchAgain(profile, args, binary = PROGRAM) {
+  const child = spawn(binary, args, { env: profileEnv(profile), stdio: ["ignore", "pipe", "pipe"] });
+  let output = "";
+  child.stdout.on("data", (d) => (output += d));
+  child.stderr.on("data", (d) => (output += d));
+  return new Promise((resolve) => child.on("exit", (code, signal) => resolve({ code, signal, output, pid: child.pid })));
+}
+
 /** X windows of a process that are mapped (viewable), by xdotool. */
 export function mappedWindows(pid) {
   try {

@@ -87,33 +87,39 @@ export function newBackupWith(profile, before, content) {
   return null;
 }
 
-/** What the quick text box of `main` holds. */
-export const quickText = (program) => program.eval("main", 'return document.getElementById("noteInput").value;');
+/** What the quick text box of `label` holds. */
+export const quickText = (program, label = "main") =>
+  program.eval(label, 'return document.getElementById("noteInput").value;');
 
-/** Records where the focus goes in `main`'s page; call before the shortcut is pressed. */
-export const watchQuickFocus = (program) =>
+/** Records where the focus goes in the page of `label` while its window has the focus; call
+ *  before the window is shown. The end of a walk begun before the window was last hidden moves
+ *  the focus in a window without it, and is not recorded. */
+export const watchQuickFocus = (program, label = "main") =>
   program.eval(
-    "main",
+    label,
     `window.__e2eFocus = [];
      if (!window.__e2eFocusWatched) {
        window.__e2eFocusWatched = true;
-       document.addEventListener("focusin", (event) => window.__e2eFocus.push(event.target.id));
+       document.addEventListener("focusin", (event) => {
+         if (document.hasFocus()) window.__e2eFocus.push(event.target.id);
+       });
      }
      return true;`,
   );
 
-/** Waits until `main` is shown and its focus walk (text box, input-method reset, text box)
- *  has ended in the text box: keys typed earlier would land on the reset button. */
-export async function quickInputFocused(program, options = {}) {
-  await waitFor(async () => (await program.window("main"))?.visible, { what: "main to show", ...options });
+/** Waits until the window `label` (main unless given) is shown and its focus walk (text box,
+ *  input-method reset, text box) has ended in the text box: keys typed earlier would land on
+ *  the reset button. */
+export async function quickInputFocused(program, { label = "main", ...options } = {}) {
+  await waitFor(async () => (await program.window(label))?.visible, { what: `${label} to show`, ...options });
   await waitFor(
     () =>
       program.eval(
-        "main",
+        label,
         `const walk = window.__e2eFocus.join(" ");
          return document.hasFocus() && document.activeElement?.id === "noteInput" && walk.endsWith("imeFocusReset noteInput");`,
       ),
-    { what: "the focus in the quick text box", ...options },
+    { what: `the focus in the quick text box of ${label}`, ...options },
   );
 }
 

@@ -116,10 +116,17 @@ describe("pending attachments of the quick area", () => {
 });
 
 describe("quick-mode keys and window controls", () => {
-  it("Escape hides the window; Meta+Enter saves like Ctrl+Enter", async () => {
+  it("Escape hides the window and takes the key; Meta+Enter saves like Ctrl+Enter", async () => {
     await main.focus("#noteInput");
     await main.keyboard.press("Escape");
     await expect.poll(() => harness.fake.callsOf("hide_window", "main").length).toBe(1);
+    // Left to the web view, the key would go on to a window that is already hidden.
+    const taken = await main.evaluate(() => {
+      const escape = new KeyboardEvent("keydown", { key: "Escape", bubbles: true, cancelable: true });
+      document.getElementById("noteInput")!.dispatchEvent(escape);
+      return escape.defaultPrevented;
+    });
+    expect(taken).toBe(true);
     await main.fill("#noteInput", "meta");
     await main.keyboard.press("Meta+Enter");
     await expect.poll(async () => (await storedNotes(main)).map((note) => note.content)).toEqual(["meta"]);

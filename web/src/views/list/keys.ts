@@ -2,7 +2,7 @@
 // work the list, Escape closes what is open or dismisses the window.
 import { inBackground } from "../../background";
 import { context } from "../../context";
-import { escapeWindow, type Closable } from "../../window/escape";
+import { takeEscape, type Closable } from "../../window/escape";
 import { isLightboxOpen } from "../lightbox";
 import { undoLastDelete, undoPending } from "../trash/undo";
 import { moveKeyboardSelection, selectedNoteElement } from "./selection";
@@ -60,9 +60,6 @@ export function wireListKeys(keys: ListKeys): void {
       return;
     }
     if (context.windowCategory && !typing && !isLightboxOpen() && postItKey(event, keys)) return;
-    if (event.key === "Escape") {
-      event.preventDefault();
-      escapeWindow(keys.closables);
-    }
+    takeEscape(event, keys.closables);
   });
 }

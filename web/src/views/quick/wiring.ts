@@ -30,6 +30,8 @@ function wireQuickArea(): void {
     quickAttachments.addImages(images);
   });
   noteInput.addEventListener("input", centerBannerText);
+  // The strip takes its room from the text box, whose centring spacing would not let it shrink.
+  new ResizeObserver(centerBannerText).observe(byId("quickImagePreview"));
   wireFileDrop(document.querySelector<HTMLElement>(".content-area")!, {
     onFiles: (files) => quickAttachments.addAll(files),
   });
