@@ -8,11 +8,19 @@ APT_PACKAGES := build-essential cmake pkg-config git ca-certificates \
 	libx11-dev libxtst-dev libxi-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev \
 	libbrotli-dev brotli googletest libgtest-dev libgmock-dev \
 	chromium xvfb xauth xdotool x11-utils x11-xserver-utils openbox dbus dbus-x11 \
-	trayer xclip imagemagick openssl procps fonts-noto-cjk
+	trayer xclip imagemagick openssl procps fonts-noto-cjk curl
 # Two native note programs the benchmarks measure beside ours.
 BENCH_APT_PACKAGES := xpad gnote
 
-.PHONY: deps build run test bench clean
+# The test program built a second time, in its own folder, against the loopback stand-ins of the
+# cloud backend and Google Drive (tests/standins/) on these fixed ports; the end-to-end tests of
+# the cloud synchronisation start the stand-ins there.
+STANDIN_BUILD := $(BUILD)/standins
+STANDIN_SETTINGS := -DPLUMQUILL_BACKEND_URL=http://127.0.0.1:47831 \
+	-DPLUMQUILL_CALLBACK_URL=http://127.0.0.1:47831/desktop-callback/ \
+	-DPLUMQUILL_BACKEND_KEY=test-publishable-key -DPLUMQUILL_DRIVE_API_URL=http://127.0.0.1:47832
+
+.PHONY: deps build build-standins run test bench clean
 
 deps:
 	@missing=$$(command -v npm >/dev/null || echo nodejs npm; for p in $(APT_PACKAGES) $(EXTRA_APT_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
@@ -29,16 +37,20 @@ build: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) > $(BUILD)/build.log 2>&1 || { cat $(BUILD)/build.log; exit 1; }
 
+build-standins: build
+	@cmake -S . -B $(STANDIN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(STANDIN_SETTINGS) >/dev/null
+	@cmake --build $(STANDIN_BUILD) --target plumquill-e2e -j $(JOBS) > $(STANDIN_BUILD)/build.log 2>&1 || { cat $(STANDIN_BUILD)/build.log; exit 1; }
+
 run: build
 	@tools/run-program $(BUILD)/plumquill
 
-test: build
+test: build build-standins
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	npm --prefix web test
-	tests/e2e/run $(BUILD)/plumquill
+	tests/e2e/run $(BUILD)/plumquill $(STANDIN_BUILD)/plumquill-e2e
 
 bench: EXTRA_APT_PACKAGES = $(BENCH_APT_PACKAGES)
-bench: build
+bench: build build-standins
 	bench/run $(BUILD)
 
 clean:

@@ -1,61 +1,112 @@
 #!/usr/bin/env node
 // Loopback stand-in of the cloud backend and of the web sign-in callback page.
 //
-//   node tests/standins/backend.mjs [--port N] [--key KEY]
+//   node tests/standins/backend.mjs [--port N] [--key KEY] [--google-secret S] [--origin O]...
 //
 // Listens on 127.0.0.1 (port 0 picks a free one), prints {"port": N} on one line when
-// ready, and exits when its standard input closes.
+// ready, and exits when its standard input closes. Cross-origin requests are answered for
+// the page's origin plumquill://localhost and any --origin.
 //
-// What it serves, as the program and the page rely on it:
-//   GET  /auth/v1/authorize        the browser's sign-in start; redirects to `redirect_to`
-//                                  with a one-shot `code` (or with `error`/`error_description`)
-//   GET  /desktop-callback/        the web callback page: sends the browser on to the
-//                                  loopback listener with `state` (from `desktop_state`)
-//   POST /auth/v1/token?grant_type=pkce           {auth_code, code_verifier}: checks the
-//                                  verifier against the challenge (S256); each code works once
-//   POST /auth/v1/token?grant_type=refresh_token  {refresh_token}: rotates the refresh token
-//   GET  /auth/v1/user             the user of a bearer access token
-// Every /auth/v1 request except authorize must carry the `apikey` header.
+// What it serves, as the program and the page rely on it (routes in brackets):
+//   GET  /auth/v1/authorize        [authorize] the browser's sign-in start; redirects to
+//                                  `redirect_to` with a one-shot `code` (or with `error`)
+//   GET  /desktop-callback/        [desktop-callback] the web callback page: sends the
+//                                  browser on to the loopback listener with `state`
+//   POST /auth/v1/token?grant_type=pkce           [token-pkce] {auth_code, code_verifier}:
+//                                  checks the verifier (S256); each code works once
+//   POST /auth/v1/token?grant_type=refresh_token  [token-refresh] {refresh_token}: rotates
+//                                  the refresh token (the old one stops working)
+//   GET  /auth/v1/user             [user] the user of a bearer access token
+//   POST /functions/v1/plumquill-drive  [function-ACTION] {action, ...} with a bearer access
+//        token, answered {success, data, usage} or {success: false, error}:
+//          register {providerRefreshToken}  keeps the Google refresh token of a sign-in
+//          driveAccess                      {accessToken, expiresAt}: a Google token that the
+//                                           Drive stand-in accepts (after register only)
+//          attachmentTicket {bytes}         admits one upload of 1 to 10,485,760 bytes
+//          mutationTicket                   admits one data-file upload
+//        `usage` counts the day's requests, mutations, attachments and uploaded bytes against
+//        the limits; `warning` is true from 80 % of any limit, and a ticket past a limit is
+//        refused with 429.
+//   POST /rest/v1/rpc/plumquill_client_try_acquire_sync_lock  [rpc-acquire] {p_lock_id,
+//        p_ttl_seconds}: true when the account's lock is free, expired or already this id's
+//   POST /rest/v1/rpc/plumquill_client_release_sync_lock      [rpc-release] {p_lock_id}
+// Every request except authorize and the callback page must carry the `apikey` header.
 //
 // Control, for tests:
 //   POST /__standin/script  {"route": R, "reply": {...}}  queues a reply that replaces
-//        the next normal answer of route R ("authorize", "desktop-callback", "token-pkce",
-//        "token-refresh", "user"). A reply holds `status` (200), `headers` ({}), and either
-//        `json` (any value, sent as JSON), `body` (text, sent as it is) or `hang: true`
-//        (never answered). For "authorize", `query` ({key: value}) redirects the browser
-//        to `redirect_to` with those pairs instead of a code.
+//        the next normal answer of route R. A reply holds `status` (200), `headers` ({}),
+//        and either `json` (any value, sent as JSON), `body` (text, sent as it is),
+//        `hang: true` (never answered) or `hold: NAME` (the normal answer once NAME is
+//        released). For "authorize", `query` ({key: value}) redirects the browser to
+//        `redirect_to` with those pairs instead of a code.
+//   POST /__standin/release {"name": NAME}   lets held requests go on
+//   POST /__standin/lock {"hold": true, "ttlSeconds": N} another device takes the sync lock
+//        (it must be free); {"release": true} frees it whoever holds it
+//   GET  /__standin/state     {lock, registered (the kept Google refresh token or null), usage}
+//   POST /__standin/limits    {requestsPerDay, mutationsPerDay, attachmentsPerDay,
+//                              uploadBytesPerDay}: any of them, replacing the defaults
+//   POST /__standin/expire-access  every access token issued so far stops working
 //   GET  /__standin/requests  every request so far, oldest first: {route, method, url,
 //        headers, body, status, responseHeaders, response}; `status` is null while hung.
-//   POST /__standin/reset     forgets requests, queued replies, codes and tokens.
+//   POST /__standin/reset     forgets requests, queued replies, codes, tokens, the
+//        registration, the lock and the day's usage.
 import { createHash, randomBytes } from "node:crypto";
 import { createServer } from "node:http";
 
+import { allowedOrigins, corsHeaders, Holds, option, parseJson, readBody, serve } from "./common.mjs";
+import { DEFAULT_GOOGLE_SECRET, mintGoogleToken } from "./google_token.mjs";
+import { STANDIN_USER as user } from "./backend_user.mjs";
+
 const LOOPBACK_CALLBACK = "http://127.0.0.1:53682/callback";
 const DRIVE_APPDATA_SCOPE = "https://www.googleapis.com/auth/drive.appdata";
-
-function option(name, fallback) {
-  const at = process.argv.indexOf(name);
-  return at > 0 && at + 1 < process.argv.length ? process.argv[at + 1] : fallback;
-}
+const FUNCTION_PATH = "/functions/v1/plumquill-drive";
+const LOCK_PROCEDURES = {
+  plumquill_client_try_acquire_sync_lock: "rpc-acquire",
+  plumquill_client_release_sync_lock: "rpc-release",
+};
+const ATTACHMENT_LIMIT = 10 * 1024 * 1024;
+const GOOGLE_TOKEN_LIFETIME = 3600 * 1000;
+const DEFAULT_LIMITS = {
+  requestsPerDay: 5000,
+  mutationsPerDay: 1000,
+  attachmentsPerDay: 200,
+  uploadBytesPerDay: 100 * 1024 * 1024,
+};
+const WARNING_SHARE = 0.8;
 
 const port = Number(option("--port", "0"));
 const apiKey = option("--key", "test-publishable-key");
+const googleSecret = option("--google-secret", DEFAULT_GOOGLE_SECRET);
+const origins = allowedOrigins();
+const CORS = { methods: "GET, POST, OPTIONS", headers: "apikey, authorization, content-type, x-client-info" };
 
-const user = {
-  id: "00000000-0000-4000-8000-000000000001",
-  aud: "authenticated",
-  role: "authenticated",
-  email: "tester@example.com",
-  app_metadata: { provider: "google", providers: ["google"] },
-  user_metadata: { full_name: "Test User" },
-};
-
-let codes = new Map(); // code -> {challenge}
-let accessTokens = new Set();
-let refreshTokens = new Set();
-let scripted = new Map(); // route -> [reply]
-let requests = [];
+let codes; // code -> {challenge}
+let accessTokens;
+let refreshTokens;
+let providerRefreshTokens; // issued at sign-in; `register` accepts only these
+let registered; // the Google refresh token the account registered, or null
+let lock; // {lockId, expiresAt} or null
+let limits;
+let usage;
+let scripted; // route -> [reply]
+let requests;
+const holds = new Holds();
 const hungSockets = new Set();
+
+function reset() {
+  codes = new Map();
+  accessTokens = new Set();
+  refreshTokens = new Set();
+  providerRefreshTokens = new Set();
+  registered = null;
+  lock = null;
+  limits = { ...DEFAULT_LIMITS };
+  usage = { dailyRequests: 0, dailyMutations: 0, dailyAttachments: 0, dailyUploadBytes: 0 };
+  scripted = new Map();
+  requests = [];
+  holds.reset();
+}
+reset();
 
 function token(prefix) {
   return `${prefix}-${randomBytes(18).toString("base64url")}`;
@@ -79,8 +130,9 @@ function newSession({ withProvider }) {
     user,
   };
   if (withProvider) {
-    session.provider_token = token("google-access");
+    session.provider_token = mintGoogleToken(user.id, Date.now() + GOOGLE_TOKEN_LIFETIME, googleSecret);
     session.provider_refresh_token = token("google-refresh");
+    providerRefreshTokens.add(session.provider_refresh_token);
   }
   return session;
 }
@@ -89,28 +141,6 @@ function withQuery(url, pairs) {
   const params = new URLSearchParams(pairs).toString();
   return url + (url.includes("?") ? "&" : "?") + params;
 }
-
-function readBody(req) {
-  return new Promise((resolve) => {
-    const chunks = [];
-    req.on("data", (chunk) => chunks.push(chunk));
-    req.on("end", () => resolve(Buffer.concat(chunks).toString("utf8")));
-  });
-}
-
-function parseJson(text) {
-  try {
-    return JSON.parse(text);
-  } catch {
-    return undefined;
-  }
-}
-
-const CORS = {
-  "Access-Control-Allow-Origin": "*",
-  "Access-Control-Allow-Headers": "apikey, authorization, content-type, x-client-info",
-  "Access-Control-Allow-Methods": "GET, POST, OPTIONS",
-};
 
 function json(status, value, headers = {}) {
   return { status, headers, json: value };
@@ -123,6 +153,95 @@ function redirect(location) {
 function authError(status, description) {
   return json(status, { error: status === 401 ? "unauthorized" : "invalid_grant", error_description: description });
 }
+
+function bearerValid(headers) {
+  const bearer = /^Bearer (.*)$/s.exec(headers.authorization ?? "")?.[1];
+  return bearer !== undefined && accessTokens.has(bearer);
+}
+
+// ---- the function's actions ----
+
+function usageReport() {
+  const shares = [
+    usage.dailyRequests / limits.requestsPerDay,
+    usage.dailyMutations / limits.mutationsPerDay,
+    usage.dailyAttachments / limits.attachmentsPerDay,
+    usage.dailyUploadBytes / limits.uploadBytesPerDay,
+  ];
+  return { warning: shares.some((share) => share >= WARNING_SHARE), ...usage, limits: { ...limits } };
+}
+
+const refused = (status, error) => json(status, { success: false, error });
+const done = (data) => json(200, { success: true, data, usage: usageReport() });
+
+const actions = {
+  register(request) {
+    const given = request.providerRefreshToken;
+    if (typeof given !== "string" || !providerRefreshTokens.has(given)) return refused(400, "invalid provider refresh token");
+    registered = given;
+    return done({ registered: true });
+  },
+
+  driveAccess() {
+    if (!registered) return refused(400, "Google Drive access is not registered for this account");
+    const expiresAt = Date.now() + GOOGLE_TOKEN_LIFETIME;
+    return done({ accessToken: mintGoogleToken(user.id, expiresAt, googleSecret), expiresAt });
+  },
+
+  attachmentTicket(request) {
+    const bytes = request.bytes;
+    if (!Number.isInteger(bytes) || bytes < 1 || bytes > ATTACHMENT_LIMIT) return refused(400, "attachment size out of range");
+    if (usage.dailyAttachments + 1 > limits.attachmentsPerDay) return refused(429, "daily attachment limit reached");
+    if (usage.dailyUploadBytes + bytes > limits.uploadBytesPerDay) return refused(429, "daily upload limit reached");
+    usage.dailyAttachments += 1;
+    usage.dailyUploadBytes += bytes;
+    return done({ admitted: true });
+  },
+
+  mutationTicket() {
+    if (usage.dailyMutations + 1 > limits.mutationsPerDay) return refused(429, "daily mutation limit reached");
+    usage.dailyMutations += 1;
+    return done({ admitted: true });
+  },
+};
+
+function callFunction(headers, body) {
+  if (!bearerValid(headers)) return json(401, { code: 401, message: "Invalid JWT" });
+  const request = parseJson(body);
+  const action = actions[request?.action];
+  if (!action) return refused(400, "unknown action");
+  if (usage.dailyRequests + 1 > limits.requestsPerDay) return refused(429, "daily request limit reached");
+  usage.dailyRequests += 1;
+  return action(request);
+}
+
+// ---- the sync lock procedures ----
+
+const lockHeld = () => lock !== null && lock.expiresAt > Date.now();
+
+const procedures = {
+  "rpc-acquire"(params) {
+    const { p_lock_id: lockId, p_ttl_seconds: ttl } = params ?? {};
+    if (typeof lockId !== "string" || !lockId || typeof ttl !== "number" || !(ttl > 0)) {
+      return json(400, { code: "22023", message: "invalid lock parameters" });
+    }
+    if (lockHeld() && lock.lockId !== lockId) return json(200, false);
+    lock = { lockId, expiresAt: Date.now() + ttl * 1000 };
+    return json(200, true);
+  },
+
+  "rpc-release"(params) {
+    if (lock && lock.lockId === params?.p_lock_id) lock = null;
+    return { status: 204, body: "" };
+  },
+};
+
+function callProcedure(route, headers, body) {
+  if (!bearerValid(headers)) return json(401, { code: "PGRST301", message: "JWT expired" });
+  return procedures[route](parseJson(body));
+}
+
+// ---- routes ----
 
 // The normal answers of each route, given the request URL, headers and body text.
 const routes = {
@@ -169,15 +288,16 @@ const routes = {
   },
 
   user(url, headers) {
-    const bearer = /^Bearer (.*)$/s.exec(headers.authorization ?? "")?.[1];
-    if (bearer === undefined || !accessTokens.has(bearer)) {
+    if (!bearerValid(headers)) {
       return json(401, { code: 401, error_code: "bad_jwt", msg: "invalid JWT: unable to parse or verify signature" });
     }
     return json(200, user);
   },
 };
+for (const action of Object.keys(actions)) routes[`function-${action}`] = (url, headers, body) => callFunction(headers, body);
+for (const route of Object.values(LOCK_PROCEDURES)) routes[route] = (url, headers, body) => callProcedure(route, headers, body);
 
-function routeOf(method, url) {
+function routeOf(method, url, body) {
   const path = url.pathname;
   if (method === "GET" && path === "/auth/v1/authorize") return "authorize";
   if (method === "GET" && path === "/desktop-callback/") return "desktop-callback";
@@ -187,11 +307,25 @@ function routeOf(method, url) {
     if (grant === "refresh_token") return "token-refresh";
   }
   if (method === "GET" && path === "/auth/v1/user") return "user";
+  if (method === "POST" && path === FUNCTION_PATH) {
+    const action = parseJson(body)?.action;
+    return typeof action === "string" && action in actions ? `function-${action}` : "function";
+  }
+  if (method === "POST" && path.startsWith("/rest/v1/rpc/")) return LOCK_PROCEDURES[path.slice("/rest/v1/rpc/".length)] ?? "rpc";
   return undefined;
 }
 
-function send(res, reply, logged) {
-  const headers = { ...CORS, ...(reply.headers ?? {}) };
+function unknownRoute(route, url) {
+  if (route === "function") return refused(400, "unknown action");
+  if (route === "rpc") {
+    const name = url.pathname.slice("/rest/v1/rpc/".length);
+    return json(404, { code: "PGRST202", message: `Could not find the function public.${name} in the schema cache` });
+  }
+  return json(404, { msg: "not found" });
+}
+
+function send(req, res, reply, logged) {
+  const headers = { ...corsHeaders(req, origins, CORS), ...(reply.headers ?? {}) };
   let body = reply.body ?? "";
   if (reply.json !== undefined) {
     body = JSON.stringify(reply.json);
@@ -204,36 +338,58 @@ function send(res, reply, logged) {
 }
 
 async function control(req, res, url) {
-  const body = await readBody(req);
-  if (url.pathname === "/__standin/script" && req.method === "POST") {
-    const { route, reply } = parseJson(body) ?? {};
-    if (!(route in routes) || typeof reply !== "object") return send(res, json(400, { error: "need route and reply" }));
+  const body = parseJson((await readBody(req)).toString("utf8"));
+  const answer = (reply) => send(req, res, reply);
+  const path = url.pathname;
+  if (path === "/__standin/script" && req.method === "POST") {
+    const { route, reply } = body ?? {};
+    if (!(route in routes) || typeof reply !== "object") return answer(json(400, { error: "need route and reply" }));
     if (!scripted.has(route)) scripted.set(route, []);
     scripted.get(route).push(reply);
-    return send(res, json(200, { queued: scripted.get(route).length }));
+    return answer(json(200, { queued: scripted.get(route).length }));
   }
-  if (url.pathname === "/__standin/requests" && req.method === "GET") return send(res, json(200, requests));
-  if (url.pathname === "/__standin/reset" && req.method === "POST") {
-    codes = new Map();
+  if (path === "/__standin/release" && req.method === "POST") {
+    holds.release(String(body?.name));
+    return answer(json(200, {}));
+  }
+  if (path === "/__standin/lock" && req.method === "POST") {
+    if (body?.release) {
+      lock = null;
+      return answer(json(200, {}));
+    }
+    if (lockHeld()) return answer(json(409, { error: "the lock is held" }));
+    lock = { lockId: "other-device", expiresAt: Date.now() + Number(body?.ttlSeconds ?? 90) * 1000 };
+    return answer(json(200, lock));
+  }
+  if (path === "/__standin/state" && req.method === "GET") {
+    return answer(json(200, { lock: lockHeld() ? lock : null, registered, usage: usageReport() }));
+  }
+  if (path === "/__standin/limits" && req.method === "POST") {
+    for (const key of Object.keys(DEFAULT_LIMITS)) if (typeof body?.[key] === "number") limits[key] = body[key];
+    return answer(json(200, limits));
+  }
+  if (path === "/__standin/expire-access" && req.method === "POST") {
     accessTokens = new Set();
-    refreshTokens = new Set();
-    scripted = new Map();
-    requests = [];
-    return send(res, json(200, {}));
+    return answer(json(200, {}));
   }
-  return send(res, json(404, { error: "unknown control" }));
+  if (path === "/__standin/requests" && req.method === "GET") return answer(json(200, requests));
+  if (path === "/__standin/reset" && req.method === "POST") {
+    reset();
+    return answer(json(200, {}));
+  }
+  return answer(json(404, { error: "unknown control" }));
 }
 
 const server = createServer(async (req, res) => {
   const url = new URL(req.url, "http://127.0.0.1");
   if (url.pathname.startsWith("/__standin/")) return control(req, res, url);
-  if (req.method === "OPTIONS") return send(res, { status: 204 });
+  if (req.method === "OPTIONS") return send(req, res, { status: 204 });
 
-  const body = await readBody(req);
-  const route = routeOf(req.method, url);
+  const body = (await readBody(req)).toString("utf8");
+  const route = routeOf(req.method, url, body);
   const logged = { route: route ?? null, method: req.method, url: req.url, headers: req.headers, body, status: null };
   requests.push(logged);
-  if (!route) return send(res, json(404, { msg: "not found" }), logged);
+  if (!route) return send(req, res, json(404, { msg: "not found" }), logged);
 
   const reply = scripted.get(route)?.shift();
   if (reply?.hang) {
@@ -241,22 +397,18 @@ const server = createServer(async (req, res) => {
     req.socket.on("close", () => hungSockets.delete(req.socket));
     return;
   }
+  if (reply?.hold) await holds.wait(reply.hold);
   if (route === "authorize" && reply?.query) {
-    return send(res, redirect(withQuery(url.searchParams.get("redirect_to") ?? "", reply.query)), logged);
+    return send(req, res, redirect(withQuery(url.searchParams.get("redirect_to") ?? "", reply.query)), logged);
   }
-  if (reply) return send(res, reply, logged);
+  if (reply && !reply.hold) return send(req, res, reply, logged);
   if (route !== "authorize" && route !== "desktop-callback" && req.headers.apikey !== apiKey) {
-    return send(res, json(401, { message: "Invalid API key" }), logged);
+    return send(req, res, json(401, { message: "Invalid API key" }), logged);
   }
-  return send(res, routes[route](url, req.headers, body), logged);
+  if (!(route in routes)) return send(req, res, unknownRoute(route, url), logged);
+  return send(req, res, routes[route](url, req.headers, body), logged);
 });
 
-server.listen(port, "127.0.0.1", () => {
-  process.stdout.write(`${JSON.stringify({ port: server.address().port })}\n`);
-});
-
-process.stdin.on("close", () => {
+serve(server, port, () => {
   for (const socket of hungSockets) socket.destroy();
-  process.exit(0);
 });
-process.stdin.resume();

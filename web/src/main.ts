@@ -9,6 +9,7 @@ import { applyTranslations, loadLocale } from "./i18n/locale";
 import { applyWindowColour, setUpMode } from "./modes";
 import { loadCategories } from "./store/categories";
 import { prepareBoardSync } from "./sync/boardSync";
+import { wireAccountControls } from "./sync/cloud/controls";
 import { centerBannerText } from "./views/quick/bannerCentre";
 import { wireQuickInputs } from "./views/quick/wiring";
 import { finishWindowInit } from "./window/init";
@@ -29,6 +30,7 @@ async function start(): Promise<void> {
   const view = setUpMode();
   wireQuickInputs(view);
   if (context.hasBoardSync) prepareBoardSync();
+  if (context.label === "viewer") wireAccountControls();
   applyWindowColour();
   const finished = finishWindowInit(centerBannerText);
   await focusListener;

@@ -83,4 +83,58 @@ export const texts = {
   fileDownloadFailed: (reason: string): string => `파일 다운로드 실패: ${reason}`,
   fileOpenFailed: (reason: string): string => `파일 열기 실패: ${reason}`,
   insecureLink: (): string => "https 주소가 아닌 링크는 열지 않습니다.",
+  cloudLoginNeeded: (): string => "Google 계정 연결이 필요합니다.",
+  cloudReconnectNeeded: (): string => "Google 계정을 다시 연결해야 합니다.",
+  cloudRefreshFailed: (): string => "로그인 갱신에 실패했습니다.",
+  cloudLoginExpiredLine: (): string => "계정 연결이 만료되었습니다. 다시 연결해 주세요.",
+  cloudLoginExpired: (): string => "계정 연결이 만료되었습니다. Ctrl+Alt+M의 ⚙에서 계정을 다시 연결해 주세요.",
+  cloudFunctionFailed: (action: string, status: number, detail: string): string =>
+    `${action} 요청 실패 (${status})${detail ? ` · ${detail}` : ""}`,
+  cloudProcedureFailed: (name: string, status: number): string => `${name} 요청 실패 (${status})`,
+  driveAccessMissing: (): string => "Google Drive 접근 정보를 받지 못했습니다.",
+  driveAccessAbandoned: (): string => "Google 계정 연결이 변경되어 Drive 요청을 중단했습니다.",
+  driveRequestFailed: (detail: string): string => `Google Drive 요청 실패: ${detail}`,
+  serverLockBusy: (): string => "다른 기기에서 동기화 중입니다. 잠시 후 다시 시도해 주세요.",
+  serverLockLapsed: (): string => "Google Drive 응답이 늦어 동기화 잠금 시간이 지났습니다. 잠시 후 다시 시도해 주세요.",
+  driveDataTooLarge: (): string => "토반-릴 데이터가 너무 큽니다.",
+  driveDataMalformed: (): string => "Google Drive의 토반-릴 데이터 형식이 올바르지 않습니다.",
+  driveAttachmentIdInvalid: (): string => "첨부 파일 ID가 올바르지 않습니다.",
+  usageWarning: (counts: {
+    requests: unknown;
+    requestsLimit: unknown;
+    mutations: unknown;
+    mutationsLimit: unknown;
+    attachments: unknown;
+    attachmentsLimit: unknown;
+    uploadedMB: string;
+    limitMB: string;
+  }): string =>
+    `사용량 주의 · 오늘 요청 ${counts.requests}/${counts.requestsLimit}, 변경 ${counts.mutations}/${counts.mutationsLimit}, ` +
+    `첨부 ${counts.attachments}/${counts.attachmentsLimit}, ${counts.uploadedMB}/${counts.limitMB}MB`,
+  accountConnected: (email: string): string => `${email} 연결됨 · 내 Google Drive에 저장`,
+  accountDefaultName: (): string => "Google 계정",
+  accountNone: (): string => "연결된 계정이 없습니다.",
+  accountReconnect: (): string => "계정 다시 연결",
+  accountConnect: (): string => "Google 계정 연결",
+  syncLeaseBusy: (): string => "다른 메모 창의 동기화를 기다리는 중입니다. 잠시 후 다시 시도해 주세요.",
+  driveDataMissing: (): string => "Google Drive 메모 데이터를 불러오지 못했습니다.",
+  driveDataFileMissing: (): string => "Google Drive의 토반-릴 데이터 파일을 찾지 못했습니다.",
+  mergedDataTooLarge: (): string => "병합 데이터가 7.5MB를 초과했습니다. 첨부 원본은 포함하지 않고 메타데이터만 저장해야 합니다.",
+  mergeKeptChanging: (): string =>
+    "병합 중 PC 메모 변경이 계속되어 안전을 위해 로컬 반영을 중단했습니다. 잠시 후 다시 합쳐 주세요.",
+  connectWaiting: (): string => "브라우저에서 Google 계정 연결을 완료하세요…",
+  connectFailed: (reason: string): string => `연결 실패 · ${reason}`,
+  connectMergeFailed: (): string => "계정은 연결됐지만 기존 PC 메모를 합치지 못했습니다.",
+  connectDoneLine: (): string => "Google 계정 연결 및 기존 PC 메모 합치기가 완료됐습니다.",
+  connectDoneStatus: (): string => "Google 계정 연결 및 메모 합치기가 완료됐습니다.",
+  disconnected: (): string => "이 기기에서 계정 연결을 해제했습니다.",
+  syncNowRunning: (): string => "PC와 Cloud 메모를 동기화하는 중…",
+  syncNowDone: (): string => "동기화를 완료했습니다.",
+  syncNowFailed: (lastError: string): string =>
+    `동기화에 실패했습니다. PC 메모 백업은 이 컴퓨터에 보관되어 있습니다.${lastError ? ` · ${lastError}` : ""}`,
+  syncNowLabel: (): string => "지금 동기화",
+  boardConnectFirst: (): string => "먼저 Google 계정을 연결해 주세요.",
+  boardOffline: (): string => "인터넷 연결을 확인해 주세요.",
+  boardSynced: (): string => "PC와 모바일 메모를 동기화했습니다.",
+  boardNotSynced: (): string => "동기화하지 못했습니다.",
 };

@@ -55,3 +55,31 @@ export function categoryChoices(categories: readonly CategoryConfig[], withAll: 
 export function storeCategories(categories: readonly unknown[]): void {
   localStorage.setItem(CATEGORIES_KEY, JSON.stringify(categories));
 }
+
+const CATEGORY_NAME_LIMIT = 40;
+const HEX_COLOUR = /^#(?:[0-9a-f]{3,4}|[0-9a-f]{6}|[0-9a-f]{8})$/i;
+
+function isCategory(entry: unknown): entry is CategoryConfig {
+  if (entry === null || typeof entry !== "object") return false;
+  const { slot, name, color } = entry as Record<string, unknown>;
+  return (
+    Number.isInteger(slot) &&
+    (slot as number) >= 1 &&
+    (slot as number) <= 9 &&
+    typeof name === "string" &&
+    name.trim() !== "" &&
+    name.length <= CATEGORY_NAME_LIMIT &&
+    typeof color === "string" &&
+    HEX_COLOUR.test(color)
+  );
+}
+
+/**
+ * Whether a list that came from another device or service may be adopted: it reaches storage,
+ * the native side and every window's colours, so each entry needs a whole slot 1 to 9 of its
+ * own, a name of 1 to 40 characters and a hex colour.
+ */
+export function isCategoryList(list: unknown): list is CategoryConfig[] {
+  if (!Array.isArray(list) || !list.every(isCategory)) return false;
+  return new Set(list.map((entry) => entry.slot)).size === list.length;
+}

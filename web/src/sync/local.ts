@@ -1,4 +1,6 @@
-// Local-only mode: notes stay on this computer, so there is nothing to send or fetch.
+// Local-only mode: notes stay on this computer, so there is nothing to send or fetch. A board's
+// sync request is still answered: with the word that no account is connected.
+import { answerBoardSyncRequest } from "./cloud/controls";
 import type { SyncDriver } from "./driver";
 
 const nothing = async (): Promise<void> => undefined;
@@ -7,7 +9,7 @@ export const localDriver: SyncDriver = {
   syncOnRequest: nothing,
   syncPassively: nothing,
   drainQueue: nothing,
-  answerBoardSyncRequest: nothing,
+  answerBoardSyncRequest,
   refreshCategory: nothing,
   downloadAttachment: async () => null,
   fileLink: async () => null,

@@ -1,26 +1,10 @@
 // Which synchronisation is in force, tested at each use: cloud while a cloud login is
 // stored; the script service when none is and both its URL and token are set; else none.
-import { readJson, readText } from "../store/storage";
+import { readText } from "../store/storage";
+import { loadCloudSession } from "./cloud/session";
 
-export const CLOUD_SESSION_KEY = "plumquill-cloud-session-v1";
 export const WEB_APP_URL_KEY = "plumquill-web-app-url";
 export const API_TOKEN_KEY = "plumquill-api-token";
-
-export interface CloudSession {
-  access_token: string;
-  [field: string]: unknown;
-}
-
-export function loadCloudSession(): CloudSession | null {
-  let session: unknown;
-  try {
-    session = readJson(CLOUD_SESSION_KEY);
-  } catch {
-    return null;
-  }
-  const token = (session as { access_token?: unknown } | null)?.access_token;
-  return typeof token === "string" && token !== "" ? (session as CloudSession) : null;
-}
 
 export type LegacyCredentials = { url: string; token: string };
 

@@ -14,7 +14,8 @@ const { readNotes, storeRevision, writeNotes } = await import("../../src/store/n
 const { newOperation, writeQueue } = await import("../../src/store/queue");
 const { texts } = await import("../../src/texts");
 const { LAST_ERROR_KEY } = await import("../../src/sync/lastError");
-const { API_TOKEN_KEY, CLOUD_SESSION_KEY, WEB_APP_URL_KEY } = await import("../../src/sync/mode");
+const { API_TOKEN_KEY, WEB_APP_URL_KEY } = await import("../../src/sync/mode");
+const { CLOUD_SESSION_KEY } = await import("../../src/sync/cloud/session");
 const { refreshCategory, refreshFromLegacy, syncOnRequest, syncPassively } = await import("../../src/sync/legacy/refresh");
 
 const START = Date.parse("2026-05-01T10:00:00Z");

@@ -4,34 +4,14 @@
 import { invokeCommand } from "../../shell";
 import { context } from "../../context";
 import { adoptCategories } from "../../store/adoptCategories";
-import type { CategoryConfig } from "../../store/categories";
+import { isCategoryList, type CategoryConfig } from "../../store/categories";
 import { texts } from "../../texts";
 import { legacyCredentials } from "../mode";
-
-const NAME_LIMIT = 40;
-const HEX_COLOUR = /^#(?:[0-9a-f]{3,4}|[0-9a-f]{6}|[0-9a-f]{8})$/i;
-
-function isCategory(entry: unknown): entry is CategoryConfig {
-  if (entry === null || typeof entry !== "object") return false;
-  const { slot, name, color } = entry as Record<string, unknown>;
-  return (
-    Number.isInteger(slot) &&
-    (slot as number) >= 1 &&
-    (slot as number) <= 9 &&
-    typeof name === "string" &&
-    name.trim() !== "" &&
-    name.length <= NAME_LIMIT &&
-    typeof color === "string" &&
-    HEX_COLOUR.test(color)
-  );
-}
 
 /** The service's category list: whole slots 1 to 9, each once, a name of 1 to 40 characters
  *  and a hex colour. Anything else rejects the whole list. */
 export function readServiceCategories(reply: unknown): CategoryConfig[] {
-  if (!Array.isArray(reply) || !reply.every(isCategory)) throw texts.serviceCategoriesInvalid();
-  const slots = new Set(reply.map((entry) => entry.slot));
-  if (slots.size !== reply.length) throw texts.serviceCategoriesInvalid();
+  if (!isCategoryList(reply)) throw texts.serviceCategoriesInvalid();
   return reply.map(({ slot, name, color }) => ({ slot, name, color }));
 }
 

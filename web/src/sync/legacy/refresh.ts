@@ -3,16 +3,15 @@
 // fetch is under way moves the store revision, and the fetched list is then dropped.
 import { invokeCommand } from "../../shell";
 import { context } from "../../context";
-import { PASSIVE_INTERVAL } from "../../constants";
 import { broadcastLocalNotes, readNotes, replaceListedNotes, storeRevision, writeNotes } from "../../store/notes";
 import { queuedNoteIds } from "../../store/queue";
 import { texts } from "../../texts";
 import { legacyCredentials, syncMode, type LegacyCredentials } from "../mode";
+import { passively } from "../passive";
 import { drainQueue, isDraining } from "./drain";
 import { mergeFullRefresh, mergeListRefresh } from "./merge";
 
 let refreshing = false;
-let lastPassiveSync = 0;
 
 async function fetchNotes(credentials: LegacyCredentials, category: string): Promise<unknown[]> {
   const list = await invokeCommand("get_google_notes", { ...credentials, category });
@@ -49,13 +48,7 @@ export async function syncOnRequest(): Promise<void> {
 }
 
 /** Background requests from any window: at most one synchronisation per 30 s. */
-export async function syncPassively(): Promise<void> {
-  if (!navigator.onLine) return;
-  const now = Date.now();
-  if (now - lastPassiveSync < PASSIVE_INTERVAL) return;
-  lastPassiveSync = now;
-  await syncOnRequest();
-}
+export const syncPassively = (): Promise<void> => passively(syncOnRequest);
 
 /** A list window's refresh of one category ("" = every one). Rejects with the failure's
  *  text; the store is unchanged unless the merge was written. */

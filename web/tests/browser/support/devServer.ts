@@ -13,6 +13,7 @@ export async function startSourceServer(): Promise<SourceServer> {
     root: fileURLToPath(new URL("../../../", import.meta.url)),
     configFile: false,
     logLevel: "silent",
+    resolve: { alias: { "@plumquill/build-settings": fileURLToPath(new URL("../../buildSettings.ts", import.meta.url)) } },
     server: { host: "127.0.0.1", port: 0, strictPort: false, hmr: false, watch: null },
   });
   await server.listen();

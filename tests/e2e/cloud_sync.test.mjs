@@ -1,0 +1,120 @@
+// The Google account, end to end in the program built against the cloud stand-ins: the
+// browser sign-in through the desktop's URL opener, the session, Drive access and the data
+// file; then notes travelling both ways, the board's sync button and the disconnection.
+import { test, describe, before, after } from "node:test";
+import assert from "node:assert/strict";
+
+import { cloudProfile, startCloudStandins, STANDIN_PROGRAM } from "./lib/cloud.mjs";
+import { press } from "./lib/desktop.mjs";
+import { openedUrls, startProgram, waitFor } from "./lib/program.mjs";
+import { quickInputFocused, storedNotes, typeText, watchQuickFocus } from "./lib/quick_note.mjs";
+
+const SESSION_KEY = "plumquill-cloud-session-v1";
+const DATA_FILE = "plumquill-data.json";
+
+const started = (program, label) =>
+  waitFor(() => program.eval(label, 'return document.body.dataset.started === "1";'), { what: `${label}'s start-up` });
+const text = (program, label, id) => program.eval(label, `return document.getElementById(${JSON.stringify(id)}).textContent;`);
+const click = (program, label, id) => program.eval(label, `document.getElementById(${JSON.stringify(id)}).click(); return true;`);
+
+describe("a Google account on this computer", () => {
+  let standins;
+  let program;
+  let profile;
+
+  async function dataFile() {
+    return (await standins.drive.files()).find((file) => file.name === DATA_FILE);
+  }
+  const remoteNotes = async () => JSON.parse((await dataFile()).content).notes;
+
+  before(async () => {
+    standins = await startCloudStandins();
+    profile = cloudProfile();
+    program = await startProgram({ profile, binary: STANDIN_PROGRAM });
+    await program.pageReady("main");
+    await started(program, "main");
+    await program.open("viewer");
+    await program.pageReady("viewer");
+    await started(program, "viewer");
+  });
+  after(async () => {
+    await program?.kill();
+    standins?.stop();
+  });
+
+  test("connecting signs in through the browser, keeps the session and creates the data file", async () => {
+    await click(program, "viewer", "cloudConnectButton");
+    await waitFor(async () => (await text(program, "viewer", "cloudAccountStatus")) === "Google 계정 연결 및 기존 PC 메모 합치기가 완료됐습니다.", {
+      timeout: 60_000,
+      what: "the connection to finish",
+    });
+    const [opened] = openedUrls(profile);
+    assert.match(opened, /\/auth\/v1\/authorize\?/);
+    const session = await program.eval("viewer", `return JSON.parse(localStorage.getItem("${SESSION_KEY}"));`);
+    assert.equal(session.user.email, "tester@example.com");
+    assert.ok(session.access_token);
+    assert.equal(session.provider_refresh_token, undefined, "the Google refresh token is not kept once registered");
+    assert.ok((await standins.backend.state()).registered);
+    const file = await dataFile();
+    assert.ok(file, "the data file exists in the application-data folder");
+    assert.deepEqual(file.parents, ["appDataFolder"]);
+    assert.equal(await program.eval("viewer", 'return document.getElementById("cloudLogoutButton").hidden;'), false);
+  });
+
+  test("a quick note written here reaches Drive", async () => {
+    await watchQuickFocus(program);
+    press("ctrl+alt+n");
+    await quickInputFocused(program);
+    typeText("Drive note from the desktop");
+    press("ctrl+Return");
+    await waitFor(async () => (await remoteNotes()).some((note) => note.content === "Drive note from the desktop"), {
+      timeout: 60_000,
+      what: "the note in the Drive data file",
+    });
+    // The pass clears the create it carried once its merge is applied here.
+    const queued = () => program.eval("main", 'return JSON.parse(localStorage.getItem("plumquill-sync-queue-v1") ?? "[]").length;');
+    await waitFor(async () => (await queued()) === 0, { what: "the queue to empty" });
+  });
+
+  test("another device's change arrives with the next synchronisation, through a new Drive token", async () => {
+    const file = await dataFile();
+    const snapshot = JSON.parse(file.content);
+    snapshot.notes.push({ ...snapshot.notes[0], id: "phone-note-1", content: "written on the phone", revision: 1 });
+    await standins.drive.write(file.id, snapshot);
+    // Drive refuses the sign-in's token: the page asks the backend for Drive access and goes on.
+    await standins.drive.rules({ route: "get", reply: { status: 401, json: { error: { code: 401, message: "Invalid Credentials" } } } });
+    await click(program, "viewer", "cloudSyncNowButton");
+    await waitFor(async () => (await text(program, "viewer", "cloudAccountStatus")) === "동기화를 완료했습니다.", {
+      timeout: 60_000,
+      what: "sync now to finish",
+    });
+    assert.ok((await storedNotes(program)).some((note) => note.content === "written on the phone"));
+    assert.equal((await standins.backend.requests("function-driveAccess")).length, 1);
+  });
+
+  test("the board's sync button runs a pass in main and shows its outcome", async () => {
+    await program.open("board");
+    await program.pageReady("board");
+    await started(program, "board");
+    await waitFor(async () => !(await program.eval("board", 'return document.getElementById("boardSyncButton").disabled;')), {
+      what: "the board's sync button to be ready",
+    });
+    const passes = (await standins.drive.requests("get")).length;
+    await click(program, "board", "boardSyncButton");
+    await waitFor(async () => (await program.eval("board", 'return document.querySelector("#boardSyncButton .board-sync-label").textContent;')) === "완료", {
+      timeout: 60_000,
+      what: "the board's sync result",
+    });
+    assert.equal(await program.eval("board", 'return document.getElementById("boardSyncButton").title;'), "PC와 모바일 메모를 동기화했습니다.");
+    assert.ok((await standins.drive.requests("get")).length > passes, "main opened the data file");
+  });
+
+  test("disconnecting leaves the notes on this computer", async () => {
+    const before = await storedNotes(program);
+    await click(program, "viewer", "cloudLogoutButton");
+    assert.equal(await text(program, "viewer", "cloudAccountStatus"), "이 기기에서 계정 연결을 해제했습니다.");
+    assert.equal(await program.eval("viewer", `return localStorage.getItem("${SESSION_KEY}");`), null);
+    assert.deepEqual(await storedNotes(program), before);
+    assert.equal(await text(program, "viewer", "cloudConnectButton"), "Google 계정 연결");
+  });
+});

@@ -1,0 +1,82 @@
+// The cloud stand-ins for the end-to-end tests: the backend and Google Drive on the loopback
+// origins the stand-in build of the program was configured with, and a profile whose
+// browser follows the sign-in address the way a user's browser would.
+import { spawn } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+import { makeProfile, waitFor } from "./program.mjs";
+
+/** The program built against the stand-ins (tests/e2e/run passes it). */
+export const STANDIN_PROGRAM = process.env.PLUMQUILL_STANDIN_PROGRAM;
+const STANDINS = fileURLToPath(new URL("../../standins/", import.meta.url));
+
+/** A setting of the stand-in build, read from its CMake cache. */
+function buildSetting(name) {
+  if (!STANDIN_PROGRAM) throw new Error("PLUMQUILL_STANDIN_PROGRAM names no stand-in build of the program");
+  const cache = fs.readFileSync(path.join(path.dirname(STANDIN_PROGRAM), "CMakeCache.txt"), "utf8");
+  const value = new RegExp(`^${name}:[A-Z]+=(.*)$`, "m").exec(cache)?.[1];
+  if (!value) throw new Error(`the stand-in build sets no ${name}`);
+  return value;
+}
+
+async function control(origin, method, route, body) {
+  const response = await fetch(`${origin}/__standin/${route}`, {
+    method,
+    headers: { "Content-Type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  if (!response.ok) throw new Error(`stand-in control ${route}: ${response.status}`);
+  return response.json();
+}
+
+/** Starts a stand-in on its fixed port; another run holding the port is waited for. */
+async function start(script, origin, args = []) {
+  const port = new URL(origin).port;
+  return waitFor(
+    () =>
+      new Promise((resolve) => {
+        const child = spawn("node", [STANDINS + script, "--port", port, ...args], { stdio: ["pipe", "pipe", "pipe"] });
+        child.stdout.once("data", () => resolve(child));
+        child.once("exit", () => resolve(null));
+      }),
+    { timeout: 120_000, interval: 500, what: `${script} on port ${port}` },
+  );
+}
+
+export async function startCloudStandins() {
+  const backendUrl = buildSetting("PLUMQUILL_BACKEND_URL");
+  const driveUrl = buildSetting("PLUMQUILL_DRIVE_API_URL");
+  const key = buildSetting("PLUMQUILL_BACKEND_KEY");
+  const children = await Promise.all([start("backend.mjs", backendUrl, ["--key", key]), start("drive.mjs", driveUrl)]);
+  const requests = (origin) => async (route) => {
+    const all = await control(origin, "GET", "requests");
+    return route === undefined ? all : all.filter((request) => request.route === route);
+  };
+  return {
+    backend: { requests: requests(backendUrl), state: () => control(backendUrl, "GET", "state") },
+    drive: {
+      requests: requests(driveUrl),
+      files: () => control(driveUrl, "GET", "files"),
+      rules: (...rules) => control(driveUrl, "POST", "rules", { rules }),
+      write: (id, content) => control(driveUrl, "PUT", `files/${encodeURIComponent(id)}`, { content }),
+    },
+    stop() {
+      for (const child of children) child.stdin.end();
+    },
+  };
+}
+
+/** A fresh profile whose browser, asked to open a URL, follows it and its redirects. */
+export function cloudProfile() {
+  const profile = makeProfile();
+  const browser = path.join(profile.root, "browser");
+  fs.writeFileSync(
+    browser,
+    `#!/bin/sh\nprintf '%s\\n' "$1" >> '${profile.opened}'\n` +
+      `curl -sS -L --max-redirs 10 -o /dev/null "$1" >> '${profile.root}/browser.log' 2>&1 &\n`,
+    { mode: 0o755 },
+  );
+  return profile;
+}

@@ -1,0 +1,96 @@
+// Attachment files in the Drive application-data folder: uploading one (after the backend
+// admitted it), downloading one, and the walk that uploads every attachment Drive lacks.
+import { DRIVE_API_URL } from "@plumquill/build-settings";
+import { ATTACHMENT_LIMIT } from "../../constants";
+import { loadAttachment } from "../../store/attachments";
+import { randomUuid } from "../../store/ids";
+import { readNotes, writeNotes, type AttachmentMeta, type ImageRef, type NoteRecord } from "../../store/notes";
+import { texts } from "../../texts";
+import { callDriveFunction } from "./backend";
+import { filesUrl, isDriveId } from "./dataFile";
+import { driveFetch } from "./driveAccess";
+
+const ID_LIMIT = 180;
+const NAME_LIMIT = 180;
+const MIME_LIMIT = 120;
+
+export interface AttachmentInfo {
+  localId: string;
+  name: string;
+  mimeType: string;
+  kind: string;
+}
+
+export async function uploadDriveAttachment(blob: Blob, info: AttachmentInfo): Promise<ImageRef> {
+  if (blob.size === 0 || blob.size > ATTACHMENT_LIMIT) throw new Error(texts.attachmentTooLarge());
+  await callDriveFunction("attachmentTicket", { bytes: blob.size });
+  const localId = info.localId.slice(0, ID_LIMIT);
+  const name = info.name.replace(/[\r\n]/g, " ").slice(0, NAME_LIMIT);
+  const mimeType = (info.mimeType || blob.type || "application/octet-stream").slice(0, MIME_LIMIT);
+  const boundary = `plumquill-attachment-${randomUuid()}`;
+  const metadata = JSON.stringify({ name: `plumquill-attachment-${localId}`, parents: ["appDataFolder"], mimeType, description: name });
+  const body = new Blob([
+    `--${boundary}\r\nContent-Type: application/json; charset=UTF-8\r\n\r\n${metadata}\r\n`,
+    `--${boundary}\r\nContent-Type: ${mimeType}\r\nContent-Transfer-Encoding: binary\r\n\r\n`,
+    blob,
+    `\r\n--${boundary}--`,
+  ]);
+  const response = await driveFetch(`${DRIVE_API_URL}/upload/drive/v3/files?uploadType=multipart&fields=id,name,size,mimeType`, {
+    method: "POST",
+    headers: { "Content-Type": `multipart/related; boundary=${boundary}` },
+    body,
+  });
+  const file = (await response.json()) as { id?: unknown };
+  return { localId, driveFileId: String(file.id), mimeType, name, kind: info.kind, size: blob.size, appData: true };
+}
+
+export async function downloadDriveAttachment(driveFileId: string): Promise<Blob> {
+  if (!isDriveId(driveFileId)) throw new Error(texts.driveAttachmentIdInvalid());
+  return (await driveFetch(`${filesUrl(driveFileId)}?alt=media`)).blob();
+}
+
+function putRef(refs: ImageRef[], ref: ImageRef): void {
+  const at = refs.findIndex((entry) => entry?.localId === ref.localId);
+  if (at >= 0) refs[at] = ref;
+  else refs.push(ref);
+}
+
+function attachmentInfo(note: NoteRecord, id: string, blob: Blob): AttachmentInfo {
+  const meta: Partial<Record<keyof AttachmentMeta, unknown>> | undefined = note.attachmentMeta[id];
+  const text = (value: unknown): string => (typeof value === "string" ? value : "");
+  return {
+    localId: id,
+    name: text(meta?.name) || `plumquill-${id}.jpg`,
+    mimeType: text(meta?.mimeType) || blob.type || "image/jpeg",
+    kind: meta?.kind === "file" ? "file" : "image",
+  };
+}
+
+/**
+ * Uploads every attachment of the store that has no Drive copy yet and whose bytes are on
+ * this computer. The new references are written into the store as it is after the uploads,
+ * only into the notes they belong to, so edits made meanwhile in any window stay.
+ */
+export async function uploadMissingAttachments(): Promise<boolean> {
+  const uploaded = new Map<string, ImageRef[]>(); // note id -> new references
+  for (const note of readNotes()) {
+    const working = [...note.imageRefs];
+    for (const id of note.imageIds) {
+      if (working.some((ref) => ref?.localId === id && ref.appData)) continue;
+      const blob = await loadAttachment(id);
+      if (!blob) continue;
+      const ref = await uploadDriveAttachment(blob, attachmentInfo(note, id, blob));
+      putRef(working, { ...ref, appData: true });
+      uploaded.set(note.id, [...(uploaded.get(note.id) ?? []), ref]);
+    }
+  }
+  if (uploaded.size === 0) return false;
+  const notes = readNotes();
+  for (const note of notes) {
+    for (const ref of uploaded.get(note.id) ?? []) {
+      if (note.imageIds.includes(ref.localId)) putRef(note.imageRefs, ref);
+    }
+  }
+  writeNotes(notes);
+  return true;
+}

@@ -1,0 +1,151 @@
+// The full synchronisation with the Drive data file. One pass at a time in a window, one
+// window at a time on this computer (the lease), one device at a time for the write (the
+// server lock); a merge is applied only when no window changed the store meanwhile.
+import { currentWindow, emitEvent, errorText } from "../../shell";
+import { CATEGORIES_KEY, loadCategories, type CategoryConfig } from "../../store/categories";
+import { broadcastLocalNotes, readNotes, storeRevision } from "../../store/notes";
+import { readQueue, writeQueue } from "../../store/queue";
+import { texts } from "../../texts";
+import { clearSyncError, storeSyncError } from "../lastError";
+import { uploadMissingAttachments } from "./attachments";
+import { callDriveFunction } from "./backend";
+import { downloadSnapshot, isDriveId, loadDriveFileId, openDataFile, storeDriveVersionTag, updateDataFile } from "./dataFile";
+import { acquireSyncLease, releaseSyncLease } from "./lease";
+import { applySnapshot, CATEGORY_DIRTY_KEY, categoriesDirty, PURGE_IDS_KEY, readLocalSide, readPurgedIds } from "./localState";
+import { mergeSnapshot, remoteAsSnapshot } from "./merge";
+import { ServerLockLapsed, withServerSyncLock, type ServerLock } from "./serverLock";
+import { loadCloudSession } from "./session";
+import { buildSnapshot, type DriveSnapshot } from "./snapshot";
+
+const LEASE_WAIT = 15_000;
+const MERGE_ATTEMPTS = 3;
+const MERGED_LIMIT = 7_500_000;
+
+export interface CloudSyncOptions {
+  waitForLease?: boolean;
+  interactive?: boolean;
+}
+
+function recordFailure(text: string): void {
+  storeSyncError(text);
+  emitEvent("sync-diagnostic", text).catch(() => undefined);
+}
+
+/** What the store looks like for the check before a merge is applied. */
+const storeMark = (): string => `${storeRevision()}|${localStorage.getItem(CATEGORIES_KEY)}`;
+
+async function mergeUnderServerLock(fileId: string, lock: ServerLock): Promise<DriveSnapshot> {
+  const merged = mergeSnapshot(await downloadSnapshot(fileId), readLocalSide());
+  if (new TextEncoder().encode(JSON.stringify(merged)).length > MERGED_LIMIT) throw new Error(texts.mergedDataTooLarge());
+  lock.beforeWrite();
+  storeDriveVersionTag(await updateDataFile(fileId, merged));
+  return merged;
+}
+
+/**
+ * Merges, uploads and applies, trying again while the store moves under an attempt; resolves
+ * with the categories it applied.
+ */
+async function mergeAndApply(fileId: string): Promise<CategoryConfig[]> {
+  let lapsed = false;
+  for (let attempt = 1; attempt <= MERGE_ATTEMPTS; attempt += 1) {
+    const mark = storeMark();
+    await callDriveFunction("mutationTicket");
+    let uploaded: DriveSnapshot;
+    try {
+      uploaded = await withServerSyncLock((lock) => mergeUnderServerLock(fileId, lock));
+      lapsed = false;
+    } catch (error) {
+      if (!(error instanceof ServerLockLapsed)) throw error;
+      lapsed = true;
+      continue;
+    }
+    const merged = mergeSnapshot(uploaded, readLocalSide());
+    if (storeMark() === mark) return applySnapshot(merged);
+  }
+  throw lapsed ? new ServerLockLapsed() : new Error(texts.mergeKeptChanging());
+}
+
+async function pass(interactive: boolean): Promise<void> {
+  const revision = storeRevision();
+  const operations = new Set(readQueue().map((operation) => operation.operationId));
+  const purged = new Set(readPurgedIds());
+  const dirty = categoriesDirty();
+
+  const uploaded = await uploadMissingAttachments();
+  const localSnapshot = buildSnapshot(undefined, readNotes(), loadCategories());
+  const localChanges = operations.size > 0 || purged.size > 0 || dirty || uploaded;
+  const opened = await openDataFile(localSnapshot, !localChanges && !interactive);
+  if (opened.unchanged && !localChanges) return;
+  if (!opened.data) throw new Error(texts.driveDataMissing());
+
+  const untouched =
+    storeRevision() === revision && readQueue().length === 0 && readPurgedIds().length === 0 && !categoriesDirty();
+  if (!localChanges && untouched) {
+    // Nothing here to send: Drive's content is the truth, with what other devices deleted.
+    await applySnapshot(remoteAsSnapshot(opened.data, loadCategories()));
+    await broadcastLocalNotes();
+    return;
+  }
+
+  const fileId = opened.file.id || loadDriveFileId();
+  if (!isDriveId(fileId)) throw new Error(texts.driveDataFileMissing());
+  const categoriesApplied = JSON.stringify(await mergeAndApply(fileId));
+
+  writeQueue(readQueue().filter((operation) => !operations.has(operation.operationId)));
+  localStorage.setItem(PURGE_IDS_KEY, JSON.stringify(readPurgedIds().filter((id) => !purged.has(id))));
+  // A category change saved after the merge was applied is still to be merged: its flag stays.
+  if (dirty && JSON.stringify(loadCategories()) === categoriesApplied) localStorage.removeItem(CATEGORY_DIRTY_KEY);
+  await broadcastLocalNotes();
+}
+
+async function guardedPass(interactive: boolean): Promise<boolean> {
+  try {
+    await pass(interactive);
+    clearSyncError();
+    return true;
+  } catch (error) {
+    recordFailure(errorText(error));
+    console.warn("PlumQuill cloud sync failed", error);
+    return false;
+  }
+}
+
+// The request of this window in flight (waiting for the lease or running its pass).
+let inFlight: { result: Promise<boolean>; interactive: boolean } | null = null;
+
+async function takeLeaseAndRun(waitForLease: boolean, interactive: boolean): Promise<boolean> {
+  if (!(await acquireSyncLease(waitForLease ? LEASE_WAIT : 0))) {
+    recordFailure(texts.syncLeaseBusy());
+    return false;
+  }
+  try {
+    return await guardedPass(interactive);
+  } finally {
+    releaseSyncLease();
+  }
+}
+
+/** True when a pass succeeded or found nothing to do; false when it did not run or failed. */
+export async function runCloudSync({ waitForLease = false, interactive = false }: CloudSyncOptions = {}): Promise<boolean> {
+  for (;;) {
+    const label = currentWindow();
+    if ((label !== "main" && label !== "viewer") || !loadCloudSession() || !navigator.onLine) return false;
+    if (inFlight) {
+      if (!interactive || inFlight.interactive) return inFlight.result;
+      // An interactive request runs a pass of its own once this window is idle.
+      while (inFlight) await inFlight.result;
+      continue;
+    }
+    const result = takeLeaseAndRun(waitForLease, interactive).catch((error: unknown) => {
+      console.warn("PlumQuill cloud sync failed", error);
+      return false;
+    });
+    const flight = { result, interactive };
+    inFlight = flight;
+    void result.then(() => {
+      if (inFlight === flight) inFlight = null;
+    });
+    return result;
+  }
+}

@@ -1,0 +1,50 @@
+// What the cloud merge reads and writes on this computer: the store and its markers (purged
+// ids, the category dirty flag), the migration backup, and writing a snapshot into the page.
+import { adoptCategories } from "../../store/adoptCategories";
+import { loadCategories, type CategoryConfig } from "../../store/categories";
+import { readNotes, writeNotes } from "../../store/notes";
+import { queuedNoteIds } from "../../store/queue";
+import { nowIso, readJson } from "../../store/storage";
+import type { LocalSide } from "./merge";
+import { normalizeCategories, type DriveSnapshot } from "./snapshot";
+
+export const PURGE_IDS_KEY = "plumquill-cloud-purge-ids-v1";
+export const CATEGORY_DIRTY_KEY = "plumquill-cloud-category-dirty-v1";
+export const MIGRATION_BACKUP_KEY = "plumquill-cloud-migration-backup-v1";
+
+export function readPurgedIds(): string[] {
+  const ids = readJson(PURGE_IDS_KEY);
+  return Array.isArray(ids) ? ids : [];
+}
+
+export const categoriesDirty = (): boolean => localStorage.getItem(CATEGORY_DIRTY_KEY) === "1";
+
+/** The store, its queued and purged ids, the dirty flag and the categories, now. */
+export function readLocalSide(): LocalSide {
+  return {
+    notes: readNotes(),
+    queuedIds: queuedNoteIds(),
+    purgedIds: new Set(readPurgedIds()),
+    categoriesDirty: categoriesDirty(),
+    categories: loadCategories(),
+  };
+}
+
+/**
+ * Writes a snapshot's notes (trash included) into the store and adopts its categories;
+ * resolves with the category list as adopted.
+ */
+export async function applySnapshot(snapshot: DriveSnapshot): Promise<CategoryConfig[]> {
+  writeNotes([...snapshot.notes, ...snapshot.trash]);
+  return adoptCategories(normalizeCategories(snapshot.categories));
+}
+
+/**
+ * A plain copy of the notes, taken before a synchronisation can change them. An empty store
+ * has nothing to keep and never replaces the copy of a store that had notes.
+ */
+export function saveMigrationBackup(): void {
+  const notes = readNotes();
+  if (notes.length === 0) return;
+  localStorage.setItem(MIGRATION_BACKUP_KEY, JSON.stringify({ createdAt: nowIso(), notes, categories: loadCategories() }));
+}

@@ -1,0 +1,229 @@
+// The account controls and `main`'s answer to the board, against the stand-ins; the sign-in
+// commands answer as the native side does once the browser came back.
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { installStorage } from "./memoryStorage";
+import { emitEvent, invokeCommand, openExternalUrl, setWindowLabel } from "./shellMock";
+import { backend, drive, register, signIn, startStandins, stopStandins } from "./cloudStandins";
+
+vi.mock("../../src/shell", () => import("./shellMock"));
+vi.mock("@plumquill/build-settings", async () => (await import("./cloudStandins")).buildSettings);
+
+const { writeNotes, readNotes } = await import("../../src/store/notes");
+const { enqueueOperation, newOperation, readQueue } = await import("../../src/store/queue");
+const { LOCALE_KEY, loadLocale } = await import("../../src/i18n/locale");
+const { CLOUD_SESSION_KEY, loadCloudSession, storeCloudSession } = await import("../../src/sync/cloud/session");
+const { LAST_ERROR_KEY } = await import("../../src/sync/lastError");
+const { MIGRATION_BACKUP_KEY } = await import("../../src/sync/cloud/localState");
+const { driveFileKey } = await import("../../src/sync/cloud/dataFile");
+const controls = await import("../../src/sync/cloud/controls");
+
+/** The settings panel's account box and the status line, as plain objects. */
+interface FakeElement {
+  textContent: string;
+  hidden: boolean;
+  disabled: boolean;
+  blur(): void;
+}
+let elements: Record<string, FakeElement>;
+function installDocument(): void {
+  const make = (hidden = false): FakeElement => ({ textContent: "", hidden, disabled: false, blur: () => undefined });
+  elements = {
+    cloudAccountStatus: make(),
+    cloudConnectButton: make(),
+    cloudSyncNowButton: make(true),
+    cloudLogoutButton: make(true),
+    statusText: make(),
+    viewerStatus: make(),
+  };
+  vi.stubGlobal("document", { getElementById: (id: string) => elements[id] ?? null });
+}
+
+const NATIVE_PORT_TAKEN = "로그인 창이 이미 열려 있습니다. 기존 로그인 창을 닫고 다시 시도하세요.";
+
+/** The sign-in commands as the native side answers them after the browser came back. */
+function signInCommands(finish: () => Promise<unknown>): void {
+  invokeCommand.mockImplementation(async (name: string) => {
+    if (name === "cloud_begin_login") return { url: "http://127.0.0.1:9/auth/v1/authorize?x=1" };
+    if (name === "cloud_finish_login") return finish();
+    return null;
+  });
+}
+
+beforeAll(startStandins);
+afterAll(stopStandins);
+
+let storage: ReturnType<typeof installStorage>;
+beforeEach(async () => {
+  storage = installStorage();
+  setWindowLabel("viewer");
+  vi.stubGlobal("navigator", { onLine: true });
+  vi.spyOn(console, "warn").mockImplementation(() => undefined);
+  installDocument();
+  loadLocale();
+  await Promise.all([backend.reset(), drive.reset()]);
+});
+afterEach(() => {
+  vi.restoreAllMocks();
+  vi.unstubAllGlobals();
+  invokeCommand.mockReset();
+  emitEvent.mockClear();
+  openExternalUrl.mockClear();
+});
+
+const note = (id: string) => ({ id, content: id, category: "미분류", archived: false, revision: 1, updatedAt: "2024-05-01T10:00:00.000Z", imageIds: [], imageRefs: [] });
+
+function accountShown(): { line: string; connect: string; syncNow: boolean; logout: boolean } {
+  return {
+    line: elements.cloudAccountStatus.textContent,
+    connect: elements.cloudConnectButton.textContent,
+    syncNow: !elements.cloudSyncNowButton.hidden,
+    logout: !elements.cloudLogoutButton.hidden,
+  };
+}
+
+describe("connecting an account", () => {
+  it("signs in, registers, keeps a copy of the notes and merges them into Drive", async () => {
+    writeNotes([note("here before")]);
+    enqueueOperation(newOperation("create", note("here before") as never));
+    let backupWhenStored: string | null = "not checked";
+    signInCommands(async () => {
+      backupWhenStored = storage.getItem(MIGRATION_BACKUP_KEY);
+      return signIn();
+    });
+    // The copy exists before the login does, so no window's first pass can run without it.
+    const storing = vi.spyOn(storage, "setItem");
+    await controls.connectGoogleAccount();
+    const firstSessionWrite = storing.mock.calls.findIndex(([key]) => key === CLOUD_SESSION_KEY);
+    const backupWrite = storing.mock.calls.findIndex(([key]) => key === MIGRATION_BACKUP_KEY);
+    expect(backupWrite).toBeGreaterThanOrEqual(0);
+    expect(backupWrite).toBeLessThan(firstSessionWrite);
+    expect(backupWhenStored).toBeNull();
+
+    expect(openExternalUrl).toHaveBeenCalledWith("http://127.0.0.1:9/auth/v1/authorize?x=1");
+    const [registration] = await backend.requests("function-register");
+    expect(JSON.parse(registration.body).providerRefreshToken).toMatch(/^google-refresh-/);
+    expect(loadCloudSession()).not.toHaveProperty("provider_refresh_token");
+    const [file] = await drive.files();
+    expect(JSON.parse(file.content).notes.map((n: { id: string }) => n.id)).toEqual(["here before"]);
+    expect(accountShown()).toEqual({ line: "Google 계정 연결 및 기존 PC 메모 합치기가 완료됐습니다.", connect: "계정 다시 연결", syncNow: true, logout: true });
+    expect(elements.statusText.textContent).toBe("Google 계정 연결 및 메모 합치기가 완료됐습니다.");
+    expect(elements.cloudConnectButton.disabled).toBe(false);
+  });
+
+  it("shows the native text when the loopback port is taken, and stores no login", async () => {
+    invokeCommand.mockImplementation(async (name: string) => {
+      if (name === "cloud_begin_login") throw NATIVE_PORT_TAKEN;
+      return null;
+    });
+    await controls.connectGoogleAccount();
+    expect(accountShown().line).toBe(`연결 실패 · ${NATIVE_PORT_TAKEN}`);
+    expect(loadCloudSession()).toBeNull();
+    expect(elements.cloudConnectButton.disabled).toBe(false);
+  });
+
+  it("sends no register without a Google refresh token, and keeps the login when the first sync fails", async () => {
+    signInCommands(async () => {
+      const { provider_refresh_token: _dropped, provider_token: _token, ...reply } = await signIn();
+      return reply;
+    });
+    await controls.connectGoogleAccount();
+    expect(await backend.requests("function-register")).toHaveLength(0);
+    expect(accountShown()).toEqual({
+      line: "연결 실패 · Error: 계정은 연결됐지만 기존 PC 메모를 합치지 못했습니다.",
+      connect: "계정 다시 연결",
+      syncNow: true,
+      logout: true,
+    });
+    expect(storage.getItem(LAST_ERROR_KEY)).toContain("driveAccess 요청 실패 (400)");
+  });
+});
+
+describe("the connected account", () => {
+  beforeEach(async () => {
+    const login = await signIn();
+    await register(login);
+    storeCloudSession(login);
+  });
+
+  it("disconnects on this computer only, leaving notes, queue and Drive caches", async () => {
+    writeNotes([note("a")]);
+    enqueueOperation(newOperation("create", note("a") as never));
+    storage.setItem(driveFileKey(), "cachedFileId1");
+    const before = (await backend.requests()).length;
+    controls.disconnectGoogleAccount();
+    expect(loadCloudSession()).toBeNull();
+    expect(accountShown()).toEqual({ line: "이 기기에서 계정 연결을 해제했습니다.", connect: "Google 계정 연결", syncNow: false, logout: false });
+    expect(readNotes()).toHaveLength(1);
+    expect(readQueue()).toHaveLength(1);
+    expect(storage.getItem("plumquill-cloud-drive-file-v1:00000000-0000-4000-8000-000000000001")).toBe("cachedFileId1");
+    expect(await backend.requests()).toHaveLength(before);
+  });
+
+  it("syncs now, labelled in the interface language while it runs and in Korean after", async () => {
+    storage.setItem(LOCALE_KEY, "en");
+    loadLocale();
+    const labels: string[] = [];
+    invokeCommand.mockImplementation(async () => {
+      labels.push(elements.cloudSyncNowButton.textContent);
+      return null;
+    });
+    await controls.syncNowFromSettings();
+    expect(labels[0]).toBe("Syncing");
+    expect(elements.cloudSyncNowButton.textContent).toBe("지금 동기화");
+    expect(elements.cloudSyncNowButton.disabled).toBe(false);
+    expect(accountShown().line).toBe("동기화를 완료했습니다.");
+  });
+
+  it("shows a failed sync with the last error", async () => {
+    await backend.script("function-driveAccess", { status: 503, json: { success: false, error: "down" } });
+    storeCloudSession({ ...loadCloudSession()!, provider_token: "" });
+    await controls.syncNowFromSettings();
+    expect(accountShown().line).toBe("동기화에 실패했습니다. PC 메모 백업은 이 컴퓨터에 보관되어 있습니다. · driveAccess 요청 실패 (503) · down");
+  });
+});
+
+describe("main's answer to a board's sync request", () => {
+  const answers = () => emitEvent.mock.calls.filter(([name]) => name === "sync-board-result").map(([, payload]) => payload as Record<string, unknown>);
+
+  beforeEach(() => setWindowLabel("main"));
+
+  it.each([
+    { name: "without a login, even with the script service set", online: true, connected: false, message: "먼저 Google 계정을 연결해 주세요." },
+    { name: "offline", online: false, connected: true, message: "인터넷 연결을 확인해 주세요." },
+  ])("fails at once $name", async ({ online, connected, message }) => {
+    storage.setItem("plumquill-web-app-url", "https://script.google.com/macros/s/x/exec");
+    storage.setItem("plumquill-api-token", "t".repeat(32));
+    if (connected) storeCloudSession({ access_token: "a" });
+    vi.stubGlobal("navigator", { onLine: online });
+    await controls.answerBoardSyncRequest("r1");
+    const [answer] = answers();
+    expect(Object.keys(answer)).toEqual(["requestId", "success", "message", "finishedAt"]);
+    expect(answer).toMatchObject({ requestId: "r1", success: false, message });
+  });
+
+  it("answers a pass's success with the whole store", async () => {
+    const login = await signIn();
+    await register(login);
+    storeCloudSession(login);
+    writeNotes([note("a")]);
+    await controls.answerBoardSyncRequest("r2");
+    const [answer] = answers();
+    expect(Object.keys(answer)).toEqual(["requestId", "success", "message", "finishedAt", "notes"]);
+    expect(answer).toMatchObject({ requestId: "r2", success: true, message: "PC와 모바일 메모를 동기화했습니다." });
+    expect(answer.notes).toEqual(readNotes());
+  });
+
+  it("answers a failed pass with the last error", async () => {
+    storeCloudSession({ access_token: "not-a-token", refresh_token: "x" });
+    writeNotes([note("a")]);
+    enqueueOperation(newOperation("create", note("a") as never));
+    await controls.answerBoardSyncRequest("r3");
+    expect(answers()[0]).toMatchObject({ requestId: "r3", success: false, message: "계정 연결이 만료되었습니다. Ctrl+Alt+M의 ⚙에서 계정을 다시 연결해 주세요." });
+  });
+
+  it("is left to main", async () => {
+    setWindowLabel("board");
+    await controls.answerBoardSyncRequest("r4");
+    expect(answers()).toEqual([]);
+  });
+});

@@ -1,0 +1,298 @@
+// The full synchronisation against the backend and Drive stand-ins: each scenario names what
+// it protects.
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { installStorage } from "./memoryStorage";
+import { emitEvent, invokeCommand, setWindowLabel } from "./shellMock";
+import { backend, drive, register, signIn, startStandins, stopStandins } from "./cloudStandins";
+
+vi.mock("../../src/shell", () => import("./shellMock"));
+vi.mock("@plumquill/build-settings", async () => (await import("./cloudStandins")).buildSettings);
+
+const { CATEGORIES_KEY } = await import("../../src/store/categories");
+const { readNotes, writeNotes } = await import("../../src/store/notes");
+const { enqueueOperation, newOperation, readQueue } = await import("../../src/store/queue");
+const { storeCloudSession, CLOUD_SESSION_KEY } = await import("../../src/sync/cloud/session");
+const { runCloudSync } = await import("../../src/sync/cloud/cloudSync");
+const { LAST_ERROR_KEY } = await import("../../src/sync/lastError");
+const { acquireSyncLease, releaseSyncLease, leaseOwnerId, SYNC_LEASE_KEY } = await import("../../src/sync/cloud/lease");
+const { CATEGORY_DIRTY_KEY, PURGE_IDS_KEY, MIGRATION_BACKUP_KEY, saveMigrationBackup } = await import("../../src/sync/cloud/localState");
+
+beforeAll(startStandins);
+afterAll(stopStandins);
+
+let storage: ReturnType<typeof installStorage>;
+beforeEach(async () => {
+  storage = installStorage();
+  setWindowLabel("main");
+  vi.stubGlobal("navigator", { onLine: true });
+  vi.spyOn(console, "warn").mockImplementation(() => undefined);
+  await Promise.all([backend.reset(), drive.reset()]);
+  const login = await signIn();
+  await register(login);
+  storeCloudSession(login);
+});
+afterEach(() => {
+  vi.restoreAllMocks();
+  vi.unstubAllGlobals();
+  emitEvent.mockClear();
+  invokeCommand.mockClear();
+});
+
+const T0 = "2024-05-01T10:00:00.000Z";
+const note = (id: string, fields: Record<string, unknown> = {}) => ({
+  id,
+  content: id,
+  category: "미분류",
+  archived: false,
+  revision: 1,
+  updatedAt: T0,
+  imageIds: [],
+  imageRefs: [],
+  ...fields,
+});
+
+/** Notes saved here, each with its create queued, as the composer does. */
+function saveLocally(...notes: ReturnType<typeof note>[]): void {
+  writeNotes([...readNotes(), ...notes]);
+  for (const saved of notes) enqueueOperation(newOperation("create", saved as never));
+}
+
+async function remote(): Promise<Record<string, any>> {
+  const [file] = (await drive.files()).filter((entry) => entry.name === "plumquill-data.json");
+  return JSON.parse(file.content);
+}
+
+const contents = (notes: { content: string }[]) => notes.map((n) => n.content);
+const emitted = (event: string) => emitEvent.mock.calls.filter(([name]) => name === event).map(([, payload]) => payload);
+
+describe("when a pass runs at all", () => {
+  it.each([
+    { name: "in a board window", prepare: () => setWindowLabel("board") },
+    { name: "in a post-it window", prepare: () => setWindowLabel("category-2") },
+    { name: "without a login", prepare: () => storage.removeItem(CLOUD_SESSION_KEY) },
+    { name: "offline", prepare: () => vi.stubGlobal("navigator", { onLine: false }) },
+  ])("gives false $name and leaves the last error alone", async ({ prepare }) => {
+    storage.setItem(LAST_ERROR_KEY, "earlier");
+    prepare();
+    const before = (await backend.requests()).length;
+    expect(await runCloudSync()).toBe(false);
+    expect(storage.getItem(LAST_ERROR_KEY)).toBe("earlier");
+    expect(await backend.requests()).toHaveLength(before);
+    expect(await drive.requests()).toHaveLength(0);
+  });
+
+  it("runs in the viewer", async () => {
+    setWindowLabel("viewer");
+    expect(await runCloudSync()).toBe(true);
+  });
+});
+
+describe("a pass", () => {
+  it("creates the data file on the first connection, merges the queued notes in and clears what it sent", async () => {
+    saveLocally(note("a"), note("b"));
+    storage.setItem(LAST_ERROR_KEY, "earlier");
+    expect(await runCloudSync()).toBe(true);
+    const data = await remote();
+    expect(data.syncVersion).toBe(1);
+    expect(contents(data.notes)).toEqual(["a", "b"]);
+    expect(readQueue()).toEqual([]);
+    expect(storage.getItem(LAST_ERROR_KEY)).toBeNull();
+    expect(emitted("notes-local-changed")).toHaveLength(1);
+    expect(await backend.requests("function-mutationTicket")).toHaveLength(1);
+  });
+
+  it("costs one metadata request when nothing changed anywhere", async () => {
+    saveLocally(note("a"));
+    await runCloudSync();
+    const before = (await drive.requests()).length;
+    emitEvent.mockClear();
+    expect(await runCloudSync()).toBe(true);
+    expect((await drive.requests()).slice(before).map((request) => request.route)).toEqual(["get"]);
+    expect(emitted("notes-local-changed")).toEqual([]);
+  });
+
+  it("takes another device's change as it is, deletions included", async () => {
+    saveLocally(note("a"), note("b"));
+    await runCloudSync();
+    writeNotes([...readNotes(), note("only-here")]); // never queued
+    const data = await remote();
+    const [file] = await drive.files();
+    await drive.write(file.id, { ...data, notes: [{ ...data.notes[1], content: "b from phone", revision: 2 }] });
+    expect(await runCloudSync()).toBe(true);
+    expect(contents(readNotes())).toEqual(["b from phone"]);
+    expect(emitted("notes-local-changed").at(-1)).toEqual({ notes: readNotes() });
+  });
+
+  it("replaces the store by Drive's content when interactive, even when the file did not change", async () => {
+    saveLocally(note("a"));
+    await runCloudSync();
+    writeNotes([...readNotes(), note("stray")]);
+    expect(await runCloudSync({ waitForLease: true, interactive: true })).toBe(true);
+    expect(contents(readNotes())).toEqual(["a"]);
+  });
+
+  it("does not resurrect a note purged here while it synchronised", async () => {
+    saveLocally(note("keep"), note("gone"));
+    await runCloudSync();
+    writeNotes(readNotes().filter((n) => n.id !== "gone"));
+    storage.setItem(PURGE_IDS_KEY, JSON.stringify(["gone"]));
+    expect(await runCloudSync()).toBe(true);
+    expect(contents((await remote()).notes)).toEqual(["keep"]);
+    expect(JSON.parse(storage.getItem(PURGE_IDS_KEY)!)).toEqual([]);
+  });
+
+  it("keeps the local categories while they are dirty and clears the flag after", async () => {
+    await drive.create("plumquill-data.json", { categories: [{ slot: 1, name: "전화", color: "#ffffff" }], notes: [] });
+    storage.setItem(CATEGORIES_KEY, JSON.stringify([{ slot: 1, name: "여기서 바꿈", color: "#000000" }]));
+    storage.setItem(CATEGORY_DIRTY_KEY, "1");
+    expect(await runCloudSync()).toBe(true);
+    expect((await remote()).categories[0]).toEqual({ slot: 1, name: "여기서 바꿈", color: "#000000" });
+    expect(storage.getItem(CATEGORY_DIRTY_KEY)).toBeNull();
+    expect(invokeCommand).toHaveBeenCalledWith("set_category_state", expect.anything());
+  });
+
+  it("refuses a merged snapshot over 7.5 MB, writing nothing to Drive", async () => {
+    saveLocally(note("big", { content: "x".repeat(7_500_001) }));
+    expect(await runCloudSync()).toBe(false);
+    expect(storage.getItem(LAST_ERROR_KEY)).toBe("병합 데이터가 7.5MB를 초과했습니다. 첨부 원본은 포함하지 않고 메타데이터만 저장해야 합니다.");
+    expect(await drive.requests("update")).toHaveLength(0);
+  });
+
+  it("records a failure for every window and warns", async () => {
+    saveLocally(note("a"));
+    await backend.limits({ mutationsPerDay: 0 });
+    const warn = vi.spyOn(console, "warn");
+    expect(await runCloudSync()).toBe(false);
+    const text = "mutationTicket 요청 실패 (429) · daily mutation limit reached";
+    expect(storage.getItem(LAST_ERROR_KEY)).toBe(text);
+    expect(emitted("sync-diagnostic")).toEqual([text]);
+    expect(warn).toHaveBeenCalledWith("PlumQuill cloud sync failed", expect.any(Error));
+    expect(readQueue()).toHaveLength(1);
+  });
+});
+
+describe("edits made while a pass runs", () => {
+  it("retry the attempt, and a note saved meanwhile stays queued for the next pass", async () => {
+    saveLocally(note("a"));
+    await runCloudSync();
+    saveLocally(note("b"));
+    await drive.rules({ route: "update", hold: "upload" });
+    const passing = runCloudSync();
+    await vi.waitFor(async () => expect(await drive.held()).toEqual(["upload"]));
+    saveLocally(note("c"));
+    await drive.release("upload");
+    expect(await passing).toBe(true);
+    expect(contents(readNotes())).toEqual(["a", "b", "c"]);
+    expect(contents((await remote()).notes)).toEqual(["a", "b", "c"]);
+    expect(await backend.requests("function-mutationTicket")).toHaveLength(3);
+    expect(readQueue().map((operation) => ("note" in operation ? operation.note.id : ""))).toEqual(["c"]);
+  });
+
+  it("stop the pass after three attempts, keeping Drive's last merge, the queue and every local note", async () => {
+    saveLocally(note("a"));
+    await drive.rules(
+      { route: "update", hold: "u1" },
+      { route: "update", hold: "u2" },
+      { route: "update", hold: "u3" },
+    );
+    const passing = runCloudSync();
+    for (const [hold, id] of [["u1", "e1"], ["u2", "e2"], ["u3", "e3"]]) {
+      await vi.waitFor(async () => expect(await drive.held()).toEqual([hold]));
+      saveLocally(note(id));
+      await drive.release(hold);
+    }
+    expect(await passing).toBe(false);
+    expect(storage.getItem(LAST_ERROR_KEY)).toBe("병합 중 PC 메모 변경이 계속되어 안전을 위해 로컬 반영을 중단했습니다. 잠시 후 다시 합쳐 주세요.");
+    expect(contents((await remote()).notes)).toEqual(["a", "e1", "e2"]);
+    expect(contents(readNotes())).toEqual(["a", "e1", "e2", "e3"]);
+    expect(readQueue()).toHaveLength(4);
+  });
+
+  it("keep a category change saved after the merge marked as changed", async () => {
+    storage.setItem(CATEGORY_DIRTY_KEY, "1");
+    const changed = [{ slot: 1, name: "나중에 바꿈", color: "#123456" }];
+    invokeCommand.mockImplementation(async (name: string) => {
+      if (name === "set_category_state" && !storage.getItem(CATEGORIES_KEY)?.includes("나중에")) {
+        storage.setItem(CATEGORIES_KEY, JSON.stringify(changed)); // another window saves now
+      }
+      return null;
+    });
+    expect(await runCloudSync()).toBe(true);
+    expect(storage.getItem(CATEGORY_DIRTY_KEY)).toBe("1");
+    invokeCommand.mockReset();
+  });
+});
+
+describe("between the windows of this computer", () => {
+  it("a background request fails at once while the viewer holds the lease", async () => {
+    storage.setItem(SYNC_LEASE_KEY, JSON.stringify({ owner: "viewer-other", expiresAt: Date.now() + 90_000 }));
+    expect(await runCloudSync()).toBe(false);
+    const text = "다른 메모 창의 동기화를 기다리는 중입니다. 잠시 후 다시 시도해 주세요.";
+    expect(storage.getItem(LAST_ERROR_KEY)).toBe(text);
+    expect(emitted("sync-diagnostic")).toEqual([text]);
+  });
+
+  it("a lease left by a page that ended is free once it expired", async () => {
+    storage.setItem(SYNC_LEASE_KEY, JSON.stringify({ owner: "viewer-gone", expiresAt: Date.now() - 1 }));
+    expect(await runCloudSync()).toBe(true);
+    expect(storage.getItem(SYNC_LEASE_KEY)).toBeNull();
+  });
+
+  it("an interactive request waits for the viewer's lease", async () => {
+    storage.setItem(SYNC_LEASE_KEY, JSON.stringify({ owner: "viewer-other", expiresAt: Date.now() + 90_000 }));
+    setTimeout(() => storage.removeItem(SYNC_LEASE_KEY), 700);
+    expect(await runCloudSync({ waitForLease: true, interactive: true })).toBe(true);
+  });
+
+  it.each([
+    { name: "an unreadable value", value: "{", taken: true, released: true },
+    { name: "this page's own entry", value: () => JSON.stringify({ owner: leaseOwnerId, expiresAt: Date.now() + 90_000 }), taken: true, released: true },
+    { name: "another window's live entry", value: () => JSON.stringify({ owner: "x", expiresAt: Date.now() + 90_000 }), taken: false, released: false },
+  ])("the lease with $name", async ({ value, taken, released }) => {
+    const text = typeof value === "function" ? value() : value;
+    storage.setItem(SYNC_LEASE_KEY, text);
+    expect(await acquireSyncLease()).toBe(taken);
+    if (!taken) {
+      releaseSyncLease();
+      expect(storage.getItem(SYNC_LEASE_KEY)).toBe(text);
+      return;
+    }
+    releaseSyncLease();
+    expect(storage.getItem(SYNC_LEASE_KEY) === null).toBe(released);
+  });
+});
+
+describe("requests of one window", () => {
+  it("a background request meeting an interactive pass gets that pass's result", async () => {
+    saveLocally(note("a"));
+    const interactive = runCloudSync({ waitForLease: true, interactive: true });
+    const background = runCloudSync();
+    expect(await Promise.all([interactive, background])).toEqual([true, true]);
+    expect(await backend.requests("function-mutationTicket")).toHaveLength(1);
+  });
+
+  it("an interactive request meeting a background pass runs its own after it", async () => {
+    saveLocally(note("a"));
+    await drive.rules({ route: "update", hold: "first" });
+    const background = runCloudSync();
+    await vi.waitFor(async () => expect(await drive.held()).toEqual(["first"]));
+    const interactive = runCloudSync({ waitForLease: true, interactive: true });
+    await drive.release("first");
+    expect(await Promise.all([background, interactive])).toEqual([true, true]);
+    // The background pass merged; the interactive one, finding nothing queued, took Drive's copy.
+    expect(await drive.requests("media")).toHaveLength(3);
+  });
+});
+
+describe("the migration backup", () => {
+  it("copies the store and is never replaced by an empty store", () => {
+    writeNotes([note("a")]);
+    saveMigrationBackup();
+    const copy = storage.getItem(MIGRATION_BACKUP_KEY);
+    expect(JSON.parse(copy!).notes.map((n: { id: string }) => n.id)).toEqual(["a"]);
+    expect(JSON.parse(copy!).categories).toHaveLength(9);
+    writeNotes([]);
+    saveMigrationBackup();
+    expect(storage.getItem(MIGRATION_BACKUP_KEY)).toBe(copy);
+  });
+});
