@@ -15,7 +15,8 @@ const { storeCloudSession, CLOUD_SESSION_KEY } = await import("../../src/sync/cl
 const { runCloudSync } = await import("../../src/sync/cloud/cloudSync");
 const { LAST_ERROR_KEY } = await import("../../src/sync/lastError");
 const { acquireSyncLease, releaseSyncLease, leaseOwnerId, SYNC_LEASE_KEY } = await import("../../src/sync/cloud/lease");
-const { CATEGORY_DIRTY_KEY, PURGE_IDS_KEY, MIGRATION_BACKUP_KEY, saveMigrationBackup } = await import("../../src/sync/cloud/localState");
+const { CATEGORY_DIRTY_KEY, MIGRATION_BACKUP_KEY, saveMigrationBackup } = await import("../../src/sync/cloud/localState");
+const { PURGED_IDS_KEY } = await import("../../src/store/trash");
 
 beforeAll(startStandins);
 afterAll(stopStandins);
@@ -135,10 +136,10 @@ describe("a pass", () => {
     saveLocally(note("keep"), note("gone"));
     await runCloudSync();
     writeNotes(readNotes().filter((n) => n.id !== "gone"));
-    storage.setItem(PURGE_IDS_KEY, JSON.stringify(["gone"]));
+    storage.setItem(PURGED_IDS_KEY, JSON.stringify(["gone"]));
     expect(await runCloudSync()).toBe(true);
     expect(contents((await remote()).notes)).toEqual(["keep"]);
-    expect(JSON.parse(storage.getItem(PURGE_IDS_KEY)!)).toEqual([]);
+    expect(JSON.parse(storage.getItem(PURGED_IDS_KEY)!)).toEqual([]);
   });
 
   it("keeps the local categories while they are dirty and clears the flag after", async () => {

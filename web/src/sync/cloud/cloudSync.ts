@@ -5,13 +5,14 @@ import { currentWindow, emitEvent, errorText } from "../../shell";
 import { CATEGORIES_KEY, loadCategories, type CategoryConfig } from "../../store/categories";
 import { broadcastLocalNotes, readNotes, storeRevision } from "../../store/notes";
 import { readQueue, writeQueue } from "../../store/queue";
+import { PURGED_IDS_KEY, readPurgedIds } from "../../store/trash";
 import { texts } from "../../texts";
 import { clearSyncError, storeSyncError } from "../lastError";
 import { uploadMissingAttachments } from "./attachments";
 import { callDriveFunction } from "./backend";
 import { downloadSnapshot, isDriveId, loadDriveFileId, openDataFile, storeDriveVersionTag, updateDataFile } from "./dataFile";
 import { acquireSyncLease, releaseSyncLease } from "./lease";
-import { applySnapshot, CATEGORY_DIRTY_KEY, categoriesDirty, PURGE_IDS_KEY, readLocalSide, readPurgedIds } from "./localState";
+import { applySnapshot, CATEGORY_DIRTY_KEY, categoriesDirty, readLocalSide } from "./localState";
 import { mergeSnapshot, remoteAsSnapshot } from "./merge";
 import { ServerLockLapsed, withServerSyncLock, type ServerLock } from "./serverLock";
 import { loadCloudSession } from "./session";
@@ -93,7 +94,7 @@ async function pass(interactive: boolean): Promise<void> {
   const categoriesApplied = JSON.stringify(await mergeAndApply(fileId));
 
   writeQueue(readQueue().filter((operation) => !operations.has(operation.operationId)));
-  localStorage.setItem(PURGE_IDS_KEY, JSON.stringify(readPurgedIds().filter((id) => !purged.has(id))));
+  localStorage.setItem(PURGED_IDS_KEY, JSON.stringify(readPurgedIds().filter((id) => !purged.has(id))));
   // A category change saved after the merge was applied is still to be merged: its flag stays.
   if (dirty && JSON.stringify(loadCategories()) === categoriesApplied) localStorage.removeItem(CATEGORY_DIRTY_KEY);
   await broadcastLocalNotes();

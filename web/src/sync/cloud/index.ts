@@ -1,7 +1,9 @@
 // The cloud-account driver: every request runs the full synchronisation with Google Drive,
 // and attachment copies come from the account's Drive folder.
+import { rememberPurgedIds } from "../../store/trash";
 import type { SyncDriver } from "../driver";
 import { legacyDriver } from "../legacy";
+import { localDriver } from "../local";
 import { passively } from "../passive";
 import { downloadDriveAttachment } from "./attachments";
 import { runCloudSync } from "./cloudSync";
@@ -12,6 +14,8 @@ const synchronise = async (): Promise<void> => {
 };
 
 export const cloudDriver: SyncDriver = {
+  // The trash is the store's own, and a restore travels with the synchronisation.
+  ...localDriver,
   syncOnRequest: synchronise,
   syncPassively: () => passively(synchronise),
   drainQueue: synchronise,
@@ -27,4 +31,8 @@ export const cloudDriver: SyncDriver = {
       return legacyDriver.downloadAttachment(ref);
     }
   },
+  // A file the script service placed keeps its script-service link.
+  fileLink: (ref) => legacyDriver.fileLink(ref),
+  // Purged notes leave Drive with the next synchronisation's merge.
+  purgeNotes: async (ids) => rememberPurgedIds(ids),
 };

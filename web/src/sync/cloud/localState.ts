@@ -4,18 +4,13 @@ import { adoptCategories } from "../../store/adoptCategories";
 import { loadCategories, type CategoryConfig } from "../../store/categories";
 import { readNotes, writeNotes } from "../../store/notes";
 import { queuedNoteIds } from "../../store/queue";
-import { nowIso, readJson } from "../../store/storage";
+import { nowIso } from "../../store/storage";
+import { readPurgedIds } from "../../store/trash";
 import type { LocalSide } from "./merge";
 import { normalizeCategories, type DriveSnapshot } from "./snapshot";
 
-export const PURGE_IDS_KEY = "plumquill-cloud-purge-ids-v1";
 export const CATEGORY_DIRTY_KEY = "plumquill-cloud-category-dirty-v1";
 export const MIGRATION_BACKUP_KEY = "plumquill-cloud-migration-backup-v1";
-
-export function readPurgedIds(): string[] {
-  const ids = readJson(PURGE_IDS_KEY);
-  return Array.isArray(ids) ? ids : [];
-}
 
 export const categoriesDirty = (): boolean => localStorage.getItem(CATEGORY_DIRTY_KEY) === "1";
 
