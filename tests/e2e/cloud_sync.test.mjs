@@ -5,7 +5,7 @@ import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
 
 import { cloudProfile, startCloudStandins, STANDIN_PROGRAM } from "./lib/cloud.mjs";
-import { press } from "./lib/desktop.mjs";
+import { clickOn, press } from "./lib/desktop.mjs";
 import { openedUrls, startProgram, waitFor } from "./lib/program.mjs";
 import { quickInputFocused, storedNotes, typeText, watchQuickFocus } from "./lib/quick_note.mjs";
 
@@ -15,7 +15,11 @@ const DATA_FILE = "plumquill-data.json";
 const started = (program, label) =>
   waitFor(() => program.eval(label, 'return document.body.dataset.started === "1";'), { what: `${label}'s start-up` });
 const text = (program, label, id) => program.eval(label, `return document.getElementById(${JSON.stringify(id)}).textContent;`);
+// The account buttons sit in the settings panel, which is not built yet: they are clicked in the page.
 const click = (program, label, id) => program.eval(label, `document.getElementById(${JSON.stringify(id)}).click(); return true;`);
+/** The texts of the rows a list window shows. */
+const rowTexts = (program, label) =>
+  program.eval(label, 'return [...document.querySelectorAll("#notesList > .viewer-note > p")].map((p) => p.textContent);');
 
 describe("a Google account on this computer", () => {
   let standins;
@@ -76,7 +80,10 @@ describe("a Google account on this computer", () => {
     await waitFor(async () => (await queued()) === 0, { what: "the queue to empty" });
   });
 
-  test("another device's change arrives with the next synchronisation, through a new Drive token", async () => {
+  test("another device's note arrives in the viewer and the post-it window, through a new Drive token", async () => {
+    await program.open("unclassified");
+    await program.pageReady("unclassified");
+    await started(program, "unclassified");
     const file = await dataFile();
     const snapshot = JSON.parse(file.content);
     snapshot.notes.push({ ...snapshot.notes[0], id: "phone-note-1", content: "written on the phone", revision: 1 });
@@ -88,8 +95,38 @@ describe("a Google account on this computer", () => {
       timeout: 60_000,
       what: "sync now to finish",
     });
-    assert.ok((await storedNotes(program)).some((note) => note.content === "written on the phone"));
     assert.equal((await standins.backend.requests("function-driveAccess")).length, 1);
+    for (const label of ["viewer", "unclassified"]) {
+      await waitFor(async () => (await rowTexts(program, label)).includes("written on the phone"), { what: `${label} to list the phone's note` });
+    }
+  });
+
+  test("a note deleted and purged here stays deleted in Drive and here", async () => {
+    const rows = await rowTexts(program, "viewer");
+    const row = rows.indexOf("Drive note from the desktop") + 1;
+    await clickOn(program, "viewer", `#notesList > .viewer-note:nth-child(${row}) > p`);
+    await waitFor(() => program.eval("viewer", 'return document.querySelector(".viewer-note.keyboard-selected") !== null;'), {
+      what: "the row to be chosen",
+    });
+    press("Delete");
+    const inRemoteTrash = async () => JSON.parse((await dataFile()).content).trash.some((note) => note.content === "Drive note from the desktop");
+    await waitFor(inRemoteTrash, { timeout: 60_000, what: "the deleted note in Drive's trash" });
+
+    await clickOn(program, "viewer", "#trashViewButton");
+    await waitFor(() => program.eval("viewer", 'return document.querySelectorAll(".desktop-trash-purge").length === 1;'), {
+      what: "the trash to list the note",
+    });
+    await clickOn(program, "viewer", ".desktop-trash-purge");
+    await clickOn(program, "viewer", "#desktopTrashConfirmDelete");
+    const gone = async () => {
+      const snapshot = JSON.parse((await dataFile()).content);
+      return ![...snapshot.notes, ...snapshot.trash].some((note) => note.content === "Drive note from the desktop");
+    };
+    await waitFor(gone, { timeout: 60_000, what: "the purged note to leave Drive" });
+    await click(program, "viewer", "cloudSyncNowButton");
+    await waitFor(async () => (await text(program, "viewer", "cloudAccountStatus")) === "동기화를 완료했습니다.", { what: "sync now" });
+    assert.ok(!(await storedNotes(program)).some((note) => note.content === "Drive note from the desktop"));
+    assert.ok(await gone());
   });
 
   test("the board's sync button runs a pass in main and shows its outcome", async () => {
@@ -100,7 +137,7 @@ describe("a Google account on this computer", () => {
       what: "the board's sync button to be ready",
     });
     const passes = (await standins.drive.requests("get")).length;
-    await click(program, "board", "boardSyncButton");
+    await clickOn(program, "board", "#boardSyncButton");
     await waitFor(async () => (await program.eval("board", 'return document.querySelector("#boardSyncButton .board-sync-label").textContent;')) === "완료", {
       timeout: 60_000,
       what: "the board's sync result",
