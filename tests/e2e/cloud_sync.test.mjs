@@ -101,23 +101,31 @@ describe("a Google account on this computer", () => {
     }
   });
 
-  test("a note deleted and purged here stays deleted in Drive and here", async () => {
-    const rows = await rowTexts(program, "viewer");
+  test("a note deleted and purged here leaves Drive and stays gone", async () => {
+    // Delete takes the chosen row of a post-it window to the trash.
+    const rows = await rowTexts(program, "unclassified");
     const row = rows.indexOf("Drive note from the desktop") + 1;
-    await clickOn(program, "viewer", `#notesList > .viewer-note:nth-child(${row}) > p`);
-    await waitFor(() => program.eval("viewer", 'return document.querySelector(".viewer-note.keyboard-selected") !== null;'), {
+    await clickOn(program, "unclassified", `#notesList > .viewer-note:nth-child(${row}) > p`);
+    await waitFor(() => program.eval("unclassified", 'return document.querySelector(".viewer-note.keyboard-selected > p")?.textContent;'), {
       what: "the row to be chosen",
     });
     press("Delete");
     const inRemoteTrash = async () => JSON.parse((await dataFile()).content).trash.some((note) => note.content === "Drive note from the desktop");
     await waitFor(inRemoteTrash, { timeout: 60_000, what: "the deleted note in Drive's trash" });
+    await program.hide("unclassified"); // it lies over the viewer, whose trash is next
 
     await clickOn(program, "viewer", "#trashViewButton");
     await waitFor(() => program.eval("viewer", 'return document.querySelectorAll(".desktop-trash-purge").length === 1;'), {
       what: "the trash to list the note",
     });
     await clickOn(program, "viewer", ".desktop-trash-purge");
+    await waitFor(() => program.eval("viewer", 'return document.querySelector("#desktopTrashConfirm.show") !== null;'), {
+      what: "the purge to ask for confirmation",
+    });
     await clickOn(program, "viewer", "#desktopTrashConfirmDelete");
+    await waitFor(async () => !(await storedNotes(program)).some((note) => note.content === "Drive note from the desktop"), {
+      what: "the purge here",
+    });
     const gone = async () => {
       const snapshot = JSON.parse((await dataFile()).content);
       return ![...snapshot.notes, ...snapshot.trash].some((note) => note.content === "Drive note from the desktop");
