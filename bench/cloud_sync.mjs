@@ -8,6 +8,7 @@ import { cloudProfile, startCloudStandins, STANDIN_PROGRAM } from "../tests/e2e/
 import { press } from "../tests/e2e/lib/desktop.mjs";
 import { startProgram, waitFor } from "../tests/e2e/lib/program.mjs";
 import { quickInputFocused, quickText, storedNotes, typeText, watchQuickFocus } from "../tests/e2e/lib/quick_note.mjs";
+import { record } from "./report.mjs";
 import { percentile } from "./stats.mjs";
 
 const ROUNDS = 10;
@@ -47,6 +48,7 @@ try {
     await waitFor(async () => (await program.window("main"))?.visible === false, { ...poll, what: "main hidden" });
   }
   console.log(`Google Drive, Ctrl+Enter to the note in the data file (${ROUNDS} rounds): p50 ${ms(percentile(sent, 50))}, p95 ${ms(percentile(sent, 95))}`);
+  record({ figure: "Google Drive: Ctrl+Enter to the note in the data file, p95", value: percentile(sent, 95) });
 
   await sleep(6000); // the queue's drain and every pass it started are over
   const before = (await standins.drive.requests()).length;
@@ -65,7 +67,9 @@ try {
   const asked = performance.now();
   await program.eval("viewer", 'document.getElementById("cloudSyncNowButton").click(); return true;');
   await waitFor(async () => (await storedNotes(program)).length >= REMOTE + ROUNDS, { ...poll, what: "the merged store" });
-  console.log(`Google Drive, another device's ${REMOTE + ROUNDS} notes, sync now to merged store: ${ms(performance.now() - asked)}`);
+  const merged = performance.now() - asked;
+  console.log(`Google Drive, another device's ${REMOTE + ROUNDS} notes, sync now to merged store: ${ms(merged)}`);
+  record({ figure: `Google Drive: sync now to a merged store of ${REMOTE + ROUNDS} notes`, value: merged });
 } finally {
   await program.kill();
   standins.stop();
