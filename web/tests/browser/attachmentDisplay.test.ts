@@ -202,7 +202,10 @@ describe("file buttons", () => {
 
   it("a copy in the account's Drive folder is fetched through the cloud synchronisation", async () => {
     await viewer.evaluate(() => localStorage.setItem("plumquill-cloud-session-v1", JSON.stringify({ access_token: "t" })));
-    expect(await press({}, [ref("file-drive", { appData: true })])).toBe("파일 다운로드 실패: Google Drive 동기화를 사용할 수 없습니다.");
+    // No Drive answers here: the failure of the account's request shows, and the script
+    // service is never asked for an account file.
+    expect(await press({}, [ref("file-drive", { appData: true })])).toMatch(/^파일 다운로드 실패: (?!Google Drive 동기화를 사용할 수 없습니다)/);
+    expect(harness.fake.calls.filter((call) => call.name.includes("google"))).toEqual([]);
   });
 
   it("a script-service copy without the service's address stays where it is, and nothing is asked", async () => {
