@@ -337,7 +337,9 @@ describe("drags", () => {
   it("a deleted row leaves the shown list, so a reorder before the next rendering cannot bring it back", async () => {
     await seed(unclassified, three());
     harness.fake.refusedEvents.add("notes-local-changed");
-    await unclassified.click(`${row("n2")} .note-delete`, { force: true });
+    // The button shows while the pointer is over its row, as a user reaches it.
+    await unclassified.hover(row("n2"));
+    await unclassified.click(`${row("n2")} .note-delete`);
     expect(await rowIds(unclassified)).toEqual(["n1", "n3"]);
     const from = await centre(unclassified, `${row("n1")} .note-reorder-handle`);
     const onto = await centre(unclassified, row("n3"));

@@ -37,7 +37,11 @@ const trashIds = (page: Page) =>
   page.evaluate(() => [...document.querySelectorAll(".desktop-trash-item .desktop-trash-text")].map((item) => item.textContent));
 const toastShown = () => postIt.evaluate(() => document.getElementById("desktopUndoToast")!.classList.contains("show"));
 const byIdOf = async (page: Page, id: string) => (await storedNotes(page)).find((item) => item.id === id);
-const deleteRow = (id: string) => postIt.click(`${row(id)} .note-delete`, { force: true });
+/** The delete button shows while the pointer is over its row, as a user reaches it. */
+async function deleteRow(id: string): Promise<void> {
+  await postIt.hover(row(id));
+  await postIt.click(`${row(id)} .note-delete`);
+}
 
 describe("undo", () => {
   it("takes back only the last delete, and only for seven seconds", async () => {
