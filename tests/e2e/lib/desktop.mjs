@@ -163,7 +163,9 @@ export async function startBareDisplay() {
 
 /** Puts `file` on the X clipboard as `type`, owned by xclip until `release()`. */
 export async function copyToClipboard(type, file) {
-  const owner = spawn("xclip", ["-selection", "clipboard", "-t", type, "-i", file], { stdio: "ignore" });
+  // In the foreground (-quiet), so that releasing it ends its ownership: a background owner left
+  // from an earlier copy would answer the wait below and then lose the clipboard mid-paste.
+  const owner = spawn("xclip", ["-quiet", "-selection", "clipboard", "-t", type, "-i", file], { stdio: "ignore" });
   await waitFor(
     () => {
       try {
