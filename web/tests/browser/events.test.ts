@@ -1,6 +1,7 @@
 // Events between windows: several pages of one context share the fake native side.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
+import { emitFrom, note } from "./listSupport";
 import { closeBrowser, openHarness, type Harness } from "./support/browser";
 
 let harness: Harness;
@@ -8,35 +9,6 @@ let main: Page;
 let viewer: Page;
 let postIt: Page;
 let quick: Page;
-
-const note = (id: string, fields: Record<string, unknown> = {}) => ({
-  id,
-  content: id,
-  category: "미분류",
-  tags: "",
-  pinned: false,
-  archived: false,
-  updatedAt: "2026-01-01T00:00:00.000Z",
-  revision: 1,
-  sortOrder: 0,
-  imageIds: [],
-  imageRefs: [],
-  imageLayouts: {},
-  attachmentMeta: {},
-  textStyle: { fontSize: 16, bold: false, color: "#302c20" },
-  ...fields,
-});
-
-/** Sends an event from a page over the real wire, as the page's own emit does. */
-async function emitFrom(page: Page, event: string, payload: unknown): Promise<void> {
-  await page.evaluate(
-    ([event, payload]) => {
-      const label = new URLSearchParams(location.search).get("window");
-      return window.webkit!.messageHandlers!.plumquill!.postMessage(JSON.stringify({ kind: "emit", window: label, event, payload }));
-    },
-    [event, payload] as const,
-  );
-}
 
 const text = (page: Page, id: string) => page.evaluate((id) => document.getElementById(id)!.textContent, id);
 const stored = (page: Page) => page.evaluate(() => JSON.parse(localStorage.getItem("plumquill-notes-store-v1") ?? "null"));

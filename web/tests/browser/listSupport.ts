@@ -1,23 +1,7 @@
 // Notes for the list-window pages, and reading what their lists show.
 import type { Page } from "playwright-core";
 
-export const note = (id: string, fields: Record<string, unknown> = {}) => ({
-  id,
-  content: id,
-  category: "미분류",
-  tags: "",
-  pinned: false,
-  archived: false,
-  updatedAt: "2026-01-01T00:00:00.000Z",
-  revision: 1,
-  sortOrder: 0,
-  imageIds: [],
-  imageRefs: [],
-  imageLayouts: {},
-  attachmentMeta: {},
-  textStyle: { fontSize: 16, bold: false, color: "#302c20" },
-  ...fields,
-});
+export { note } from "../noteFixture";
 
 /** Sends an event from a page over the real wire, as the page's own emit does. */
 export async function emitFrom(page: Page, event: string, payload: unknown): Promise<void> {

@@ -1,6 +1,7 @@
 // The queue drain to the script service: ids and revisions carried onto later entries, stale
 // updates dropped, failures held at the head and retried, attachments uploaded first.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { note } from "../noteFixture";
 import { installStorage, type MemoryStorage } from "./memoryStorage";
 import { emitEvent, invokeCommand } from "./shellMock";
 import { FakeScriptService, STALE_TEXT } from "./scriptService";
@@ -32,26 +33,6 @@ let service: FakeScriptService;
 let warn: ReturnType<typeof vi.spyOn>;
 let retried: Promise<void> | undefined;
 const statusLine = { textContent: "" };
-
-function note(id: string, fields: Partial<NoteRecord> = {}): NoteRecord {
-  return {
-    id,
-    content: id,
-    category: "미분류",
-    tags: "",
-    pinned: false,
-    archived: false,
-    updatedAt: "2026-01-01T00:00:00.000Z",
-    revision: 1,
-    sortOrder: 0,
-    imageIds: [],
-    imageRefs: [],
-    imageLayouts: {},
-    attachmentMeta: {},
-    textStyle: { fontSize: 16, bold: false, color: "#302c20" },
-    ...fields,
-  };
-}
 
 /** "kind:id@revision" for note entries, "kind:id" for the others. */
 const queueShape = (): string[] =>
