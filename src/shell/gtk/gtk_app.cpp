@@ -73,6 +73,9 @@ void GtkShellApp::make_web_context() {
   webkit_settings_set_enable_developer_extras(settings_, FALSE);
   // window.open always reaches the navigation policy, which hands web pages to the browser.
   webkit_settings_set_javascript_can_open_windows_automatically(settings_, TRUE);
+  // Plain pages of text and lists: drawn without compositing, each view needs no GL
+  // context and surfaces of its own, which made a new window slow and heavy.
+  webkit_settings_set_hardware_acceleration_policy(settings_, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   // `main` is hidden most of the time and runs the backup and sync timers: hidden pages
   // must keep their timers at full rate.
   WebKitFeatureList* features = webkit_settings_get_all_features();
