@@ -1,7 +1,7 @@
 // The order of a list of notes: moving one onto another's place, and renumbering the list
 // 1000, 2000, 3000 … so the new order is stored in the notes themselves.
 import { changeStamp } from "./noteChange";
-import type { NoteRecord } from "./notes";
+import { compareNoteOrder, type NoteRecord } from "./notes";
 
 const ORDER_STEP = 1000;
 
@@ -36,4 +36,25 @@ export function renumbered(list: readonly NoteRecord[], updatedAt: string, stamp
     return copy;
   });
   return { list: next, changed };
+}
+
+/** The category's list with the note put before or after the reference note (at the end
+ *  when the reference is empty or not in the list), the note taking that category; the
+ *  trash and other categories stay out. Null when the note is not among `notes`. */
+export function placedInCategory(
+  notes: readonly NoteRecord[],
+  noteId: string,
+  category: string,
+  referenceId = "",
+  after = false,
+): NoteRecord[] | null {
+  const moved = notes.find((note) => note.id === noteId);
+  if (!moved) return null;
+  const list = notes
+    .filter((note) => !note.archived && note.category === category && note.id !== noteId)
+    .sort(compareNoteOrder);
+  const reference = referenceId ? list.findIndex((note) => note.id === referenceId) : -1;
+  const at = reference < 0 ? list.length : reference + (after ? 1 : 0);
+  list.splice(at, 0, { ...moved, category });
+  return list;
 }

@@ -1,10 +1,10 @@
-// Moving a note to another category after a drag between post-it windows, and reordering a
-// post-it window's list with its handle.
+// Moving a note to another category after a drag between post-it windows, reordering a
+// post-it window's list with its handle, and placing a card dropped on the board.
 import { emitEvent } from "../shell";
 import { context } from "../context";
 import { changeStamp, storedNote } from "../store/noteChange";
-import { broadcastLocalNotes, patchNote, replaceListedNotes, type NoteRecord } from "../store/notes";
-import { movedOnto, renumbered } from "../store/order";
+import { broadcastLocalNotes, patchNote, readNotes, replaceListedNotes, visibleNotes, writeNotes, type NoteRecord } from "../store/notes";
+import { movedOnto, placedInCategory, renumbered } from "../store/order";
 import { enqueueOperation, newOperation } from "../store/queue";
 import { nowIso } from "../store/storage";
 import { texts } from "../texts";
@@ -42,5 +42,26 @@ export async function reorderNotes(draggedId: string, targetId: string, render: 
   render(numbered);
   for (const note of changed) enqueueOperation(newOperation("update", note));
   listStatus(texts.reorderAwaitingSync(numbered.length));
+  await broadcastLocalNotes();
+}
+
+/** Puts the note into the category before or after the reference card (last without one)
+ *  and numbers that whole category again with one time stamp; every note of it is queued,
+ *  moved or not. The category the note left keeps its numbers. */
+export async function moveBoardNote(
+  noteId: string,
+  category: string,
+  referenceId: string,
+  after: boolean,
+  render: (notes: NoteRecord[]) => void,
+): Promise<void> {
+  const stored = readNotes();
+  const placed = placedInCategory(stored, noteId, category, referenceId, after);
+  if (!placed) return;
+  const { list } = renumbered(placed, nowIso(), true);
+  const numbered = new Map(list.map((note) => [note.id, note]));
+  writeNotes(stored.map((note) => numbered.get(note.id) ?? note));
+  for (const note of list) enqueueOperation(newOperation("update", note));
+  render(visibleNotes(readNotes(), listCategory()));
   await broadcastLocalNotes();
 }

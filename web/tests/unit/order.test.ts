@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from "vitest";
 
 vi.mock("../../src/shell", () => import("./shellMock"));
 
-const { movedOnto, renumbered } = await import("../../src/store/order");
+const { movedOnto, placedInCategory, renumbered } = await import("../../src/store/order");
 
 const NOW = "2026-03-01T10:00:00.000Z";
 const notes = (...orders: number[]) =>
@@ -55,5 +55,32 @@ describe("renumbering a list", () => {
     const list = notes(5, 6);
     renumbered(list, NOW);
     expect(list.map((note: { sortOrder: number }) => note.sortOrder)).toEqual([5, 6]);
+  });
+});
+
+describe("placing a dropped card in a category", () => {
+  const store = [
+    { id: "a", category: "A", sortOrder: 2000 },
+    { id: "b", category: "A", sortOrder: 1000 },
+    { id: "t", category: "A", sortOrder: 1500, archived: true },
+    { id: "x", category: "B", sortOrder: 1 },
+  ] as never[];
+  const ids = (list: { id: string }[] | null) => list?.map((note) => note.id) ?? null;
+
+  it.each([
+    ["before the reference", "x", "a", false, ["b", "x", "a"]],
+    ["after the reference", "x", "b", true, ["b", "x", "a"]],
+    ["last without a reference", "x", "", false, ["b", "a", "x"]],
+    ["last when the reference is gone", "x", "gone", true, ["b", "a", "x"]],
+    ["last when the reference is in the trash", "x", "t", false, ["b", "a", "x"]],
+    ["within its own category", "a", "b", false, ["a", "b"]],
+  ])("%s", (_name, noteId, referenceId, after, order) => {
+    const placed = placedInCategory(store, noteId, "A", referenceId, after);
+    expect(ids(placed)).toEqual(order);
+    expect(placed!.every((note: { category: string }) => note.category === "A")).toBe(true);
+  });
+
+  it("a note that is not stored places nothing", () => {
+    expect(placedInCategory(store, "gone", "A")).toBeNull();
   });
 });

@@ -1,20 +1,79 @@
-// The board: every category's notes side by side.
+// The board: every category's notes side by side, each panel with its own composer, cards
+// dragged between and within the panels.
 import { inBackground } from "../../background";
+import { context, setCategoryList } from "../../context";
 import { byId } from "../../dom";
 import { translate } from "../../i18n/locale";
-import { takeEscape } from "../../window/escape";
+import type { CategoryConfig } from "../../store/categories";
+import { readNotes, visibleNotes, type NoteRecord } from "../../store/notes";
+import { readQueue } from "../../store/queue";
+import { texts } from "../../texts";
+import { refreshList } from "../list/refresh";
+import { wireListWindow } from "../list/listWindow";
 import { enterListMode } from "../listMode";
-import { baseView, type PageView } from "../view";
+import { moveBoardNote } from "../moves";
+import { keepExpanded } from "../rows/expanded";
+import { listStatus } from "../rows/listStatus";
+import { releasePictureUrls } from "../rows/pictureUrls";
+import { baseView, listCategory, type PageView } from "../view";
+import { isPanelBusy } from "./composer";
+import { boardSections, renderBoardPanel, type PanelActions } from "./panels";
+
+const boardPanels = (): HTMLElement[] => [...byId("boardArea").querySelectorAll<HTMLElement>(".board-panel")];
+
+/** A panel composes or holds something, or a card is edited: the board is not drawn again. */
+export function isBoardBusy(): boolean {
+  return boardPanels().some(isPanelBusy) || byId("boardArea").querySelector(".viewer-note.editing") !== null;
+}
+
+function renderBoard(notes: NoteRecord[], actions: PanelActions): void {
+  if (isBoardBusy()) return;
+  context.shownNotes = notes.map((note) => ({ ...note }));
+  keepExpanded(notes.map((note) => note.id));
+  releasePictureUrls();
+  const [unclassified, ...categories] = boardSections(context.categoryList);
+  renderBoardPanel(byId("boardUnclassified"), unclassified, context.shownNotes, actions);
+  const grid = byId("boardCategoryGrid");
+  grid.replaceChildren();
+  for (const section of categories) {
+    const panel = document.createElement("section");
+    grid.append(panel);
+    renderBoardPanel(panel, section, context.shownNotes, actions);
+  }
+}
 
 export function setUpBoard(): PageView {
-  const view = baseView();
+  const shown = (): NoteRecord[] => visibleNotes(readNotes(), listCategory());
+  const actions: PanelActions = {
+    renderVisible: () => renderBoard(shown(), actions),
+    renderLocalList: () => {
+      if (isBoardBusy()) return;
+      const notes = shown();
+      renderBoard(notes, actions);
+      listStatus(texts.noteCount(notes.length, readQueue().length));
+    },
+    move: (noteId, category, referenceId, after) =>
+      inBackground(() => moveBoardNote(noteId, category, referenceId, after, (notes) => renderBoard(notes, actions))),
+  };
+  const renderNoteList = (notes: NoteRecord[]): void => renderBoard(notes, actions);
+  const view: PageView = {
+    ...baseView(),
+    refreshList: (askForSync) => refreshList(renderNoteList, askForSync),
+    renderNoteList,
+    isEditing: isBoardBusy,
+    applyCategories: (categories) => {
+      if (!Array.isArray(categories) || categories.length === 0) return;
+      setCategoryList(categories.slice(0, 9).map((entry: CategoryConfig) => ({ ...entry })));
+      inBackground(() => view.refreshList(false));
+    },
+  };
   enterListMode();
   document.body.classList.add("board-mode");
   byId("viewerArea").hidden = true;
   byId("titleText").textContent = translate("desktop.allMemos");
   byId<HTMLSelectElement>("viewerCategory").value = "";
+  // The cards' own editors and composers take their Escape first; the rest is the window's.
+  wireListWindow(view, { closables: [] });
   inBackground(() => view.refreshList(false));
-  // Until the board draws panels of its own, Escape has nothing to close first.
-  document.addEventListener("keydown", (event) => void takeEscape(event, []));
   return view;
 }

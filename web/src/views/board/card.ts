@@ -1,0 +1,64 @@
+// One card of the board: a click expands it, a double-click edits it in place, its handle
+// drags it, its button sends it to the trash.
+import { inBackground } from "../../background";
+import { context } from "../../context";
+import { broadcastLocalNotes, type NoteRecord } from "../../store/notes";
+import { expandedNoteIds } from "../rows/expanded";
+import { editNoteInline, isEditingRow } from "../rows/inlineEditor";
+import { deleteButton, noteAttachments, noteText, onSingleClick } from "../rows/noteParts";
+import { trashNote } from "../rows/trashNote";
+import { wireCardDrag } from "./drag";
+
+/** Parts of a card a click or double-click leaves alone. */
+const NOT_THE_CARD = "button, .note-reorder-handle, .note-image-frame";
+
+export interface CardActions {
+  /** Draws the board from the store (after a save or a delete). */
+  renderVisible(): void;
+  /** Draws the board again when nothing holds it (after a cancelled edit). */
+  renderLocalList(): void;
+}
+
+export function renderBoardNote(note: NoteRecord, actions: CardActions): HTMLElement {
+  const card = document.createElement("article");
+  card.className = "viewer-note board-note";
+  card.classList.toggle("expanded", expandedNoteIds.has(note.id));
+  card.dataset.noteId = note.id;
+  card.dataset.category = String(note.category ?? "");
+  const handle = document.createElement("span");
+  handle.className = "note-reorder-handle board-drag-handle";
+  handle.title = "드래그하여 순서 또는 카테고리 변경";
+  wireCardDrag(handle, card, note.id);
+  const remove = deleteButton("메모 삭제");
+  remove.addEventListener("click", (event) => {
+    event.stopPropagation();
+    trashNote(note);
+    // Gone at once, even while a busy composer holds the rest of the board as it is.
+    context.shownNotes = context.shownNotes.filter((shown) => shown.id !== note.id);
+    card.remove();
+    actions.renderVisible();
+    inBackground(broadcastLocalNotes);
+  });
+  card.append(handle, noteText(note), ...noteAttachments(note), remove);
+
+  const cancelClick = onSingleClick(card, NOT_THE_CARD, () => {
+    if (isEditingRow(card)) return;
+    if (card.classList.toggle("expanded")) expandedNoteIds.add(note.id);
+    else expandedNoteIds.delete(note.id);
+  });
+  card.addEventListener("dblclick", (event) => {
+    if ((event.target as Element | null)?.closest(NOT_THE_CARD) || isEditingRow(card)) return;
+    cancelClick();
+    const panel = card.closest<HTMLElement>(".board-panel");
+    if (!panel) return;
+    editNoteInline(card, note, {
+      holder: panel,
+      onCancel: actions.renderLocalList,
+      onSaved: async () => {
+        actions.renderVisible();
+        await broadcastLocalNotes();
+      },
+    });
+  });
+  return card;
+}

@@ -1,0 +1,144 @@
+// The composer of a board panel: "+" opens it, Ctrl+Enter saves a note into the panel's
+// category, Escape empties and closes it; pictures and files wait in its strip.
+import { errorText } from "../../shell";
+import { inBackground } from "../../background";
+import { decorateAttachButton } from "../../composer/attachmentTools";
+import { wireFileDrop } from "../../composer/fileDrop";
+import { attachmentContent, buildNewNote, storeNewNote } from "../../composer/newNote";
+import { addPendingFiles, commitPendingAttachments, revokePreviews, type PendingFile, type PendingImage } from "../../composer/pending";
+import { guardSave } from "../../composer/saveGuard";
+import { renderPendingAttachments } from "../../composer/strip";
+import { broadcastLocalNotes } from "../../store/notes";
+import { normalizeTextStyle } from "../../store/textStyle";
+import { texts } from "../../texts";
+import { listStatus } from "../rows/listStatus";
+
+export interface BoardComposer {
+  textarea: HTMLTextAreaElement;
+  strip: HTMLDivElement;
+  attachRow: HTMLDivElement;
+}
+
+export interface ComposerActions {
+  renderVisible(): void;
+  renderLocalList(): void;
+}
+
+const composerOf = (panel: Element): HTMLTextAreaElement | null => panel.querySelector(":scope > .board-composer");
+const stripOf = (panel: Element): Element | null => panel.querySelector(":scope > .board-attachment-preview");
+
+/** A panel that is open or holds text or attachments. */
+export function isPanelBusy(panel: Element): boolean {
+  return (
+    panel.classList.contains("composing") ||
+    (composerOf(panel)?.value.trim() ?? "") !== "" ||
+    (stripOf(panel)?.children.length ?? 0) > 0
+  );
+}
+
+/** "+": closes the other open composers that hold nothing, then opens or closes this one
+ *  (closing keeps its text and attachments). */
+export function toggleBoardComposer(panel: HTMLElement, actions: ComposerActions): void {
+  for (const other of document.querySelectorAll<HTMLElement>("#boardArea .board-panel.composing")) {
+    if (other !== panel && (composerOf(other)?.value.trim() ?? "") === "" && (stripOf(other)?.children.length ?? 0) === 0) {
+      other.classList.remove("composing");
+    }
+  }
+  if (panel.classList.toggle("composing")) composerOf(panel)?.focus();
+  else actions.renderLocalList();
+}
+
+async function saveBoardComposerNote(
+  category: string,
+  composer: BoardComposer,
+  panel: HTMLElement,
+  images: PendingImage[],
+  files: PendingFile[],
+  actions: ComposerActions,
+): Promise<void> {
+  const text = composer.textarea.value.trim();
+  if (!text && images.length + files.length === 0) return;
+  const note = buildNewNote({
+    category,
+    content: text || attachmentContent(files[0]?.name),
+    imageIds: [],
+    attachmentMeta: {},
+    textStyle: normalizeTextStyle(undefined),
+  });
+  try {
+    await commitPendingAttachments(note, images, files);
+  } catch (error) {
+    listStatus(texts.attachmentSaveFailed(errorText(error)));
+    return;
+  }
+  try {
+    storeNewNote(note);
+  } catch (error) {
+    listStatus(texts.noteSaveFailed(errorText(error)));
+    return;
+  }
+  composer.textarea.value = "";
+  images.length = 0;
+  files.length = 0;
+  composer.strip.replaceChildren();
+  composer.strip.classList.remove("show");
+  panel.classList.remove("composing");
+  actions.renderVisible();
+  await broadcastLocalNotes();
+}
+
+/** Builds a panel's composer, its strip and its attach row, with their handlers. */
+export function boardComposer(panel: HTMLElement, category: string, actions: ComposerActions): BoardComposer {
+  const images: PendingImage[] = [];
+  const files: PendingFile[] = [];
+  const textarea = document.createElement("textarea");
+  textarea.className = "board-composer";
+  textarea.placeholder = "메모 입력 후 Ctrl+Enter";
+  const strip = document.createElement("div");
+  strip.className = "quick-image-preview board-attachment-preview";
+  const attachRow = document.createElement("div");
+  attachRow.className = "board-attachment-row";
+  const button = document.createElement("button");
+  button.type = "button";
+  button.className = "attachment-button";
+  decorateAttachButton(button);
+  const input = document.createElement("input");
+  input.type = "file";
+  input.multiple = true;
+  input.hidden = true;
+  attachRow.append(button, input);
+  const composer = { textarea, strip, attachRow };
+
+  const redraw = (): void => renderPendingAttachments(strip, images, files, redraw);
+  const take = (list: readonly File[]): void => {
+    addPendingFiles(list, images, files);
+    redraw();
+  };
+  const save = guardSave(() => saveBoardComposerNote(category, composer, panel, images, files, actions));
+  button.addEventListener("click", () => input.click());
+  input.addEventListener("change", () => {
+    const chosen = [...(input.files ?? [])];
+    input.value = "";
+    take(chosen);
+    textarea.focus();
+  });
+  wireFileDrop(textarea, { contain: true, onFiles: take });
+  textarea.addEventListener("keydown", (event) => {
+    if (event.key === "Escape") {
+      event.preventDefault();
+      event.stopPropagation();
+      panel.classList.remove("composing");
+      textarea.value = "";
+      revokePreviews(images);
+      images.length = 0;
+      files.length = 0;
+      redraw();
+      actions.renderLocalList();
+    } else if (event.key === "Enter" && (event.ctrlKey || event.metaKey)) {
+      event.preventDefault();
+      event.stopPropagation();
+      inBackground(save);
+    }
+  });
+  return composer;
+}

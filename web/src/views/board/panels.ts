@@ -1,0 +1,62 @@
+// The board's panels: unclassified on the left, one per category in the grid, each with its
+// header, composer and cards.
+import { UNCLASSIFIED } from "../../constants";
+import { translate } from "../../i18n/locale";
+import type { CategoryConfig } from "../../store/categories";
+import { compareNoteOrder, type NoteRecord } from "../../store/notes";
+import { renderBoardNote, type CardActions } from "./card";
+import { boardComposer, toggleBoardComposer } from "./composer";
+import { wireCardDrop } from "./drag";
+
+export interface BoardSection {
+  name: string;
+  color: string;
+  unclassified: boolean;
+}
+
+export function boardSections(categories: readonly CategoryConfig[]): BoardSection[] {
+  return [
+    { name: UNCLASSIFIED, color: "#fff4a8", unclassified: true },
+    ...categories.map((entry) => ({ name: String(entry.name), color: String(entry.color), unclassified: false })),
+  ];
+}
+
+export interface PanelActions extends CardActions {
+  /** A card dropped on the panel's notes. */
+  move(noteId: string, category: string, referenceId: string, after: boolean): void;
+}
+
+function header(panel: HTMLElement, name: string, actions: PanelActions): HTMLElement {
+  const head = document.createElement("header");
+  const title = document.createElement("strong");
+  title.textContent = `<${name}>`;
+  const add = document.createElement("button");
+  add.type = "button";
+  add.textContent = "+";
+  add.title = `${name} 메모 추가`;
+  add.addEventListener("click", () => toggleBoardComposer(panel, actions));
+  head.append(title, add);
+  return head;
+}
+
+/** Empties the panel and fills it with the section's composer and its notes in list order. */
+export function renderBoardPanel(panel: HTMLElement, section: BoardSection, notes: readonly NoteRecord[], actions: PanelActions): void {
+  panel.className = "board-panel";
+  panel.classList.toggle("board-unclassified", section.name === UNCLASSIFIED);
+  panel.style.setProperty("--board-paper", section.color);
+  panel.dataset.category = section.name;
+  const composer = boardComposer(panel, section.name, actions);
+  const cards = document.createElement("div");
+  cards.className = "board-notes";
+  const own = notes.filter((note) => !note.archived && note.category === section.name).sort(compareNoteOrder);
+  if (own.length === 0) {
+    const empty = document.createElement("div");
+    empty.className = "viewer-empty";
+    empty.textContent = translate("desktop.noMemo", "메모 없음");
+    cards.append(empty);
+  } else {
+    cards.append(...own.map((note) => renderBoardNote(note, actions)));
+  }
+  wireCardDrop(cards, panel, (noteId, referenceId, after) => actions.move(noteId, section.name, referenceId, after));
+  panel.replaceChildren(header(panel, section.name, actions), composer.textarea, composer.strip, composer.attachRow, cards);
+}
