@@ -1,0 +1,99 @@
+// The board in the real program, as a user takes it: a note written in the unclassified
+// panel's composer, its card dragged with the real pointer onto category 3's panel, where
+// category 3's post-it window shows it too; after a restart it is still there.
+import { test, describe, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { setTimeout as sleep } from "node:timers/promises";
+
+import { makeProfile, startProgram, waitFor } from "./lib/program.mjs";
+import { storedNotes, typeText } from "./lib/quick_note.mjs";
+import { clickOn, pointer, press, screenCentre, waitVisible } from "./lib/desktop.mjs";
+
+const CONTENT = "board card";
+const THIRD = "카테고리 3";
+const SHORTCUTS = { board: "ctrl+alt+a", "category-3": "ctrl+super+alt+3" };
+
+async function openWindow(program, label) {
+  if ((await program.window(label))?.visible) return;
+  press(SHORTCUTS[label]);
+  await waitVisible(program, label);
+  await program.pageReady(label);
+  await waitFor(() => program.eval(label, 'return document.body.dataset.started === "1";'), { what: `${label}'s start-up` });
+}
+
+async function startedProgram(profile) {
+  const program = await startProgram({ profile });
+  await program.pageReady("main");
+  await waitFor(() => program.eval("main", 'return document.body.dataset.started === "1";'), { what: "main's start-up" });
+  return program;
+}
+
+/** The card texts of a board panel. */
+const panelCards = (program, category) =>
+  program.eval(
+    "board",
+    `return [...document.querySelectorAll('#boardArea .board-panel[data-category=${JSON.stringify(category)}] .board-note > p')].map((p) => p.textContent);`,
+  );
+
+const rowTexts = (program, label) =>
+  program.eval(label, 'return [...document.querySelectorAll("#notesList > .viewer-note > p")].map((p) => p.textContent);');
+
+const shows = (what, read, expected) =>
+  waitFor(async () => JSON.stringify(await read()) === JSON.stringify(expected), { what: `${what} to show ${JSON.stringify(expected)}` });
+
+describe("the board, end to end", () => {
+  let profile;
+  let program;
+
+  before(async () => {
+    profile = makeProfile();
+    program = await startedProgram(profile);
+  });
+  after(() => program?.kill());
+
+  test("a note written in the unclassified panel's composer shows as its card", async () => {
+    await openWindow(program, "category-3");
+    await openWindow(program, "board");
+    await clickOn(program, "board", '#boardArea .board-panel[data-category="미분류"] header button');
+    await waitFor(
+      () => program.eval("board", 'return document.activeElement?.classList.contains("board-composer") && document.hasFocus();'),
+      { what: "the panel's composer to take the focus" },
+    );
+    typeText(CONTENT);
+    press("ctrl+Return");
+    await shows("the unclassified panel", () => panelCards(program, "미분류"), [CONTENT]);
+    await waitFor(async () => (await storedNotes(program)).some((note) => note.content === CONTENT), { what: "the note in the store" });
+  });
+
+  test("its card dragged with the pointer onto category 3's panel moves there and into category 3's window", async () => {
+    const from = await screenCentre(program, "board", "#boardArea .board-note .board-drag-handle");
+    const onto = await screenCentre(program, "board", `#boardArea .board-panel[data-category="${THIRD}"] .board-notes`);
+    pointer("mousemove", String(from.x), String(from.y), "mousedown", "1");
+    for (let step = 1; step <= 12; step += 1) {
+      const x = Math.round(from.x + ((onto.x - from.x) * step) / 12);
+      const y = Math.round(from.y + ((onto.y - from.y) * step) / 12);
+      pointer("mousemove", String(x), String(y));
+      await sleep(40);
+    }
+    await waitFor(() => program.eval("board", 'return document.querySelector(".board-panel.drop-target") !== null;'), {
+      what: "category 3's panel to take the drag",
+    });
+    pointer("mouseup", "1");
+    await shows("category 3's panel", () => panelCards(program, THIRD), [CONTENT]);
+    await shows("the unclassified panel", () => panelCards(program, "미분류"), []);
+    await shows("category 3's window", () => rowTexts(program, "category-3"), [CONTENT]);
+    const [note] = await storedNotes(program);
+    assert.deepEqual([note.category, note.sortOrder, note.revision], [THIRD, 1000, 2]);
+  });
+
+  test("after a restart the note is still in category 3", async () => {
+    await program.exit(0);
+    program = await startedProgram(profile);
+    const [note] = await storedNotes(program);
+    assert.deepEqual([note.content, note.category, note.sortOrder], [CONTENT, THIRD, 1000]);
+    await openWindow(program, "category-3");
+    await shows("category 3's window", () => rowTexts(program, "category-3"), [CONTENT]);
+    await openWindow(program, "board");
+    await shows("category 3's panel", () => panelCards(program, THIRD), [CONTENT]);
+  });
+});
