@@ -1,6 +1,8 @@
 // What the page's wiring needs of the view a window shows, and the list category it shows.
 import { invokeCommand } from "../shell";
-import { context } from "../context";
+import { inBackground } from "../background";
+import { context, setCategoryList } from "../context";
+import type { CategoryConfig } from "../store/categories";
 import type { NoteRecord } from "../store/notes";
 import { fetchServiceCategories } from "../sync/legacy/categories";
 import { syncMode } from "../sync/mode";
@@ -31,7 +33,11 @@ export function baseView(): PageView {
       context.shownNotes = notes.map((note) => ({ ...note }));
     },
     isEditing: () => document.querySelector("#notesList .viewer-note.editing, #boardArea .viewer-note.editing") !== null,
-    applyCategories: () => undefined,
+    applyCategories(categories) {
+      if (!Array.isArray(categories) || categories.length === 0) return;
+      setCategoryList(categories.slice(0, 9).map((entry: CategoryConfig) => ({ ...entry })));
+      if (context.isListWindow) inBackground(() => this.refreshList(false));
+    },
     initCategories: async () => {
       await invokeCommand("set_category_state", { categories: context.categoryList });
       // The script service's list wins at start; a failure keeps the local one.

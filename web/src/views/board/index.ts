@@ -1,10 +1,9 @@
 // The board: every category's notes side by side, each panel with its own composer, cards
 // dragged between and within the panels.
 import { inBackground } from "../../background";
-import { context, setCategoryList } from "../../context";
+import { context } from "../../context";
 import { byId } from "../../dom";
 import { translate } from "../../i18n/locale";
-import type { CategoryConfig } from "../../store/categories";
 import { readNotes, visibleNotes, type NoteRecord } from "../../store/notes";
 import { readQueue } from "../../store/queue";
 import { texts } from "../../texts";
@@ -61,11 +60,6 @@ export function setUpBoard(): PageView {
     refreshList: (askForSync) => refreshList(renderNoteList, askForSync),
     renderNoteList,
     isEditing: isBoardBusy,
-    applyCategories: (categories) => {
-      if (!Array.isArray(categories) || categories.length === 0) return;
-      setCategoryList(categories.slice(0, 9).map((entry: CategoryConfig) => ({ ...entry })));
-      inBackground(() => view.refreshList(false));
-    },
   };
   enterListMode();
   document.body.classList.add("board-mode");
