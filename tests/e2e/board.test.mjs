@@ -7,7 +7,7 @@ import { setTimeout as sleep } from "node:timers/promises";
 
 import { makeProfile, startProgram, waitFor } from "./lib/program.mjs";
 import { storedNotes, typeText } from "./lib/quick_note.mjs";
-import { clickOn, pointer, press, screenCentre, waitVisible } from "./lib/desktop.mjs";
+import { clickOn, pointer, press, screenCentre, shellOp, waitVisible } from "./lib/desktop.mjs";
 
 const CONTENT = "board card";
 const THIRD = "카테고리 3";
@@ -53,6 +53,10 @@ describe("the board, end to end", () => {
 
   test("a note written in the unclassified panel's composer shows as its card", async () => {
     await openWindow(program, "category-3");
+    // Every window keeps above the others, so category 3's may cover the board: it goes to the
+    // bottom left, clear of the drag.
+    const size = await shellOp(program, "category-3", "outerSize");
+    await shellOp(program, "category-3", "setPosition", { x: 20, y: 1060 - size.height });
     await openWindow(program, "board");
     await clickOn(program, "board", '#boardArea .board-panel[data-category="미분류"] header button');
     await waitFor(
@@ -68,12 +72,16 @@ describe("the board, end to end", () => {
   test("its card dragged with the pointer onto category 3's panel moves there and into category 3's window", async () => {
     const from = await screenCentre(program, "board", "#boardArea .board-note .board-drag-handle");
     const onto = await screenCentre(program, "board", `#boardArea .board-panel[data-category="${THIRD}"] .board-notes`);
-    pointer("mousemove", String(from.x), String(from.y), "mousedown", "1");
-    for (let step = 1; step <= 12; step += 1) {
-      const x = Math.round(from.x + ((onto.x - from.x) * step) / 12);
-      const y = Math.round(from.y + ((onto.y - from.y) * step) / 12);
+    pointer("mousemove", String(from.x), String(from.y));
+    await sleep(200);
+    pointer("mousedown", "1");
+    await sleep(200);
+    // Small steps, as a hand moves: the web view starts the drag past its threshold.
+    for (let step = 1; step <= 20; step += 1) {
+      const x = Math.round(from.x + ((onto.x - from.x) * step) / 20);
+      const y = Math.round(from.y + ((onto.y - from.y) * step) / 20);
       pointer("mousemove", String(x), String(y));
-      await sleep(40);
+      await sleep(60);
     }
     await waitFor(() => program.eval("board", 'return document.querySelector(".board-panel.drop-target") !== null;'), {
       what: "category 3's panel to take the drag",
