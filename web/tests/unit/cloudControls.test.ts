@@ -102,7 +102,9 @@ describe("connecting an account", () => {
     expect(openExternalUrl).toHaveBeenCalledWith("http://127.0.0.1:9/auth/v1/authorize?x=1");
     const [registration] = await backend.requests("function-register");
     expect(JSON.parse(registration.body).providerRefreshToken).toMatch(/^google-refresh-/);
-    expect(loadCloudSession()).not.toHaveProperty("provider_refresh_token");
+    const sessionWrites = storing.mock.calls.filter(([key]) => key === CLOUD_SESSION_KEY).map(([, value]) => value);
+    expect(sessionWrites.length).toBeGreaterThan(0);
+    for (const written of sessionWrites) expect(written).not.toContain("provider_refresh_token");
     const [file] = await drive.files();
     expect(JSON.parse(file.content).notes.map((n: { id: string }) => n.id)).toEqual(["here before"]);
     expect(accountShown()).toEqual({ line: "Google 계정 연결 및 기존 PC 메모 합치기가 완료됐습니다.", connect: "계정 다시 연결", syncNow: true, logout: true });

@@ -232,6 +232,7 @@ describe("uploading what Drive lacks", () => {
   const local = new Map<string, { mimeType: string; dataBase64: string }>([
     ["image-a", { mimeType: "image/png", dataBase64: btoa("png bytes") }],
     ["file-b", { mimeType: "application/pdf", dataBase64: btoa("pdf bytes") }],
+    ["file-huge", { mimeType: "application/zip", dataBase64: btoa("x".repeat(10_485_761)) }],
   ]);
   beforeEach(() => {
     invokeCommand.mockImplementation(async (name: string, args?: Record<string, unknown>) =>
@@ -274,6 +275,13 @@ describe("uploading what Drive lacks", () => {
     const notes = readNotes();
     expect(notes.map((n) => n.content)).toEqual(["n1", "edited meanwhile", "new meanwhile"]);
     expect(notes[0].imageRefs[0]).toMatchObject({ localId: "image-a", appData: true });
+  });
+
+  it("leaves an attachment Drive would refuse for its size on this computer and goes on", async () => {
+    writeNotes([note("n1", { imageIds: ["file-huge", "image-a"] })]);
+    expect(await uploadMissingAttachments()).toBe(true);
+    expect(readNotes()[0].imageRefs.map((ref) => ref.localId)).toEqual(["image-a"]);
+    expect(await backend.requests("function-attachmentTicket")).toHaveLength(1);
   });
 
   it("writes nothing when an upload fails", async () => {

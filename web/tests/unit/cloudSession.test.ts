@@ -91,6 +91,27 @@ describe("refreshing the login", () => {
     expect(loadCloudSession() !== null).toBe(kept);
   });
 
+  it.each([
+    { name: "disconnected stays disconnected", meanwhile: (): void => storage.removeItem(CLOUD_SESSION_KEY), kept: null },
+    {
+      name: "connected again keeps the newer login",
+      meanwhile: (): void => void storeCloudSession({ access_token: "newer", refresh_token: "newer-refresh" }),
+      kept: "newer",
+    },
+  ])("a login $name while its refresh was on its way", async ({ meanwhile, kept }) => {
+    const login = await connected();
+    await backend.script("token-refresh", { hold: "refresh" });
+    const outcome = refreshCloudSession(login as never).then(
+      (session) => session.access_token,
+      (error: Error) => error.message,
+    );
+    await vi.waitFor(async () => expect(await backend.requests("token-refresh")).toHaveLength(1));
+    meanwhile();
+    await backend.release("refresh");
+    expect(await outcome).toBe(kept ?? "Google 계정 연결이 필요합니다.");
+    expect(loadCloudSession()?.access_token ?? null).toBe(kept);
+  });
+
   it("fails with the parse error for a reply that is not JSON, and keeps the login", async () => {
     const login = await connected();
     await backend.script("token-refresh", { status: 200, body: "<html>" });

@@ -21,8 +21,11 @@ export interface AttachmentInfo {
   kind: string;
 }
 
+/** Drive takes attachments of 1 byte to 10 MB. */
+const fitsDrive = (blob: Blob): boolean => blob.size > 0 && blob.size <= ATTACHMENT_LIMIT;
+
 export async function uploadDriveAttachment(blob: Blob, info: AttachmentInfo): Promise<ImageRef> {
-  if (blob.size === 0 || blob.size > ATTACHMENT_LIMIT) throw new Error(texts.attachmentTooLarge());
+  if (!fitsDrive(blob)) throw new Error(texts.attachmentTooLarge());
   await callDriveFunction("attachmentTicket", { bytes: blob.size });
   const localId = info.localId.slice(0, ID_LIMIT);
   const name = info.name.replace(/[\r\n]/g, " ").slice(0, NAME_LIMIT);
@@ -68,8 +71,9 @@ function attachmentInfo(note: NoteRecord, id: string, blob: Blob): AttachmentInf
 
 /**
  * Uploads every attachment of the store that has no Drive copy yet and whose bytes are on
- * this computer. The new references are written into the store as it is after the uploads,
- * only into the notes they belong to, so edits made meanwhile in any window stay.
+ * this computer, in a size Drive takes. The new references are written into the store as it
+ * is after the uploads, only into the notes they belong to, so edits made meanwhile in any
+ * window stay.
  */
 export async function uploadMissingAttachments(): Promise<boolean> {
   const uploaded = new Map<string, ImageRef[]>(); // note id -> new references
@@ -78,7 +82,9 @@ export async function uploadMissingAttachments(): Promise<boolean> {
     for (const id of note.imageIds) {
       if (working.some((ref) => ref?.localId === id && ref.appData)) continue;
       const blob = await loadAttachment(id);
-      if (!blob) continue;
+      // One Drive would refuse for its size (an empty file) stays on this computer only, like
+      // one whose bytes are elsewhere: it must not stop every later synchronisation.
+      if (!blob || !fitsDrive(blob)) continue;
       const ref = await uploadDriveAttachment(blob, attachmentInfo(note, id, blob));
       putRef(working, { ...ref, appData: true });
       uploaded.set(note.id, [...(uploaded.get(note.id) ?? []), ref]);

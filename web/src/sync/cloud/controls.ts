@@ -32,20 +32,12 @@ export async function connectGoogleAccount(): Promise<void> {
   try {
     const { url } = await invokeCommand<{ url: string }>("cloud_begin_login");
     await openExternalUrl(url);
-    const login = await invokeCommand<Record<string, unknown>>("cloud_finish_login");
+    const { provider_refresh_token: providerRefreshToken, ...login } = await invokeCommand<Record<string, unknown>>("cloud_finish_login");
     // The copy is taken before the login is stored, so no window's first pass runs without it.
     saveMigrationBackup();
+    // The Google refresh token goes to the backend, which keeps it; it is never stored here.
     storeCloudSession(login);
-    if (login.provider_refresh_token) {
-      await callDriveFunction("register", { providerRefreshToken: login.provider_refresh_token });
-      // Once the backend keeps it, the Google refresh token has no business on this computer.
-      const stored = loadCloudSession();
-      if (stored) {
-        const kept: Record<string, unknown> = { ...stored };
-        delete kept.provider_refresh_token;
-        storeCloudSession(kept);
-      }
-    }
+    if (providerRefreshToken) await callDriveFunction("register", { providerRefreshToken });
     if (!(await runCloudSync(INTERACTIVE))) throw new Error(texts.connectMergeFailed());
     renderCloudAccount(texts.connectDoneLine());
     const status = element("statusText");

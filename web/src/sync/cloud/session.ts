@@ -16,7 +16,6 @@ export interface CloudSession {
   expires_in?: number;
   provider_token?: string;
   provider_token_expires_at?: number;
-  provider_refresh_token?: string;
   user?: { id?: unknown; email?: unknown };
   [field: string]: unknown;
 }
@@ -78,7 +77,14 @@ async function requestRefresh(login: CloudSession, refreshToken: string): Promis
     body: JSON.stringify({ refresh_token: refreshToken }),
   });
   const reply = JSON.parse(await response.text()) as Login | null;
-  if (response.ok) return storeCloudSession({ ...login, ...reply });
+  if (response.ok) {
+    // The renewed login replaces only the one it renews: a login disconnected meanwhile
+    // stays gone, and one another window renewed or replaced meanwhile is the one to use.
+    const stored = loadCloudSession();
+    if (!stored) throw new Error(texts.cloudLoginNeeded());
+    if (stored.refresh_token !== refreshToken) return stored;
+    return storeCloudSession({ ...stored, ...reply });
+  }
   const message = [reply?.msg, reply?.error_description].find((text) => typeof text === "string" && text !== "");
   const text = typeof message === "string" ? message : texts.cloudRefreshFailed();
   if (!/refresh token/i.test(text)) throw new Error(text);
