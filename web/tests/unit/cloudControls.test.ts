@@ -215,6 +215,18 @@ describe("main's answer to a board's sync request", () => {
     expect(answer.notes).toEqual(readNotes());
   });
 
+  it("answers two boards asking at once from one pass, each with its own id", async () => {
+    const login = await signIn();
+    await register(login);
+    storeCloudSession(login);
+    writeNotes([note("a")]);
+    enqueueOperation(newOperation("create", note("a") as never));
+    await Promise.all([controls.answerBoardSyncRequest("first"), controls.answerBoardSyncRequest("second")]);
+    const ids = answers().map((answer) => `${answer.requestId}:${answer.success}`);
+    expect(ids.sort()).toEqual(["first:true", "second:true"]);
+    expect(await backend.requests("function-mutationTicket")).toHaveLength(1);
+  });
+
   it("answers a failed pass with the last error", async () => {
     storeCloudSession({ access_token: "not-a-token", refresh_token: "x" });
     writeNotes([note("a")]);

@@ -209,6 +209,26 @@ describe("edits made while a pass runs", () => {
     expect(readQueue()).toHaveLength(4);
   });
 
+  it("abandon an attempt granted the server lock too late to write in time, and try again", async () => {
+    saveLocally(note("a"));
+    await runCloudSync();
+    saveLocally(note("b"));
+    const real = Date.now.bind(Date);
+    let offset = 0;
+    vi.spyOn(Date, "now").mockImplementation(() => real() + offset);
+    const count = async (route: string, from: typeof backend | typeof drive = backend) => (await from.requests(route)).length;
+    const [tickets, acquires, updates] = [await count("function-mutationTicket"), await count("rpc-acquire"), await count("update", drive)];
+    await backend.script("rpc-acquire", { hold: "grant" });
+    const passing = runCloudSync();
+    await vi.waitFor(async () => expect(await count("rpc-acquire")).toBe(acquires + 1));
+    offset = 60_001; // the grant arrives after the lock's write window
+    await backend.release("grant");
+    expect(await passing).toBe(true);
+    expect(await count("function-mutationTicket")).toBe(tickets + 2);
+    expect(await count("update", drive)).toBe(updates + 1);
+    expect(contents((await remote()).notes)).toEqual(["a", "b"]);
+  });
+
   it("keep a category change saved after the merge marked as changed", async () => {
     storage.setItem(CATEGORY_DIRTY_KEY, "1");
     const changed = [{ slot: 1, name: "나중에 바꿈", color: "#123456" }];
