@@ -70,28 +70,23 @@ export function expiresSoon(session: CloudSession): boolean {
 // One refresh per refresh token at a time in this window; later callers share its outcome.
 const refreshing = new Map<string, Promise<CloudSession>>();
 
-async function requestRefresh(login: CloudSession, refreshToken: string): Promise<CloudSession> {
+async function requestRefresh(refreshToken: string): Promise<CloudSession> {
   const response = await fetch(`${BACKEND_URL}/auth/v1/token?grant_type=refresh_token`, {
     method: "POST",
     headers: { apikey: BACKEND_KEY, "Content-Type": "application/json" },
     body: JSON.stringify({ refresh_token: refreshToken }),
   });
   const reply = JSON.parse(await response.text()) as Login | null;
-  if (response.ok) {
-    // The renewed login replaces only the one it renews: a login disconnected meanwhile
-    // stays gone, and one another window renewed or replaced meanwhile is the one to use.
-    const stored = loadCloudSession();
-    if (!stored) throw new Error(texts.cloudLoginNeeded());
-    if (stored.refresh_token !== refreshToken) return stored;
-    return storeCloudSession({ ...stored, ...reply });
-  }
+  // The answer concerns only the login it renews: a login disconnected meanwhile stays
+  // gone, and one that another window renewed (a refresh token is used up by its first
+  // refresh) or connected meanwhile is stored now and is the one to go on with.
+  const stored = loadCloudSession();
+  if (!stored) throw new Error(texts.cloudLoginNeeded());
+  if (stored.refresh_token !== refreshToken) return stored;
+  if (response.ok) return storeCloudSession({ ...stored, ...reply });
   const message = [reply?.msg, reply?.error_description].find((text) => typeof text === "string" && text !== "");
   const text = typeof message === "string" ? message : texts.cloudRefreshFailed();
   if (!/refresh token/i.test(text)) throw new Error(text);
-  // A refresh token is used up by its first refresh: when another window refreshed first,
-  // its login is stored now and is the one to go on with.
-  const stored = loadCloudSession();
-  if (stored && stored.refresh_token !== refreshToken) return stored;
   removeCloudSession();
   renderCloudAccount(texts.cloudLoginExpiredLine());
   throw new Error(texts.cloudLoginExpired());
@@ -102,7 +97,7 @@ export function refreshCloudSession(login: CloudSession): Promise<CloudSession> 
   if (typeof refreshToken !== "string" || refreshToken === "") return Promise.reject(new Error(texts.cloudReconnectNeeded()));
   let pending = refreshing.get(refreshToken);
   if (!pending) {
-    pending = requestRefresh(login, refreshToken).finally(() => refreshing.delete(refreshToken));
+    pending = requestRefresh(refreshToken).finally(() => refreshing.delete(refreshToken));
     refreshing.set(refreshToken, pending);
   }
   return pending;
