@@ -3,6 +3,8 @@
 // file; then notes travelling both ways, the board's sync button and the disconnection.
 import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
 
 import { cloudProfile, startCloudStandins, STANDIN_PROGRAM } from "./lib/cloud.mjs";
 import { clickOn, press } from "./lib/desktop.mjs";
@@ -80,13 +82,21 @@ describe("a Google account on this computer", () => {
     await waitFor(async () => (await queued()) === 0, { what: "the queue to empty" });
   });
 
-  test("another device's note arrives in the viewer and the post-it window, through a new Drive token", async () => {
+  test("another device's note arrives in the viewer and the post-it window, through a new Drive token, its picture kept here", async () => {
     await program.open("unclassified");
     await program.pageReady("unclassified");
     await started(program, "unclassified");
+    const picture = await standins.drive.create("plumquill-attachment-image-phone-1", "phone picture bytes", "image/png");
     const file = await dataFile();
     const snapshot = JSON.parse(file.content);
-    snapshot.notes.push({ ...snapshot.notes[0], id: "phone-note-1", content: "written on the phone", revision: 1 });
+    snapshot.notes.push({
+      ...snapshot.notes[0],
+      id: "phone-note-1",
+      content: "written on the phone",
+      revision: 1,
+      imageIds: ["image-phone-1"],
+      imageRefs: [{ localId: "image-phone-1", driveFileId: picture.id, mimeType: "image/png", name: "phone.png", kind: "image", size: 19, appData: true }],
+    });
     await standins.drive.write(file.id, snapshot);
     // Drive refuses the sign-in's token: the page asks the backend for Drive access and goes on.
     await standins.drive.rules({ route: "get", reply: { status: 401, json: { error: { code: 401, message: "Invalid Credentials" } } } });
@@ -99,6 +109,9 @@ describe("a Google account on this computer", () => {
     for (const label of ["viewer", "unclassified"]) {
       await waitFor(async () => (await rowTexts(program, label)).includes("written on the phone"), { what: `${label} to list the phone's note` });
     }
+    // The picture frame brought the attachment from Drive and stored it on this computer.
+    const stored = path.join(profile.home, ".tovan-ril", "attachments", "image-phone-1.bin");
+    await waitFor(() => fs.existsSync(stored) && fs.readFileSync(stored, "utf8") === "phone picture bytes", { what: "the picture stored here" });
   });
 
   test("a note deleted and purged here leaves Drive and stays gone", async () => {

@@ -59,6 +59,7 @@ export async function startCloudStandins() {
     drive: {
       requests: requests(driveUrl),
       files: () => control(driveUrl, "GET", "files"),
+      create: (name, content, mimeType) => control(driveUrl, "POST", "files", { name, content, mimeType }),
       rules: (...rules) => control(driveUrl, "POST", "rules", { rules }),
       write: (id, content) => control(driveUrl, "PUT", `files/${encodeURIComponent(id)}`, { content }),
     },
