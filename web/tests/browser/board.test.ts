@@ -4,6 +4,7 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { closeBrowser, openHarness, type Harness } from "./support/browser";
 import { emitFrom, note, seed, storedNotes, storedQueue, textOf } from "./listSupport";
+import { deliverFiles } from "./quickSupport";
 
 let harness: Harness;
 let board: Page;
@@ -266,6 +267,37 @@ describe("panel composers", () => {
     expect((await storedQueue(board)).filter((operation) => operation.kind === "create")).toHaveLength(1);
   });
 
+  const stripItems = (name: string) =>
+    board.evaluate((selector) => document.querySelector(selector)!.children.length, `${panel(name)} .board-attachment-preview`);
+
+  it("files dropped on a composer wait in its strip and keep it open; Escape drops them", async () => {
+    await seed(board, []);
+    await board.click(`${panel("카테고리 2")} header button`);
+    expect(await deliverFiles(board, composer("카테고리 2"), [{ name: "a.png", type: "image/png" }, { name: "b.pdf", type: "application/pdf" }])).toBe(true);
+    expect(await stripItems("카테고리 2")).toBe(2);
+    await board.click(`${panel("수학")} header button`);
+    expect([await composing("카테고리 2"), await composing("수학")]).toEqual([true, true]);
+    await board.press(composer("카테고리 2"), "Escape");
+    expect([await composing("카테고리 2"), await stripItems("카테고리 2")]).toEqual([false, 0]);
+    await board.press(composer("수학"), "Escape");
+    expect(await storedNotes(board)).toEqual([]);
+  });
+
+  it("an attachment that cannot be stored writes nothing and keeps the composer as it was", async () => {
+    await seed(board, []);
+    harness.fake.handle("save_local_attachment", () => {
+      throw "디스크 공간이 부족합니다.";
+    });
+    await board.click(`${panel("미분류")} header button`);
+    await board.fill(composer("미분류"), "지켜야 할 글");
+    await deliverFiles(board, composer("미분류"), [{ name: "a.png", type: "image/png" }]);
+    await board.press(composer("미분류"), "Control+Enter");
+    await expect.poll(() => textOf(board, "#viewerStatus")).toBe("첨부 저장 실패: 디스크 공간이 부족합니다.");
+    expect([await composing("미분류"), await board.inputValue(composer("미분류")), await stripItems("미분류")]).toEqual([true, "지켜야 할 글", 1]);
+    expect(await storedNotes(board)).toEqual([]);
+    expect(await storedQueue(board)).toEqual([]);
+  });
+
   it("a busy composer holds another window's notes off until it is dropped", async () => {
     await seed(board, [note("b1")]);
     await board.click(`${panel("미분류")} header button`);
@@ -378,6 +410,36 @@ describe("card drags", () => {
     }, `${panel("카테고리 2")} .board-notes`);
     expect(accepted).toBe(false);
     expect(await storedQueue(board)).toEqual([]);
+  });
+});
+
+describe("board keys", () => {
+  const hides = () => harness.fake.callsOf("hide_window", "board").length;
+
+  it("Escape closes a composer or a card edit first; with nothing open it dismisses the board", async () => {
+    await seed(board, [note("s1")]);
+    harness.fake.calls.length = 0;
+    await board.click(`${panel("미분류")} header button`);
+    await board.keyboard.press("Escape");
+    await board.dblclick(`${card("s1")} p`);
+    await board.keyboard.press("Escape");
+    expect(await classesOf(board, card("s1"))).not.toContain("editing");
+    expect(hides()).toBe(0);
+    await board.click("#titleText");
+    await board.keyboard.press("Escape");
+    await expect.poll(hides).toBe(1);
+  });
+
+  it("Ctrl+Z outside a text field takes the last delete back", async () => {
+    await seed(board, [note("z1"), note("z2", { sortOrder: 1 })]);
+    await board.hover(card("z1"));
+    await board.click(`${card("z1")} .note-delete`);
+    expect(await cardsOf(board, "미분류")).toEqual(["z2"]);
+    await board.click("#titleText");
+    await board.keyboard.press("Control+z");
+    await expect.poll(() => cardsOf(board, "미분류")).toEqual(["z1", "z2"]);
+    expect((await storedNotes(board)).find((item) => item.id === "z1")).toMatchObject({ archived: false, revision: 3 });
+    expect((await storedQueue(board)).map((operation) => operation.kind)).toEqual(["delete", "restore"]);
   });
 });
 

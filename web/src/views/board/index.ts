@@ -43,6 +43,7 @@ function renderBoard(notes: NoteRecord[], actions: PanelActions): void {
 
 export function setUpBoard(): PageView {
   const shown = (): NoteRecord[] => visibleNotes(readNotes(), listCategory());
+  const renderNoteList = (notes: NoteRecord[]): void => renderBoard(notes, actions);
   const actions: PanelActions = {
     renderVisible: () => renderBoard(shown(), actions),
     renderLocalList: () => {
@@ -51,10 +52,8 @@ export function setUpBoard(): PageView {
       renderBoard(notes, actions);
       listStatus(texts.noteCount(notes.length, readQueue().length));
     },
-    move: (noteId, category, referenceId, after) =>
-      inBackground(() => moveBoardNote(noteId, category, referenceId, after, (notes) => renderBoard(notes, actions))),
+    move: (noteId, category, referenceId, after) => inBackground(() => moveBoardNote(noteId, category, referenceId, after, renderNoteList)),
   };
-  const renderNoteList = (notes: NoteRecord[]): void => renderBoard(notes, actions);
   const view: PageView = {
     ...baseView(),
     refreshList: (askForSync) => refreshList(renderNoteList, askForSync),
