@@ -150,21 +150,26 @@ describe("a Google account on this computer", () => {
     assert.ok(await gone());
   });
 
-  test("the board's sync button runs a pass in main and shows its outcome", async () => {
+  test("the sync button of the board and of a post-it window runs a pass in main and shows its outcome", async () => {
     await program.open("board");
     await program.pageReady("board");
     await started(program, "board");
-    await waitFor(async () => !(await program.eval("board", 'return document.getElementById("boardSyncButton").disabled;')), {
-      what: "the board's sync button to be ready",
-    });
-    const passes = (await standins.drive.requests("get")).length;
-    await clickOn(program, "board", "#boardSyncButton");
-    await waitFor(async () => (await program.eval("board", 'return document.querySelector("#boardSyncButton .board-sync-label").textContent;')) === "완료", {
-      timeout: 60_000,
-      what: "the board's sync result",
-    });
-    assert.equal(await program.eval("board", 'return document.getElementById("boardSyncButton").title;'), "PC와 모바일 메모를 동기화했습니다.");
-    assert.ok((await standins.drive.requests("get")).length > passes, "main opened the data file");
+    for (const label of ["board", "unclassified"]) {
+      if (label === "unclassified") {
+        await program.hide("board");
+        await program.show("unclassified");
+      }
+      const button = (property) => program.eval(label, `return document.getElementById("boardSyncButton").${property};`);
+      await waitFor(async () => !(await button("disabled")) && !(await button("hidden")), { what: `${label}'s sync button to be ready` });
+      const passes = (await standins.drive.requests("get")).length;
+      await clickOn(program, label, "#boardSyncButton");
+      await waitFor(async () => (await program.eval(label, 'return document.querySelector("#boardSyncButton .board-sync-label").textContent;')) === "완료", {
+        timeout: 60_000,
+        what: `${label}'s sync result`,
+      });
+      assert.equal(await button("title"), "PC와 모바일 메모를 동기화했습니다.");
+      assert.ok((await standins.drive.requests("get")).length > passes, `main opened the data file for ${label}`);
+    }
   });
 
   test("disconnecting leaves the notes on this computer", async () => {
