@@ -1,6 +1,7 @@
 // The Google account, end to end in the program built against the cloud stand-ins: the
 // browser sign-in through the desktop's URL opener, the session, Drive access and the data
-// file; then notes travelling both ways, the sync buttons of the board and a post-it window, and the disconnection.
+// file; then notes travelling both ways, the sync buttons of the board and a post-it window,
+// and the disconnection.
 import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
