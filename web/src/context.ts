@@ -16,6 +16,8 @@ export interface PageContext {
   windowReady: boolean;
   /** Copies of the notes the list or board shows now. */
   shownNotes: NoteRecord[];
+  /** A line the quick window shows in place of its save hint: notes that did not fit. */
+  quickNotice: string;
 }
 
 export const context: PageContext = {
@@ -30,6 +32,7 @@ export const context: PageContext = {
   isBanner: false,
   windowReady: false,
   shownNotes: [],
+  quickNotice: "",
 };
 
 function categoryNames(categories: readonly CategoryConfig[]): Map<string, string> {

@@ -25,9 +25,9 @@ async function listen(event: string, handler: EventHandler): Promise<boolean> {
 }
 
 function onNotesChanged(payload: unknown, view: PageView): void {
-  const notes = (payload as { notes?: unknown } | null)?.notes;
+  const { notes, revision } = (payload ?? {}) as { notes?: unknown; revision?: unknown };
   const given = Array.isArray(notes) ? (notes as NoteRecord[]) : null;
-  if (given) adoptNotes(given);
+  if (given) adoptNotes(given, revision);
   if (!context.isListWindow || view.isEditing()) return;
   const shown = visibleNotes(given ?? readNotes(), listCategory());
   view.renderNoteList(shown);
@@ -111,8 +111,12 @@ function ignore(step: () => void): void {
 }
 
 async function restoreLocalBackup(): Promise<void> {
-  const { categories } = await restoreFromLocalBackup();
+  const { categories, unfitted } = await restoreFromLocalBackup();
   if (categories) setCategoryList(categories);
+  if (unfitted) {
+    context.quickNotice = texts.backupDidNotFit(unfitted.count, unfitted.path);
+    byId("statusText").textContent = context.quickNotice;
+  }
 }
 
 async function startMain(): Promise<void> {

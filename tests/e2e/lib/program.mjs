@@ -222,6 +222,25 @@ export class Program {
     return status;
   }
 
+  /** The program and WebKit's processes below it, to end together with `crash`. */
+  processTree() {
+    return [this.pid, ...descendants(this.pid).map((p) => p.pid)];
+  }
+
+  /** Kills every process of `tree` (`processTree`) at once, as a power cut ends them: none
+   *  gets to write what it still holds, local storage included. */
+  async crash(tree = this.processTree()) {
+    for (const pid of tree) {
+      try {
+        process.kill(pid, "SIGKILL");
+      } catch {
+        // gone already
+      }
+    }
+    await this.exited;
+    this.connection?.destroy();
+  }
+
   async kill() {
     if (this.child.exitCode === null && this.child.signalCode === null) {
       const helpers = descendants(this.pid).map((p) => p.pid);

@@ -4,6 +4,7 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 
+import { press } from "./desktop.mjs";
 import { waitFor } from "./program.mjs";
 
 const xdotool = (...args) => execFileSync("xdotool", args, { encoding: "utf8" });
@@ -126,3 +127,19 @@ export async function quickInputFocused(program, { label = "main", ...options } 
 /** The notes the page's store holds in `main`. */
 export const storedNotes = (program) =>
   program.eval("main", 'return JSON.parse(localStorage.getItem("plumquill-notes-store-v1") ?? "[]");');
+
+/** The status line of the quick area of `label`. */
+export const quickStatus = (program, label = "main") =>
+  program.eval(label, 'return document.getElementById("statusText").textContent;');
+
+/** A quick note as a user saves it: the global shortcut, the text typed, Ctrl+Enter, until the
+ *  status line says "저장됨" (watched closely, so what follows starts right after it shows). */
+export async function saveQuickNote(program, text, options = {}) {
+  await watchQuickFocus(program);
+  press("ctrl+alt+n");
+  await quickInputFocused(program, options);
+  typeText(text);
+  await waitFor(async () => (await quickText(program)) === text, { ...options, what: "the typed text" });
+  press("ctrl+Return");
+  await waitFor(async () => (await quickStatus(program)).startsWith("저장됨"), { ...options, interval: 1, what: "저장됨" });
+}

@@ -1,5 +1,6 @@
 // A new note from a composer: its record, then the store and the queue together.
 import { newNoteId } from "../store/ids";
+import { writePendingBackup } from "../store/backup";
 import { readNotes, writeNotes, type AttachmentMeta, type NoteRecord } from "../store/notes";
 import { enqueueOperation, newOperation } from "../store/queue";
 import type { TextStyle } from "../store/textStyle";
@@ -31,9 +32,10 @@ export function buildNewNote(fields: NewNoteFields, now = new Date()): NoteRecor
   } as unknown as NoteRecord;
 }
 
-/** Writes the note in front of the store and queues its "create". When the queue cannot
- *  be written the store is put back, so a failed save leaves no unsynchronised note. */
-export function storeNewNote(note: NoteRecord): void {
+/** Writes the note in front of the store, queues its "create" and writes the backup at
+ *  once. When the queue cannot be written the store is put back, so a failed save leaves no
+ *  unsynchronised note. */
+export async function storeNewNote(note: NoteRecord): Promise<void> {
   const before = readNotes();
   writeNotes([note, ...before]);
   try {
@@ -42,6 +44,7 @@ export function storeNewNote(note: NoteRecord): void {
     writeNotes(before);
     throw error;
   }
+  await writePendingBackup();
 }
 
 /** The content of a note that has no text: the first file's name, else a photo note. */

@@ -2,7 +2,9 @@
 // all windows. Nothing is cached: every read parses the key again, so a window always sees
 // what the last writer in any window stored.
 import { emitEvent } from "../shell";
+import { texts } from "../texts";
 import { scheduleLocalBackup } from "./backup";
+import { sameJson } from "./sameJson";
 import { readJson } from "./storage";
 import { normalizeTextStyle, type TextStyle } from "./textStyle";
 
@@ -85,11 +87,21 @@ function nextRevision(): string {
   return String(Number.isFinite(value) ? value + 1 : 1);
 }
 
+/** A full storage said in words a user can act on; other failures as they are. */
+function storageFailure(error: unknown): unknown {
+  const full = error instanceof DOMException && error.name === "QuotaExceededError";
+  return full ? new Error(texts.notesDoNotFit()) : error;
+}
+
 /** Stores the notes text and moves the revision; a failed write leaves both as they were.
  *  Schedules no backup (a restore stores what came from the backup). */
 export function storeNotesText(text: string): void {
   const previous = localStorage.getItem(STORE_KEY);
-  localStorage.setItem(STORE_KEY, text);
+  try {
+    localStorage.setItem(STORE_KEY, text);
+  } catch (error) {
+    throw storageFailure(error);
+  }
   try {
     localStorage.setItem(REVISION_KEY, nextRevision());
   } catch (error) {
@@ -100,7 +112,7 @@ export function storeNotesText(text: string): void {
       // The new notes stay stored: make the change visible to running synchronisations.
       localStorage.removeItem(REVISION_KEY);
     }
-    throw error;
+    throw storageFailure(error);
   }
 }
 
@@ -110,9 +122,12 @@ export function writeNotes(notes: unknown[]): void {
   scheduleLocalBackup(notes);
 }
 
-/** Stores notes another window sent, unless they equal the store (then the revision stays). */
-export function adoptNotes(notes: NoteRecord[]): void {
-  if (JSON.stringify(notes) !== JSON.stringify(readNotes())) writeNotes(notes);
+/** Stores notes another window sent, unless the store holds the same notes (then the
+ *  revision stays and no backup is written). `revision` is the store revision they were sent
+ *  at: every window shares the store, so at that revision it is the very store they came from. */
+export function adoptNotes(notes: NoteRecord[], revision?: unknown): void {
+  if (revision !== undefined && revision === storeRevision()) return;
+  if (!sameJson(notes.map(withDefaults), readNotes())) writeNotes(notes);
 }
 
 export function patchNote(id: string, fields: Partial<NoteRecord>): void {
@@ -123,8 +138,9 @@ export function patchNote(id: string, fields: Partial<NoteRecord>): void {
   writeNotes(notes);
 }
 
-export async function broadcastLocalNotes(): Promise<void> {
-  await emitEvent("notes-local-changed", { notes: readNotes() });
+/** Tells every window the store changed: its notes and the revision they are at. */
+export async function broadcastLocalNotes(notes: NoteRecord[] = readNotes()): Promise<void> {
+  await emitEvent("notes-local-changed", { notes, revision: storeRevision() });
 }
 
 function orderText(note: NoteRecord): string {

@@ -14,7 +14,7 @@ function settingsShown(): boolean {
 export function focusQuickInput(): void {
   if (context.isListWindow || !context.windowReady) return;
   const token = ++focusToken;
-  byId("statusText").textContent = texts.saveHint();
+  byId("statusText").textContent = context.quickNotice || texts.saveHint();
   clearTimeout(focusTimer);
   const steps: [number, string][] = [
     [30, "noteInput"],

@@ -254,14 +254,18 @@ describe("language", () => {
 });
 
 describe("store in a real browser", () => {
-  it("a write beyond the local-storage quota throws and keeps the stored notes and revision", async () => {
+  it("a write beyond the local-storage quota throws a clear error and keeps the stored notes and revision", async () => {
     const outcome = await withModule<Record<string, unknown>>(
       "store/notes.ts",
       `module.writeNotes([{ id: "keep", content: "kept" }]);
        let error = "";
-       try { module.writeNotes([{ id: "huge", content: "x".repeat(12 * 1024 * 1024) }]); } catch (caught) { error = caught.name; }
+       try { module.writeNotes([{ id: "huge", content: "x".repeat(12 * 1024 * 1024) }]); } catch (caught) { error = caught.message; }
        return { error, ids: module.readNotes().map((note) => note.id), revision: module.storeRevision() };`,
     );
-    expect(outcome).toEqual({ error: "QuotaExceededError", ids: ["keep"], revision: 1 });
+    expect(outcome).toEqual({
+      error: "메모 저장 공간(5MB)이 가득 찼습니다. 휴지통을 비우거나 메모를 줄여 주세요.",
+      ids: ["keep"],
+      revision: 1,
+    });
   });
 });

@@ -230,7 +230,7 @@ describe("a failed save keeps the text, the attachments and the window", () => {
     {
       name: "the note store is full",
       arrange: () => failWrites(main, "plumquill-notes-store-v1"),
-      status: "메모 저장 실패: storage full",
+      status: "메모 저장 실패: 메모 저장 공간(5MB)이 가득 찼습니다. 휴지통을 비우거나 메모를 줄여 주세요.",
     },
     {
       name: "the queue is full (the store is put back)",

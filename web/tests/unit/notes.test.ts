@@ -6,7 +6,9 @@ vi.mock("../../src/shell", () => import("./shellMock"));
 
 const { DEFAULT_CATEGORIES } = await import("../../src/store/categories");
 const notes = await import("../../src/store/notes");
-const { compareNoteOrder, patchNote, readNotes, replaceListedNotes, storeRevision, writeNotes } = notes;
+const { adoptNotes, broadcastLocalNotes, compareNoteOrder, patchNote, readNotes, replaceListedNotes, storeRevision, writeNotes } =
+  notes;
+const { writePendingBackup } = await import("../../src/store/backup");
 const { restoreFromLocalBackup } = await import("../../src/store/restore");
 const { STORE_KEY, REVISION_KEY, LEGACY_CACHE_KEY } = notes;
 
@@ -99,7 +101,7 @@ describe("writeNotes", () => {
     await vi.advanceTimersByTimeAsync(300);
     invokeCommand.mockClear();
     storage.quota = storage.getItem(STORE_KEY)!.length + 200;
-    expect(() => writeNotes([note("a"), note("b".repeat(300))])).toThrow(/quota/);
+    expect(() => writeNotes([note("a"), note("b".repeat(300))])).toThrow("메모 저장 공간(5MB)이 가득 찼습니다");
     expect(storedIds()).toEqual(["a"]);
     expect(storage.getItem(REVISION_KEY)).toBe("1");
     await vi.advanceTimersByTimeAsync(300);
@@ -116,9 +118,52 @@ describe("writeNotes", () => {
       used += key.length + (key === STORE_KEY ? next : storage.getItem(key)!).length;
     }
     storage.quota = used; // "10" is one character longer than "9"
-    expect(() => writeNotes([note("b")])).toThrow(/quota/);
+    expect(() => writeNotes([note("b")])).toThrow("메모 저장 공간(5MB)이 가득 찼습니다");
     expect(storedIds()).toEqual(["a"]);
     expect(storage.getItem(REVISION_KEY)).toBe("9");
+  });
+});
+
+describe("writePendingBackup", () => {
+  it("writes the pending backup at once; its timer then writes nothing more", async () => {
+    writeNotes([note("a")]);
+    await writePendingBackup();
+    expect(backupCalls()).toMatchObject([{ notes: [note("a")] }]);
+    await vi.advanceTimersByTimeAsync(300);
+    await writePendingBackup();
+    expect(backupCalls()).toHaveLength(1);
+  });
+});
+
+/** A JSON value with the members of every object in sorted order, as the native side may send it. */
+function sortedMembers(value: unknown): unknown {
+  if (Array.isArray(value)) return value.map(sortedMembers);
+  if (value === null || typeof value !== "object") return value;
+  const entries = Object.entries(value).sort(([a], [b]) => (a < b ? -1 : 1));
+  return Object.fromEntries(entries.map(([key, item]) => [key, sortedMembers(item)]));
+}
+
+describe("notes another window sent", () => {
+  it.each([
+    { name: "sent at this store's revision", keepRevision: true },
+    { name: "sent without a revision, members in another order", keepRevision: false },
+  ])("$name: every receiving window leaves the store and the backups alone", async ({ keepRevision }) => {
+    writeNotes([note("a", { textStyle: { fontSize: 20 } }), note("b", { archived: true })]);
+    await broadcastLocalNotes();
+    const [[, payload]] = emitEvent.mock.calls as [string, { notes: never[]; revision: number }][];
+    const sent = sortedMembers(JSON.parse(JSON.stringify(payload))) as typeof payload;
+    for (let window = 0; window < 5; window += 1) adoptNotes(sent.notes, keepRevision ? sent.revision : undefined);
+    await vi.advanceTimersByTimeAsync(300);
+    expect(storeRevision()).toBe(1);
+    expect(backupCalls()).toHaveLength(1);
+  });
+
+  it("notes that differ from the store are stored, once", async () => {
+    writeNotes([note("a")]);
+    adoptNotes([note("a", { content: "from another profile" })] as never[], 7);
+    adoptNotes([note("a", { content: "from another profile" })] as never[]);
+    expect(readNotes()[0].content).toBe("from another profile");
+    expect(storeRevision()).toBe(2);
   });
 });
 
@@ -192,15 +237,68 @@ describe("restoreFromLocalBackup", () => {
     });
   }
 
-  it("a store holding only trashed notes is kept and backed up afresh", async () => {
-    writeNotes([note("t", { archived: true })]);
+  it("a store holding only trashed notes, which the backup holds too, is kept and backed up afresh", async () => {
+    writeNotes([note("t", { archived: true, revision: 2 })]);
     await vi.advanceTimersByTimeAsync(300);
     invokeCommand.mockClear();
-    answer(backup());
-    expect(await restoreFromLocalBackup()).toEqual({ restored: false, categories: null });
-    expect(invokeCommand.mock.calls.map(([name]) => name)).toEqual([]);
+    answer(backup({ notes: [note("t", { archived: false, revision: 1 })] }));
+    expect(await restoreFromLocalBackup()).toEqual({ restored: false, categories: null, unfitted: null });
+    expect(invokeCommand.mock.calls.map(([name]) => name)).toEqual(["load_local_backup"]);
+    expect(storeRevision()).toBe(1);
     await vi.advanceTimersByTimeAsync(250);
-    expect(backupCalls()).toMatchObject([{ notes: [{ id: "t" }] }]);
+    expect(backupCalls()).toMatchObject([{ notes: [{ id: "t", archived: true }] }]);
+  });
+
+  it("a store behind its backup takes in what it lacks and what advanced, and drops nothing", async () => {
+    storage.setItem("plumquill-categories", "[]");
+    const kept = note("kept", { revision: 3, content: "store is later" });
+    writeNotes([note("r1", { revision: 1, content: "old" }), kept, note("local", { revision: 1 })]);
+    answer(
+      backup({
+        notes: [
+          note("new", { revision: 1 }),
+          note("r1", { revision: 2, content: "saved just before the crash" }),
+          note("kept", { revision: 2, content: "backup is older" }),
+        ],
+      }),
+    );
+    expect(await restoreFromLocalBackup()).toMatchObject({ restored: true, unfitted: null });
+    expect(readNotes().map((item) => [item.id, item.content])).toEqual([
+      ["new", "new"],
+      ["r1", "saved just before the crash"],
+      ["kept", "store is later"],
+      ["local", "local"],
+    ]);
+    expect(storeRevision()).toBe(2);
+    expect(emitEvent.mock.calls.map(([event, payload]) => [event, (payload as { revision: number }).revision])).toEqual([
+      ["notes-local-changed", 2],
+    ]);
+  });
+
+  it.each([
+    { name: "restored into an empty store", store: [] },
+    { name: "merged into a store", store: [note("local")] },
+  ])("a backup that does not fit, $name, is set aside and the store stays as it was", async ({ store }) => {
+    if (store.length > 0) writeNotes(store);
+    const revision = storeRevision();
+    const big = backup({ notes: Array.from({ length: 50 }, (_, i) => note(`r${i}`, { content: "메모".repeat(100) })) });
+    invokeCommand.mockImplementation(async (name: string) => {
+      if (name === "load_local_backup") return big;
+      if (name === "set_aside_local_backup") return "/home/u/.tovan-ril/recovery/unrestored-backup-x.json";
+      return null;
+    });
+    storage.quota = 5_000;
+    expect(await restoreFromLocalBackup()).toEqual({
+      restored: false,
+      categories: null,
+      unfitted: { count: 50, path: "/home/u/.tovan-ril/recovery/unrestored-backup-x.json" },
+    });
+    expect(invokeCommand.mock.calls.filter(([name]) => name === "set_aside_local_backup")).toEqual([
+      ["set_aside_local_backup", { payload: big }],
+    ]);
+    expect(storedIds()).toEqual(store.map((item) => item.id));
+    expect(storeRevision()).toBe(revision);
+    expect(emitEvent).not.toHaveBeenCalled();
   });
 
   it.each([
@@ -210,7 +308,7 @@ describe("restoreFromLocalBackup", () => {
     { name: "a failing load", reply: backup(), fails: true },
   ])("$name changes nothing", async ({ reply, fails }) => {
     answer(reply, fails);
-    expect(await restoreFromLocalBackup()).toEqual({ restored: false, categories: null });
+    expect(await restoreFromLocalBackup()).toEqual({ restored: false, categories: null, unfitted: null });
     expect(storage.getItem(REVISION_KEY)).toBeNull();
     expect(storedIds()).toEqual([]);
     expect(emitEvent).not.toHaveBeenCalled();
@@ -219,12 +317,12 @@ describe("restoreFromLocalBackup", () => {
   it("an empty store adopts the backup's notes but keeps an existing category list", async () => {
     storage.setItem("plumquill-categories", "[]");
     answer(backup());
-    expect(await restoreFromLocalBackup()).toEqual({ restored: true, categories: null });
+    expect(await restoreFromLocalBackup()).toEqual({ restored: true, categories: null, unfitted: null });
     expect(storedIds()).toEqual(["r1", "r2"]);
     expect(storeRevision()).toBe(1);
     expect(storage.getItem("plumquill-categories")).toBe("[]");
     expect(invokeCommand.mock.calls.map(([name]) => name)).not.toContain("set_category_state");
-    expect(emitEvent.mock.calls).toEqual([["notes-local-changed", { notes: backup().notes }]]);
+    expect(emitEvent.mock.calls).toEqual([["notes-local-changed", { notes: backup().notes, revision: 1 }]]);
     await vi.advanceTimersByTimeAsync(250);
     expect(backupCalls()).toMatchObject([{ notes: backup().notes }]);
   });

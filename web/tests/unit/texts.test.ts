@@ -12,6 +12,12 @@ it.each([
   [texts.nothingToSave(), "메모 내용이나 첨부 파일을 입력하세요."],
   [texts.attachmentSaveFailed("디스크 가득"), "첨부 저장 실패: 디스크 가득"],
   [texts.noteSaveFailed("QuotaExceededError"), "메모 저장 실패: QuotaExceededError"],
+  [texts.notesDoNotFit(), "메모 저장 공간(5MB)이 가득 찼습니다. 휴지통을 비우거나 메모를 줄여 주세요."],
+  [
+    texts.backupDidNotFit(10000, "/home/u/.tovan-ril/recovery/unrestored-backup-x.json"),
+    "백업의 메모 10000개가 메모 저장 공간(5MB)에 들어가지 않아 불러오지 못했습니다. 백업은 /home/u/.tovan-ril/recovery/unrestored-backup-x.json에 그대로 보관됩니다.",
+  ],
+  [texts.backupDidNotFit(3, null), "백업의 메모 3개가 메모 저장 공간(5MB)에 들어가지 않아 불러오지 못했습니다. 백업 파일은 recovery 폴더에 그대로 있습니다."],
   [texts.picturesAttached(2), "2장의 사진 첨부됨 · Ctrl+Enter로 저장"],
   [texts.filesAttached(1), "1개의 파일 첨부됨 · Ctrl+Enter로 저장"],
   [texts.attachmentTooLarge(), "첨부 파일 하나는 10MB 이하만 저장할 수 있습니다."],

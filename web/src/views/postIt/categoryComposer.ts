@@ -66,7 +66,7 @@ async function saveComposerNote(list: NoteList): Promise<void> {
     textStyle: currentComposerStyle(),
   });
   try {
-    storeNewNote(note);
+    await storeNewNote(note);
   } catch (error) {
     listStatus(texts.noteSaveFailed(errorText(error)));
     return;

@@ -34,7 +34,7 @@ async function storeQuickNote(text: string): Promise<boolean> {
     textStyle: currentQuickStyle(),
   });
   try {
-    storeNewNote(note);
+    await storeNewNote(note);
   } catch (error) {
     status(texts.noteSaveFailed(errorText(error)));
     return false;

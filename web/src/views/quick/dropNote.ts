@@ -53,7 +53,7 @@ export async function createNoteFromDrop(list: readonly Blob[], view: PageView):
     textStyle: currentComposerStyle(),
   });
   try {
-    storeNewNote(note);
+    await storeNewNote(note);
   } catch (error) {
     status.textContent = texts.noteSaveFailed(errorText(error));
     return;

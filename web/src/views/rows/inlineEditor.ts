@@ -6,6 +6,7 @@ import { createAttachmentTools } from "../../composer/attachmentTools";
 import { closeFormatToolbar, openFormatToolbar } from "../../composer/formatToolbar";
 import { guardSave } from "../../composer/saveGuard";
 import { changeStamp, storedNote } from "../../store/noteChange";
+import { writePendingBackup } from "../../store/backup";
 import { patchNote, type NoteRecord } from "../../store/notes";
 import { enqueueOperation, newOperation } from "../../store/queue";
 import { normalizeTextStyle } from "../../store/textStyle";
@@ -72,8 +73,14 @@ export function editNoteInline(row: HTMLElement, note: NoteRecord, options: Inli
       imageIds: edited.imageIds ?? [],
       attachmentMeta: edited.attachmentMeta ?? {},
     };
-    patchNote(note.id, fields);
+    try {
+      patchNote(note.id, fields);
+    } catch (error) {
+      listStatus(texts.noteSaveFailed(errorText(error)));
+      return;
+    }
     enqueueOperation(newOperation("update", { ...base, ...fields }));
+    await writePendingBackup();
     tools.remove();
     leave();
     await options.onSaved();

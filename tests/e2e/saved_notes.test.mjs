@@ -1,0 +1,121 @@
+// A note the page shows as saved stays saved: through a kill of the whole program at any
+// moment after "저장됨", with several windows writing nothing more than one backup, and with a
+// backup larger than local storage can hold.
+import { test, describe } from "node:test";
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { setTimeout as sleep } from "node:timers/promises";
+
+import { press } from "./lib/desktop.mjs";
+import { makeProfile, startProgram, waitFor } from "./lib/program.mjs";
+import { backupFiles, quickStatus, readBackup, recoveryDir, saveQuickNote, storedNotes } from "./lib/quick_note.mjs";
+
+async function startMain(profile) {
+  const program = await startProgram({ profile });
+  await program.pageReady("main");
+  await waitFor(() => program.eval("main", 'return document.body.dataset.started === "1";'), { what: "main's start-up" });
+  return program;
+}
+
+describe("a kill of the whole program after 저장됨 loses no note", () => {
+  // From at once to well after local storage would have reached disk by itself.
+  const DELAYS = [0, 20, 60, 120, 200, 300, 450, 1000];
+
+  test("each note saved before a kill is in the store after the restart", async () => {
+    const profile = makeProfile();
+    const saved = [];
+    let program = await startMain(profile);
+    try {
+      for (const [trial, delay] of DELAYS.entries()) {
+        const text = `kill ${trial} 메모`;
+        await saveQuickNote(program, text);
+        const tree = program.processTree();
+        await sleep(delay);
+        await program.crash(tree);
+        saved.push(text);
+        program = await startMain(profile);
+        const contents = new Set((await storedNotes(program)).map((note) => note.content));
+        assert.deepEqual(
+          saved.filter((content) => !contents.has(content)),
+          [],
+          `notes missing after a kill ${delay} ms after 저장됨`,
+        );
+      }
+    } finally {
+      await program.kill();
+    }
+  });
+});
+
+describe("one save with several windows open", () => {
+  test("writes one backup file", async () => {
+    const program = await startMain(makeProfile());
+    try {
+      for (const label of ["viewer", "unclassified", "category-1", "quick-2", "board"]) {
+        await program.open(label);
+        await program.pageReady(label);
+        await waitFor(() => program.eval(label, 'return document.body.dataset.started === "1";'), { what: `${label}'s start-up` });
+      }
+      await sleep(1000); // the start-up backups are written
+      const before = backupFiles(program.profile);
+      await saveQuickNote(program, "여러 창 메모");
+      await sleep(1500); // well past every window's backup delay
+      const written = backupFiles(program.profile).filter((name) => !before.includes(name));
+      assert.equal(written.length, 1, `new backups: ${written.join(", ")}`);
+      assert.ok(readBackup(program.profile, written[0]).notes.some((note) => note.content === "여러 창 메모"));
+    } finally {
+      await program.kill();
+    }
+  });
+});
+
+describe("a backup larger than local storage holds", () => {
+  const COUNT = 10_000;
+
+  function bigBackup() {
+    const content = "오늘 할 일을 잊지 않도록 적어 둡니다".repeat(15).slice(0, 300);
+    const notes = Array.from({ length: COUNT }, (_, i) => ({
+      id: `local-big-${i}`,
+      content: `${i} ${content}`,
+      category: "미분류",
+      tags: "",
+      pinned: false,
+      archived: false,
+      updatedAt: "2026-12-16T08:00:00.000Z",
+      revision: 1,
+      sortOrder: i,
+      imageIds: [],
+      imageRefs: [],
+      imageLayouts: {},
+      attachmentMeta: {},
+      textStyle: { fontSize: 16, bold: false, color: "#302c20" },
+    }));
+    return { schemaVersion: 1, savedAt: "2026-12-16T08:00:00.000Z", notes, categories: [] };
+  }
+
+  test("restored into an empty profile: every note, or a clear line and the backup kept through ten saves", async () => {
+    const profile = makeProfile();
+    const folder = recoveryDir(profile);
+    fs.mkdirSync(folder, { recursive: true, mode: 0o700 });
+    fs.writeFileSync(path.join(folder, "local-backup-1765872000000000000-1-1.json"), JSON.stringify(bigBackup()));
+    const program = await startMain(profile);
+    try {
+      const stored = await storedNotes(program);
+      if (stored.length === COUNT) return; // everything fitted
+      const setAside = fs.readdirSync(folder).filter((name) => name.startsWith("unrestored-backup-"));
+      assert.equal(setAside.length, 1, "the backup is set aside");
+      const line = `백업의 메모 ${COUNT}개가 메모 저장 공간(5MB)에 들어가지 않아 불러오지 못했습니다. 백업은 ${path.join(folder, setAside[0])}에 그대로 보관됩니다.`;
+      assert.equal(await quickStatus(program), line);
+      for (let save = 0; save < 10; save++) await saveQuickNote(program, `큰 백업 뒤 ${save}`);
+      await sleep(600); // the last backup is written
+      assert.equal(readBackup(profile, setAside[0]).notes.length, COUNT);
+      const contents = (await storedNotes(program)).map((note) => note.content);
+      assert.equal(contents.filter((content) => content.startsWith("큰 백업 뒤")).length, 10);
+      press("ctrl+alt+n");
+      await waitFor(async () => (await quickStatus(program)) === line, { what: "the line again when the quick area opens" });
+    } finally {
+      await program.kill();
+    }
+  });
+});
