@@ -107,8 +107,10 @@ describe("a backup larger than local storage holds", () => {
       assert.equal(setAside.length, 1, "the backup is set aside");
       const line = `백업의 메모 ${COUNT}개가 메모 저장 공간(5MB)에 들어가지 않아 불러오지 못했습니다. 백업은 ${path.join(folder, setAside[0])}에 그대로 보관됩니다.`;
       assert.equal(await quickStatus(program), line);
-      for (let save = 0; save < 10; save++) await saveQuickNote(program, `큰 백업 뒤 ${save}`);
-      await sleep(600); // the last backup is written
+      for (let save = 0; save < 10; save++) {
+        await saveQuickNote(program, `큰 백업 뒤 ${save}`);
+        await waitFor(async () => (await program.window("main"))?.visible === false, { what: "main to hide after the save" });
+      }
       assert.equal(readBackup(profile, setAside[0]).notes.length, COUNT);
       const contents = (await storedNotes(program)).map((note) => note.content);
       assert.equal(contents.filter((content) => content.startsWith("큰 백업 뒤")).length, 10);

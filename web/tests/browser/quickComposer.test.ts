@@ -134,6 +134,8 @@ describe("saveQuickMemo", () => {
     if (row.paste) expect(await deliverFiles(page, "#noteInput", row.paste, "paste")).toBe(true);
     await pressSave(page);
     await settled(page, SAVED);
+    // Said saved only once the backup holding the note is written, before its timer ran.
+    expect((harness.fake.backups.at(-1) as { notes: { content: string }[] }).notes[0].content).toBe(row.content);
 
     // The record as created travels in the queue; another window taking the broadcast may
     // store it again with its defaults filled in.
@@ -169,7 +171,8 @@ describe("saveQuickMemo", () => {
     expect(harness.fake.eventsOf("sync-schedule")).toHaveLength(1);
     const broadcast = harness.fake.eventsOf("notes-local-changed");
     expect(broadcast).toHaveLength(1);
-    expect(broadcast[0].payload).toEqual({ notes: [expect.objectContaining(note)] });
+    const revision = Number(await page.evaluate(() => localStorage.getItem("plumquill-notes-store-revision-v1")));
+    expect(broadcast[0].payload).toEqual({ notes: [expect.objectContaining(note)], revision });
 
     // The area is empty again; the window hides 80 ms later, not before.
     expect(await valueOf(page, "noteInput")).toBe("");

@@ -9,7 +9,7 @@ vi.mock("../../src/shell", () => import("./shellMock"));
 vi.mock("@plumquill/build-settings", async () => (await import("./cloudStandins")).buildSettings);
 
 const { CATEGORIES_KEY } = await import("../../src/store/categories");
-const { readNotes, writeNotes } = await import("../../src/store/notes");
+const { readNotes, storeRevision, writeNotes } = await import("../../src/store/notes");
 const { enqueueOperation, newOperation, readQueue } = await import("../../src/store/queue");
 const { storeCloudSession, CLOUD_SESSION_KEY } = await import("../../src/sync/cloud/session");
 const { runCloudSync } = await import("../../src/sync/cloud/cloudSync");
@@ -121,7 +121,7 @@ describe("a pass", () => {
     await drive.write(file.id, { ...data, notes: [{ ...data.notes[1], content: "b from phone", revision: 2 }] });
     expect(await runCloudSync()).toBe(true);
     expect(contents(readNotes())).toEqual(["b from phone"]);
-    expect(emitted("notes-local-changed").at(-1)).toEqual({ notes: readNotes() });
+    expect(emitted("notes-local-changed").at(-1)).toEqual({ notes: readNotes(), revision: storeRevision() });
   });
 
   it("replaces the store by Drive's content when interactive, even when the file did not change", async () => {
