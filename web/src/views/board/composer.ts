@@ -72,7 +72,7 @@ async function saveBoardComposerNote(
     return;
   }
   try {
-    storeNewNote(note);
+    await storeNewNote(note);
   } catch (error) {
     listStatus(texts.noteSaveFailed(errorText(error)));
     return;
