@@ -1,11 +1,11 @@
 // What the page's wiring needs of the view a window shows, and the list category it shows.
 import { invokeCommand } from "../shell";
 import { inBackground } from "../background";
-import { context, setCategoryList } from "../context";
-import type { CategoryConfig } from "../store/categories";
+import { context } from "../context";
 import type { NoteRecord } from "../store/notes";
 import { fetchServiceCategories } from "../sync/legacy/categories";
 import { syncMode } from "../sync/mode";
+import { applyCategories } from "./categories/applyCategories";
 
 export interface PageView {
   /** List windows: render (and with `askForSync` request) the list. */
@@ -34,9 +34,7 @@ export function baseView(): PageView {
     },
     isEditing: () => document.querySelector("#notesList .viewer-note.editing, #boardArea .viewer-note.editing") !== null,
     applyCategories(categories) {
-      if (!Array.isArray(categories) || categories.length === 0) return;
-      setCategoryList(categories.slice(0, 9).map((entry: CategoryConfig) => ({ ...entry })));
-      if (context.isListWindow) inBackground(() => this.refreshList(false));
+      inBackground(() => applyCategories(categories, this));
     },
     initCategories: async () => {
       await invokeCommand("set_category_state", { categories: context.categoryList });

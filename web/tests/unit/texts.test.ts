@@ -146,6 +146,16 @@ it.each([
   [texts.boardOffline(), "인터넷 연결을 확인해 주세요."],
   [texts.boardSynced(), "PC와 모바일 메모를 동기화했습니다."],
   [texts.boardNotSynced(), "동기화하지 못했습니다."],
+  [texts.categoryNameMissing(), "모든 카테고리 이름을 입력하세요."],
+  [texts.categoryNamesRepeat(), "카테고리 이름은 서로 달라야 합니다."],
+  [texts.categoriesSaved(), "카테고리를 저장했습니다."],
+  [texts.categoryNameLabel(3), "3번 카테고리 이름"],
+  [texts.categoryColourLabel(3), "3번 카테고리 색상"],
+  [texts.categoryDeleteTitle(), "이 카테고리 삭제 · 메모는 미분류로 이동"],
+  [texts.newCategoryName(9), "새 카테고리 9"],
+  [texts.shortcutsConflict(["Ctrl+Alt+KeyN", "Ctrl+Alt+KeyB"]), "다른 프로그램과 충돌: Ctrl+Alt+KeyN, Ctrl+Alt+KeyB"],
+  [texts.shortcutsApplied(), "모든 단축키가 적용되었습니다."],
+  [texts.shortcutsFailed("grab refused"), "단축키 적용 실패: grab refused"],
 ])("%s", (built, expected) => {
   expect(built).toBe(expected);
 });

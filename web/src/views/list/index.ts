@@ -5,6 +5,7 @@ import { byId, hideElements } from "../../dom";
 import { translate } from "../../i18n/locale";
 import { categoryChoices } from "../../store/categories";
 import { fillSelect } from "../categorySelect";
+import { categoryManager, wireCategoryManager } from "../categories/manager";
 import { enterListMode } from "../listMode";
 import { wireTrash } from "../trash/trashPanel";
 import type { PageView } from "../view";
@@ -17,7 +18,8 @@ export function setUpList(): PageView {
   byId("titleText").textContent = translate("desktop.allMemos");
   hideElements("categoryAddButton");
   fillSelect(byId<HTMLSelectElement>("viewerCategory"), categoryChoices(context.categoryList, true), "");
-  wireListWindow(view, { closables: [listEditor] });
+  wireCategoryManager(view);
+  wireListWindow(view, { closables: [categoryManager, listEditor] });
   wireTrash();
   inBackground(() => view.refreshList(false));
   return view;

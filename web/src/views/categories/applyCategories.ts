@@ -1,0 +1,51 @@
+// A new category list taken in this window: its selects, its title and paper, its list.
+import { UNCLASSIFIED } from "../../constants";
+import { context, setCategoryList } from "../../context";
+import { byId } from "../../dom";
+import { translate } from "../../i18n/locale";
+import { categoryChoices, type CategoryConfig } from "../../store/categories";
+import { fillSelect } from "../categorySelect";
+import type { PageView } from "../view";
+import { applyWindowColour } from "../../window/colour";
+
+/** The slot, in the old list, of the category a select shows now. */
+function slotShown(select: HTMLSelectElement): number | undefined {
+  return context.categoryList.find((entry) => String(entry.name) === select.value)?.slot;
+}
+
+/** The name the new list gives a slot, else the fallback. */
+function nameOf(categories: readonly CategoryConfig[], slot: number | undefined, fallback: string): string {
+  const entry = slot === undefined ? undefined : categories.find((category) => Number(category.slot) === Number(slot));
+  return entry ? String(entry.name) : fallback;
+}
+
+/** Stored, told to the native side and backed up by the window that adopted the list; each
+ *  window only follows it here. Resolves once a list window has drawn its list again, which
+ *  it does only when the list changed. */
+export async function applyCategories(payload: unknown, view: PageView): Promise<void> {
+  if (!Array.isArray(payload) || payload.length === 0) return;
+  const changed = JSON.stringify(payload.slice(0, 9)) !== JSON.stringify(context.categoryList);
+  const quickSelect = byId<HTMLSelectElement>("categoryInput");
+  const filter = byId<HTMLSelectElement>("viewerCategory");
+  const quickSlot = slotShown(quickSelect);
+  const filterSlot = slotShown(filter);
+  const filterBefore = filter.value;
+  const categories = (payload.slice(0, 9) as CategoryConfig[]).map((entry) => ({ ...entry }));
+  setCategoryList(categories);
+
+  fillSelect(quickSelect, categoryChoices(categories, false), nameOf(categories, quickSlot, UNCLASSIFIED));
+  if (context.label === "viewer") {
+    fillSelect(filter, categoryChoices(categories, true), nameOf(categories, filterSlot, filterBefore));
+  } else if (context.windowCategory) {
+    const category = context.windowCategory;
+    fillSelect(filter, [{ value: category, label: category }], category);
+    byId("titleText").textContent = category;
+    applyWindowColour();
+  }
+
+  byId("categoryManagerPanel").classList.remove("show");
+  const save = byId<HTMLButtonElement>("categorySaveButton");
+  save.disabled = false;
+  save.textContent = translate("desktop.saveCategories");
+  if (context.isListWindow && changed) await view.refreshList(false);
+}

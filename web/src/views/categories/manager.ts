@@ -1,0 +1,138 @@
+// The viewer's category manager: rename, recolour, add and delete categories, and save the
+// list for every window through the synchronisation in force. The shortcut settings share its
+// panel.
+import { emitEvent, errorText, invokeCommand } from "../../shell";
+import { inBackground } from "../../background";
+import { byId } from "../../dom";
+import { LOCALE_CHANGED_EVENT, translate } from "../../i18n/locale";
+import { adoptCategories } from "../../store/adoptCategories";
+import { DEFAULT_CATEGORIES, loadCategories, type CategoryConfig } from "../../store/categories";
+import { CATEGORY_DIRTY_KEY } from "../../sync/cloud/localState";
+import { readServiceCategories } from "../../sync/legacy/categories";
+import { legacyCredentials, syncMode } from "../../sync/mode";
+import { texts } from "../../texts";
+import type { Closable } from "../../window/escape";
+import { listStatus } from "../rows/listStatus";
+import type { PageView } from "../view";
+import { applyCategories } from "./applyCategories";
+import { saveShortcutSettings, showShortcutSettings } from "./shortcuts";
+
+const MAX_CATEGORIES = 9;
+const NAME_LIMIT = 40;
+
+/** The list the rows edit; read from storage each time the manager opens. */
+let edited: CategoryConfig[] = [];
+
+const panel = (): HTMLElement => byId("categoryManagerPanel");
+const saveButton = (): HTMLButtonElement => byId<HTMLButtonElement>("categorySaveButton");
+
+export const categoryManager: Closable = {
+  isOpen: () => panel().classList.contains("show"),
+  close: () => panel().classList.remove("show"),
+};
+
+/** What stops a list from being saved, or null: every name given, no two alike. */
+export function categoryListProblem(categories: readonly CategoryConfig[]): string | null {
+  const names = categories.map((entry) => entry.name);
+  if (names.some((name) => name === "")) return texts.categoryNameMissing();
+  if (new Set(names).size !== names.length) return texts.categoryNamesRepeat();
+  return null;
+}
+
+/** The rows' list as it is saved: slots by position, names trimmed. */
+export function listToSave(categories: readonly CategoryConfig[]): CategoryConfig[] {
+  return categories.map((entry, index) => ({ slot: index + 1, name: String(entry.name ?? "").trim(), color: entry.color }));
+}
+
+function categoryRow(entry: CategoryConfig, position: number): HTMLElement {
+  const row = document.createElement("div");
+  row.className = "category-row";
+  const slot = document.createElement("span");
+  slot.className = "category-slot";
+  slot.textContent = String(position);
+  const name = document.createElement("input");
+  name.type = "text";
+  name.maxLength = NAME_LIMIT;
+  name.value = String(entry.name ?? "");
+  name.setAttribute("aria-label", texts.categoryNameLabel(position));
+  name.addEventListener("input", () => (entry.name = name.value));
+  const colour = document.createElement("input");
+  colour.type = "color";
+  colour.value = String(entry.color ?? "");
+  colour.setAttribute("aria-label", texts.categoryColourLabel(position));
+  colour.addEventListener("input", () => (entry.color = colour.value));
+  const remove = document.createElement("button");
+  remove.type = "button";
+  remove.className = "category-row-delete";
+  remove.textContent = "🗑";
+  remove.title = texts.categoryDeleteTitle();
+  remove.addEventListener("click", () => {
+    edited = edited.filter((other) => other !== entry).map((other, index) => ({ ...other, slot: index + 1 }));
+    renderCategoryRows();
+  });
+  row.append(slot, name, colour, remove);
+  return row;
+}
+
+export function renderCategoryRows(): void {
+  byId("categoryRows").replaceChildren(...edited.map((entry, index) => categoryRow(entry, index + 1)));
+  byId<HTMLButtonElement>("categoryAddRowButton").disabled = edited.length >= MAX_CATEGORIES;
+}
+
+export function openCategoryManager(): void {
+  edited = loadCategories().map((entry) => ({ ...entry }));
+  renderCategoryRows();
+  showShortcutSettings();
+  byId("categoryStatus").textContent = "";
+  panel().classList.add("show");
+}
+
+export function addCategoryRow(): void {
+  const count = edited.length;
+  if (count >= MAX_CATEGORIES) return;
+  edited.push({ slot: count + 1, name: texts.newCategoryName(count + 1), color: DEFAULT_CATEGORIES[count].color });
+  renderCategoryRows();
+}
+
+/** Saves the rows' list: through the script service when it is in use (its answer is what is
+ *  kept), else here, marked for the next cloud pass when an account is connected. */
+export async function saveCategorySettings(view: PageView): Promise<void> {
+  const status = byId("categoryStatus");
+  const categories = listToSave(edited);
+  const problem = categoryListProblem(categories);
+  if (problem) {
+    status.textContent = problem;
+    return;
+  }
+  const button = saveButton();
+  button.disabled = true;
+  button.textContent = translate("desktop.saving");
+  try {
+    const credentials = syncMode() === "legacy" ? legacyCredentials() : null;
+    if (credentials) {
+      const reply = await invokeCommand("save_google_categories", { ...credentials, categories });
+      await applyCategories(await adoptCategories(readServiceCategories(reply)), view);
+      return;
+    }
+    const cloud = syncMode() === "cloud";
+    if (cloud) localStorage.setItem(CATEGORY_DIRTY_KEY, "1");
+    await applyCategories(await adoptCategories(categories), view);
+    if (cloud) await emitEvent("sync-request").catch(() => undefined);
+    listStatus(texts.categoriesSaved());
+  } catch (error) {
+    status.textContent = errorText(error);
+    button.disabled = false;
+    button.textContent = translate("desktop.saveCategories");
+  }
+}
+
+export function wireCategoryManager(view: PageView): void {
+  byId("categoryManageButton").addEventListener("click", openCategoryManager);
+  byId("categoryManagerCloseButton").addEventListener("click", categoryManager.close);
+  byId("categoryAddRowButton").addEventListener("click", addCategoryRow);
+  byId("categorySaveButton").addEventListener("click", () => inBackground(() => saveCategorySettings(view)));
+  byId("shortcutSaveButton").addEventListener("click", () => inBackground(saveShortcutSettings));
+  window.addEventListener(LOCALE_CHANGED_EVENT, () => {
+    if (categoryManager.isOpen()) renderCategoryRows();
+  });
+}
