@@ -27,22 +27,18 @@ export interface ComposerActions {
 const composerOf = (panel: Element): HTMLTextAreaElement | null => panel.querySelector(":scope > .board-composer");
 const stripOf = (panel: Element): Element | null => panel.querySelector(":scope > .board-attachment-preview");
 
+/** The panel's composer holds text or attachments, shown or not. */
+const holdsSomething = (panel: Element): boolean =>
+  (composerOf(panel)?.value.trim() ?? "") !== "" || (stripOf(panel)?.children.length ?? 0) > 0;
+
 /** A panel that is open or holds text or attachments. */
-export function isPanelBusy(panel: Element): boolean {
-  return (
-    panel.classList.contains("composing") ||
-    (composerOf(panel)?.value.trim() ?? "") !== "" ||
-    (stripOf(panel)?.children.length ?? 0) > 0
-  );
-}
+export const isPanelBusy = (panel: Element): boolean => panel.classList.contains("composing") || holdsSomething(panel);
 
 /** "+": closes the other open composers that hold nothing, then opens or closes this one
  *  (closing keeps its text and attachments). */
 export function toggleBoardComposer(panel: HTMLElement, actions: ComposerActions): void {
   for (const other of document.querySelectorAll<HTMLElement>("#boardArea .board-panel.composing")) {
-    if (other !== panel && (composerOf(other)?.value.trim() ?? "") === "" && (stripOf(other)?.children.length ?? 0) === 0) {
-      other.classList.remove("composing");
-    }
+    if (other !== panel && !holdsSomething(other)) other.classList.remove("composing");
   }
   if (panel.classList.toggle("composing")) composerOf(panel)?.focus();
   else actions.renderLocalList();
