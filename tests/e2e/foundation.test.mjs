@@ -207,6 +207,40 @@ describe("page bridge", () => {
     assert.deepEqual(order, { answers: ["large", "small"], newest: "small" });
   });
 
+  test("a note store of several megabytes goes there and back whole, characters of every width included", async () => {
+    // Wide characters fall on every byte offset, so the store's pieces end inside some of them.
+    const notes = Array.from({ length: 4000 }, (_, i) => ({ id: `n${i}`, content: `${"a".repeat(i % 4)}메모 😀 é ${"토반".repeat(200)}` }));
+    const payload = { notes, savedAt: "big" };
+    assert.deepEqual(await program.post("main", { kind: "invoke", name: "save_local_backup", args: { payload } }), { ok: null });
+    const answer = await program.postText("main", { kind: "invoke", name: "load_local_backup", args: {} });
+    assert.ok(answer.length > 1_000_000);
+    assert.deepEqual(JSON.parse(answer), { ok: payload });
+  });
+
+  test("the address of large messages answers only its own window's page, and only with the bridge's mark", async () => {
+    await openShown(program, "quick-4");
+    const fetchText = `const ask = (query, init) => fetch("plumquill://localhost/__bridge?" + query, init).then((r) => r.text());`;
+    // A message without the mark, sent there in one piece: it gets a ticket, then its refusal.
+    const unmarked = await program.eval(
+      "main",
+      `${fetchText}
+       const message = JSON.stringify({ kind: "invoke", window: "main", name: "is_packaged_app", args: {} });
+       const { ticket } = JSON.parse(await ask("last=1", { method: "POST", body: message }));
+       return JSON.parse(await ask("answer=" + ticket));`,
+    );
+    assert.deepEqual(unmarked, { error: "message refused" });
+    // main's large answer, by its ticket: another window and a made-up ticket are refused.
+    const asks = await program.eval(
+      "main",
+      `${fetchText}
+       const { ticket } = JSON.parse(await ask("", { method: "POST", body: "x" }));
+       return { ticket, madeUp: JSON.parse(await ask("answer=0")), unfinished: JSON.parse(await ask("answer=" + ticket)) };`,
+    );
+    assert.deepEqual({ ...asks, ticket: undefined }, { ticket: undefined, madeUp: { error: "message refused" }, unfinished: { error: "message refused" } });
+    const other = await program.eval("quick-4", `${fetchText} return JSON.parse(await ask("ticket=${asks.ticket}&last=1", { method: "POST", body: "y" }));`);
+    assert.deepEqual(other, { error: "message refused" });
+  });
+
   test("answers reach the page as the exact JSON text the native side wrote", async () => {
     const invoke = (name, args) => program.postText("main", { kind: "invoke", name, args });
     // A record the native side builds keeps its field order; a held value keeps its

@@ -5,12 +5,13 @@
 
 namespace plumquill::shell::gtk {
 
-namespace {
-
 void respond(WebKitURISchemeRequest* request, int status, const char* reason, std::string_view type,
              std::string body) {
-  const gsize length = body.size();
-  GBytes* bytes = g_bytes_new_take(g_memdup2(body.data(), length), length);
+  // The body is handed over as it is: a note store is megabytes, copied on the event loop.
+  auto* owned = new std::string(std::move(body));
+  const gsize length = owned->size();
+  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), length, [](gpointer data) { delete static_cast<std::string*>(data); },
+                                             owned);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(length));
   webkit_uri_scheme_response_set_status(response, status, reason);
@@ -26,11 +27,19 @@ void respond(WebKitURISchemeRequest* request, int status, const char* reason, st
   g_bytes_unref(bytes);
 }
 
+namespace {
+
+struct Served {
+  const std::vector<EmbeddedAsset>& assets;
+  std::function<void(WebKitURISchemeRequest*)> bridge;
+};
+
 void serve(WebKitURISchemeRequest* request, gpointer data) {
-  const auto& assets = *static_cast<const std::vector<EmbeddedAsset>*>(data);
-  const EmbeddedAsset* asset = nullptr;
-  if (is_page_origin(webkit_uri_scheme_request_get_uri(request)))
-    asset = find_asset(assets, webkit_uri_scheme_request_get_path(request));
+  const auto& served = *static_cast<const Served*>(data);
+  const bool own = is_page_origin(webkit_uri_scheme_request_get_uri(request));
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  if (own && g_strcmp0(path, kBridgePath.data()) == 0) return served.bridge(request);
+  const EmbeddedAsset* asset = own ? find_asset(served.assets, path) : nullptr;
   if (!asset) return respond(request, 404, "Not Found", "text/plain", "not found");
   auto decoded = decode_asset(*asset);
   if (!decoded) {
@@ -45,9 +54,11 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
 }  // namespace
 
 void register_asset_scheme(WebKitWebContext* context, const std::string& scheme,
-                           const std::vector<EmbeddedAsset>& assets) {
-  webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve,
-                                         const_cast<std::vector<EmbeddedAsset>*>(&assets), nullptr);
+                           const std::vector<EmbeddedAsset>& assets,
+                           std::function<void(WebKitURISchemeRequest*)> bridge) {
+  webkit_web_context_register_uri_scheme(
+      context, scheme.c_str(), serve, new Served{assets, std::move(bridge)},
+      [](gpointer data) { delete static_cast<Served*>(data); });
 }
 
 }  // namespace plumquill::shell::gtk

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "shell/gtk/asset_scheme.h"
+#include "shell/gtk/bridge.h"
 #include "shell/gtk/downloads.h"
 #include "shell/gtk/gtk_window.h"
 #include "shell/gtk/key_forwarding.h"
@@ -67,7 +68,8 @@ void GtkShellApp::make_web_context() {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
-  register_asset_scheme(context_, scheme, manifest_.assets);
+  register_asset_scheme(context_, scheme, manifest_.assets,
+                        [this](WebKitURISchemeRequest* request) { handle_bridge_request(*this, request); });
 
   settings_ = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings_, FALSE);

@@ -284,6 +284,7 @@ void GtkShellWindow::configured() {
 
 void GtkShellWindow::destroyed() {
   auto self = shared_from_this();  // keeps this alive past the registry's release
+  forget_answers(view_);
   g_signal_handlers_disconnect_by_data(view_, this);
   g_signal_handlers_disconnect_by_data(content_, this);
   g_clear_object(&content_);
@@ -318,6 +319,7 @@ void GtkShellWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event,
   auto* self = static_cast<GtkShellWindow*>(data);
   switch (event) {
     case WEBKIT_LOAD_STARTED:
+      forget_answers(view);
       self->page_unloaded();
       break;
     case WEBKIT_LOAD_COMMITTED: {
@@ -374,6 +376,7 @@ GtkWidget* GtkShellWindow::on_create(WebKitWebView*, WebKitNavigationAction* act
 // A crashed web process would leave blank windows: every page starts again.
 void GtkShellWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
   auto* self = static_cast<GtkShellWindow*>(data);
+  forget_answers(view);
   self->page_unloaded();
   webkit_web_view_load_uri(view, page_url(self->label()).c_str());
 }

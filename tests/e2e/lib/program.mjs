@@ -140,6 +140,8 @@ export class Program {
       { what: "the test control socket" },
     );
     let buffer = "";
+    // Decoded as a stream: a character may straddle two reads.
+    this.connection.setEncoding("utf8");
     this.connection.on("data", (data) => {
       buffer += data;
       for (let i; (i = buffer.indexOf("\n")) >= 0; ) {
