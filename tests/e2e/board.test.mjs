@@ -1,17 +1,19 @@
 // The board in the real program, as a user takes it: a note written in the unclassified
-// panel's composer, its card dragged with the real pointer onto category 3's panel, where
-// category 3's post-it window shows it too; after a restart it is still there.
+// panel's composer; category 3 renamed and recoloured in the viewer's manager, which the open
+// board follows; the card dragged with the real pointer onto that panel, where category 3's
+// post-it window shows it too; after a restart all of it is still there.
 import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { setTimeout as sleep } from "node:timers/promises";
 
 import { makeProfile, startProgram, waitFor } from "./lib/program.mjs";
 import { storedNotes, typeText } from "./lib/quick_note.mjs";
-import { clickOn, pointer, press, screenCentre, shellOp, waitVisible } from "./lib/desktop.mjs";
+import { clickOn, pointer, press, screenCentre, shellOp, waitGone, waitVisible } from "./lib/desktop.mjs";
 
 const CONTENT = "board card";
-const THIRD = "카테고리 3";
-const SHORTCUTS = { board: "ctrl+alt+a", "category-3": "ctrl+super+alt+3" };
+const THIRD = "Science";
+const COLOUR = "#336699";
+const SHORTCUTS = { board: "ctrl+alt+a", viewer: "ctrl+alt+m", "category-3": "ctrl+super+alt+3" };
 
 async function openWindow(program, label) {
   if ((await program.window(label))?.visible) return;
@@ -33,6 +35,14 @@ const panelCards = (program, category) =>
   program.eval(
     "board",
     `return [...document.querySelectorAll('#boardArea .board-panel[data-category=${JSON.stringify(category)}] .board-note > p')].map((p) => p.textContent);`,
+  );
+
+/** The header and paper colour of a board panel, null while there is none of that name. */
+const panelLooks = (program, category) =>
+  program.eval(
+    "board",
+    `const panel = document.querySelector('#boardArea .board-panel[data-category=${JSON.stringify(category)}]');
+     return panel && [panel.querySelector("header strong").textContent, panel.style.getPropertyValue("--board-paper")];`,
   );
 
 const rowTexts = (program, label) =>
@@ -69,6 +79,37 @@ describe("the board, end to end", () => {
     await waitFor(async () => (await storedNotes(program)).some((note) => note.content === CONTENT), { what: "the note in the store" });
   });
 
+  test("category 3 renamed and recoloured in the viewer's manager: the open board follows", async () => {
+    await openWindow(program, "viewer");
+    await clickOn(program, "viewer", "#categoryManageButton");
+    await waitFor(() => program.eval("viewer", 'return document.getElementById("categoryManagerPanel").classList.contains("show");'), {
+      what: "the category manager",
+    });
+    const field = "#categoryRows .category-row:nth-child(3) input[type=text]";
+    await clickOn(program, "viewer", field);
+    await waitFor(() => program.eval("viewer", `return document.activeElement === document.querySelector(${JSON.stringify(field)});`), {
+      what: "the name field to take the keys",
+    });
+    press("ctrl+a");
+    typeText(THIRD);
+    // The colour field's chooser is the toolkit's dialog; its choice reaches the page as this input.
+    await program.eval(
+      "viewer",
+      `const field = document.querySelector("#categoryRows .category-row:nth-child(3) input[type=color]");
+       field.value = ${JSON.stringify(COLOUR)};
+       field.dispatchEvent(new Event("input", { bubbles: true }));
+       document.getElementById("categorySaveButton").scrollIntoView({ block: "center" });
+       return true;`,
+    );
+    await clickOn(program, "viewer", "#categorySaveButton");
+    await shows("the renamed panel", () => panelLooks(program, THIRD), [`<${THIRD}>`, COLOUR]);
+    assert.equal(await panelLooks(program, "카테고리 3"), null);
+    await shows("category 3's window", () => rowTexts(program, "category-3"), []);
+    // Toggled away, so it covers none of the board.
+    press(SHORTCUTS.viewer);
+    await waitGone(program, "viewer");
+  });
+
   test("its card dragged with the pointer onto category 3's panel moves there and into category 3's window", async () => {
     const from = await screenCentre(program, "board", "#boardArea .board-note .board-drag-handle");
     const onto = await screenCentre(program, "board", `#boardArea .board-panel[data-category="${THIRD}"] .board-notes`);
@@ -94,7 +135,7 @@ describe("the board, end to end", () => {
     assert.deepEqual([note.category, note.sortOrder, note.revision], [THIRD, 1000, 2]);
   });
 
-  test("after a restart the note is still in category 3", async () => {
+  test("after a restart the note, the name and the colour are still there", async () => {
     await program.exit(0);
     program = await startedProgram(profile);
     const [note] = await storedNotes(program);
@@ -103,5 +144,6 @@ describe("the board, end to end", () => {
     await shows("category 3's window", () => rowTexts(program, "category-3"), [CONTENT]);
     await openWindow(program, "board");
     await shows("category 3's panel", () => panelCards(program, THIRD), [CONTENT]);
+    assert.deepEqual(await panelLooks(program, THIRD), [`<${THIRD}>`, COLOUR]);
   });
 });
