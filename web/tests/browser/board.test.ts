@@ -133,6 +133,15 @@ describe("panels", () => {
     });
   });
 
+  it("a card's handle shows ✓, and ⠿ while the pointer is over the card", async () => {
+    await seed(board, [note("g1")]);
+    const glyph = () => board.evaluate((selector) => getComputedStyle(document.querySelector(selector)!, "::before").content, `${card("g1")} .board-drag-handle`);
+    await board.mouse.move(1, 1);
+    expect(await glyph()).toBe('"✓"');
+    await board.hover(`${card("g1")} p`);
+    expect(await glyph()).toBe('"⠿"');
+  });
+
   it("follow a changed category list", async () => {
     await seed(board, [note("r1", { category: "새 이름" })]);
     const renamed = [{ slot: 1, name: "새 이름", color: "#123456" }, { slot: 2, name: "둘", color: "#d8f3c8" }];
