@@ -2,7 +2,8 @@
 // `load_local_backup` called from main's page through the bridge as the page calls them
 // (timed in the page, from the call until its answer is read), beside a plain
 // write + fsync + rename of the backup's own bytes, and the longest time the event loop
-// was kept from other work meanwhile (shortcuts and windows wait that long).
+// was kept from other work meanwhile (shortcuts and windows wait that long), beside the
+// longest such time over as long a spell with no call (what the busy machine alone costs).
 import fs from "node:fs";
 import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
@@ -48,6 +49,7 @@ try {
   const plains = [];
   let saveGap = 0;
   let loadGap = 0;
+  let idleGap = 0;
   let bytes;
   for (let round = -1; round < ROUNDS; round++) {
     await sleep(200);
@@ -61,6 +63,10 @@ try {
     await program.loopGap();
     const loaded = await program.eval("main", timedCall("load_local_backup", "{}"));
     const loadedGap = await program.loopGap();
+    await sleep(200);
+    await program.loopGap();
+    await sleep(Math.max(saved.took, loaded.took));
+    const idle = await program.loopGap();
     if (loaded.notes !== NOTES) throw new Error(`load_local_backup answered ${loaded.notes} notes`);
     if (round < 0) continue; // warm-up
     saves.push(saved.took);
@@ -68,18 +74,20 @@ try {
     plains.push(plain);
     saveGap = Math.max(saveGap, savedGap);
     loadGap = Math.max(loadGap, loadedGap);
+    idleGap = Math.max(idleGap, idle);
   }
   const plain = median(plains);
   const mb = (bytes.length / 1e6).toFixed(2);
   console.log(`backup commands, ${NOTES} notes (${mb} MB), median of ${ROUNDS} calls from main's page:`);
   console.log(`  save_local_backup ${ms(median(saves))}, load_local_backup ${ms(median(loads))}`);
   console.log(`  plain write+fsync+rename of the same bytes ${ms(plain)}`);
-  console.log(`  longest event-loop gap: during saves ${ms(saveGap)}, during loads ${ms(loadGap)}`);
+  console.log(`  longest event-loop gap: during saves ${ms(saveGap)}, during loads ${ms(loadGap)}, with no call ${ms(idleGap)}`);
   const baseline = { name: "plain write+fsync+rename", value: plain };
   record({ figure: "page -> save_local_backup, 10,000 notes", value: median(saves), baseline, goal: { ratio: 6, text: "<= 6x plain" } });
-  record({ figure: "  event-loop gap during those saves (max)", value: saveGap, goal: { max: 50, text: "<= 50 ms" } });
+  const idleLoop = { name: "no call, as long", value: idleGap };
+  record({ figure: "  event-loop gap during those saves (max)", value: saveGap, baseline: idleLoop, goal: { max: 50, text: "<= 50 ms" } });
   record({ figure: "page -> load_local_backup, 10,000 notes", value: median(loads), baseline, goal: { max: 300, text: "<= 300 ms" } });
-  record({ figure: "  event-loop gap during those loads (max)", value: loadGap, goal: { max: 50, text: "<= 50 ms" } });
+  record({ figure: "  event-loop gap during those loads (max)", value: loadGap, baseline: idleLoop, goal: { max: 50, text: "<= 50 ms" } });
 } finally {
   await program.kill();
 }
