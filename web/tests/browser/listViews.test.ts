@@ -128,6 +128,12 @@ describe("rows", () => {
   });
 });
 
+/** The note of `id` in the newest backup the page has written. */
+function lastBackupNote(id: string): Record<string, unknown> | undefined {
+  const backup = harness.fake.backups.at(-1) as { notes: Record<string, unknown>[] } | undefined;
+  return backup?.notes.find((item) => item.id === id);
+}
+
 describe("editing in place", () => {
   it("holds off another window's broadcast until it is saved, then the list catches up", async () => {
     await seed(unclassified, three());
@@ -143,6 +149,8 @@ describe("editing in place", () => {
     const saved = (await storedNotes(unclassified)).find((item) => item.id === "n1")!;
     expect(saved).toMatchObject({ content: "첫째 고침", revision: 2 });
     expect((await storedQueue(unclassified)).map((operation) => [operation.kind, operation.note?.content])).toEqual([["update", "첫째 고침"]]);
+    // The backup is written with the save, not after the timer (the clock stands still).
+    expect(lastBackupNote("n1")).toMatchObject({ content: "첫째 고침", revision: 2 });
   });
 
   it("white space alone saves nothing and the editor stays", async () => {
@@ -232,6 +240,7 @@ describe("post-it keys", () => {
     expect(saved).toMatchObject({ content: "초록 메모", category: "카테고리 2", revision: 1, tags: "", pinned: false, archived: false });
     expect(Object.values(saved.attachmentMeta)).toEqual([{ kind: "file", name: "표.pdf", mimeType: "application/pdf", size: 3 }]);
     expect((await storedQueue(second)).map((operation) => operation.kind)).toEqual(["create"]);
+    expect(lastBackupNote(saved.id)).toMatchObject({ content: "초록 메모" });
     expect(await second.evaluate(() => document.getElementById("categoryComposer")!.classList.contains("show"))).toBe(false);
   });
 });
