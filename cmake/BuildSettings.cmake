@@ -1,7 +1,8 @@
 # Build-time settings of the cloud account: the backend's base URL and publishable client key,
-# the web page the browser returns to after signing in, and the Google Drive API origin.
-# Packagers set the first three; the defaults are placeholders that reach nothing.
-# Generates one header for the native side (the first three) and one module for the page (all four).
+# the web page the browser returns to after signing in, and the Google Drive API origin; and the
+# program's web host, whose guide page the settings panel opens.
+# Packagers set the first three and the web host; the defaults are placeholders that reach nothing.
+# Generates one header for the native side (the first three) and one module for the page (all five).
 
 set(PLUMQUILL_BACKEND_URL "https://backend.plumquill.invalid" CACHE STRING
     "Cloud backend base URL: an https origin without a trailing slash")
@@ -11,10 +12,12 @@ set(PLUMQUILL_CALLBACK_URL "https://plumquill.invalid/desktop-callback/" CACHE S
     "Web sign-in callback page: an https URL whose path is /desktop-callback/")
 set(PLUMQUILL_DRIVE_API_URL "https://www.googleapis.com" CACHE STRING
     "Google Drive API origin: an https origin without a trailing slash")
+set(PLUMQUILL_WEB_HOST_URL "https://plumquill.invalid" CACHE STRING
+    "The program's web host (its guide pages): an https origin without a trailing slash")
 
 # An origin is https with a lower-case host name, or plain http on this computer for test builds.
 set(_pq_origin "(https://[a-z0-9.-]+|http://(127\\.0\\.0\\.1|localhost))(:[0-9]+)?")
-foreach(_pq_setting PLUMQUILL_BACKEND_URL PLUMQUILL_DRIVE_API_URL)
+foreach(_pq_setting PLUMQUILL_BACKEND_URL PLUMQUILL_DRIVE_API_URL PLUMQUILL_WEB_HOST_URL)
   if(NOT "${${_pq_setting}}" MATCHES "^${_pq_origin}$")
     message(FATAL_ERROR "${_pq_setting} must be an https origin without a trailing slash, got '${${_pq_setting}}'")
   endif()

@@ -9,4 +9,6 @@ declare module "@plumquill/build-settings" {
   export const CALLBACK_URL: string;
   /** Origin of the Google Drive API. */
   export const DRIVE_API_URL: string;
+  /** Origin of the program's web host, whose guide pages the settings panel opens. */
+  export const WEB_HOST_URL: string;
 }

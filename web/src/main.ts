@@ -5,7 +5,7 @@ import { currentWindow } from "./shell";
 import { initContext, context } from "./context";
 import { wireFormatToolbar } from "./composer/formatToolbar";
 import { listenQuickInputFocus, runStartupActions, wireEvents } from "./events";
-import { applyTranslations, loadLocale } from "./i18n/locale";
+import { applyTranslations, followLocaleChoice, loadLocale } from "./i18n/locale";
 import { setUpMode } from "./modes";
 import { loadCategories } from "./store/categories";
 import { prepareBoardSync } from "./sync/boardSync";
@@ -25,6 +25,7 @@ async function start(): Promise<void> {
   void listenBoardLayout();
   loadLocale();
   applyTranslations(document);
+  followLocaleChoice();
   const categories = loadCategories();
   initContext(currentWindow(), categories);
   const focusListener = listenQuickInputFocus();

@@ -151,4 +151,9 @@ export const texts = {
   shortcutsConflict: (failed: readonly string[]): string => `다른 프로그램과 충돌: ${failed.join(", ")}`,
   shortcutsApplied: (): string => "모든 단축키가 적용되었습니다.",
   shortcutsFailed: (reason: string): string => `단축키 적용 실패: ${reason}`,
+  webAppUrlInvalid: (): string => "웹 앱 URL을 확인하세요.",
+  apiTokenInvalid: (): string => "API 토큰을 확인하세요.",
+  autostartFailed: (reason: string): string => `자동 실행 설정 실패: ${reason}`,
+  syncSettingsSaved: (): string => "동기화 설정을 저장했습니다.",
+  settingsSaved: (): string => "설정을 저장했습니다.",
 };

@@ -77,16 +77,27 @@ export function applyTranslations(root: ParentNode = document): void {
   }
 }
 
-export function setLocale(tag: string): string {
+function takeLocale(tag: string): string {
   currentLocale = normalizeLocale(tag) || "ko";
-  try {
-    localStorage.setItem(LOCALE_KEY, currentLocale);
-  } catch {
-    // the choice lives until the page is loaded again
-  }
   applyTranslations(document);
   window.dispatchEvent(new CustomEvent(LOCALE_CHANGED_EVENT, { detail: { locale: currentLocale } }));
   return currentLocale;
+}
+
+export function setLocale(tag: string): string {
+  try {
+    localStorage.setItem(LOCALE_KEY, normalizeLocale(tag) || "ko");
+  } catch {
+    // the choice lives until the page is loaded again
+  }
+  return takeLocale(tag);
+}
+
+/** Every window shares the stored choice: one made in another window is taken here too. */
+export function followLocaleChoice(): void {
+  window.addEventListener("storage", (event) => {
+    if (event.key === LOCALE_KEY && event.newValue) takeLocale(event.newValue);
+  });
 }
 
 // Building a date format is costly next to using one: a list formats a date per row.

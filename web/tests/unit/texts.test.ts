@@ -156,6 +156,11 @@ it.each([
   [texts.shortcutsConflict(["Ctrl+Alt+KeyN", "Ctrl+Alt+KeyB"]), "다른 프로그램과 충돌: Ctrl+Alt+KeyN, Ctrl+Alt+KeyB"],
   [texts.shortcutsApplied(), "모든 단축키가 적용되었습니다."],
   [texts.shortcutsFailed("grab refused"), "단축키 적용 실패: grab refused"],
+  [texts.webAppUrlInvalid(), "웹 앱 URL을 확인하세요."],
+  [texts.apiTokenInvalid(), "API 토큰을 확인하세요."],
+  [texts.autostartFailed("no folder"), "자동 실행 설정 실패: no folder"],
+  [texts.syncSettingsSaved(), "동기화 설정을 저장했습니다."],
+  [texts.settingsSaved(), "설정을 저장했습니다."],
 ])("%s", (built, expected) => {
   expect(built).toBe(expected);
 });

@@ -3,13 +3,12 @@
 import { inBackground } from "../../background";
 import { context } from "../../context";
 import { byId } from "../../dom";
-import { translate } from "../../i18n/locale";
 import { readNotes, visibleNotes, type NoteRecord } from "../../store/notes";
 import { readQueue } from "../../store/queue";
 import { texts } from "../../texts";
 import { refreshList } from "../list/refresh";
 import { wireListWindow } from "../list/listWindow";
-import { enterListMode } from "../listMode";
+import { enterListMode, showAllMemosTitle } from "../listMode";
 import { moveBoardNote } from "../moves";
 import { keepExpanded } from "../rows/expanded";
 import { listStatus } from "../rows/listStatus";
@@ -63,7 +62,7 @@ export function setUpBoard(): PageView {
   enterListMode();
   document.body.classList.add("board-mode");
   byId("viewerArea").hidden = true;
-  byId("titleText").textContent = translate("desktop.allMemos");
+  showAllMemosTitle();
   byId<HTMLSelectElement>("viewerCategory").value = "";
   // The cards' own editors and composers take their Escape first; the rest is the window's.
   wireListWindow(view, { closables: [] });

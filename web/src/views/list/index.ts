@@ -2,11 +2,11 @@
 import { inBackground } from "../../background";
 import { context } from "../../context";
 import { byId, hideElements } from "../../dom";
-import { translate } from "../../i18n/locale";
 import { categoryChoices } from "../../store/categories";
 import { fillSelect } from "../categorySelect";
 import { categoryManager, wireCategoryManager } from "../categories/manager";
-import { enterListMode } from "../listMode";
+import { settingsPanel, wireSettings } from "../settings/settingsPanel";
+import { enterListMode, showAllMemosTitle } from "../listMode";
 import { wireTrash } from "../trash/trashPanel";
 import type { PageView } from "../view";
 import { listEditor, listPageView, wireListWindow } from "./listWindow";
@@ -15,11 +15,12 @@ import { noteList } from "./noteList";
 export function setUpList(): PageView {
   const view = listPageView(noteList());
   enterListMode();
-  byId("titleText").textContent = translate("desktop.allMemos");
+  showAllMemosTitle();
   hideElements("categoryAddButton");
   fillSelect(byId<HTMLSelectElement>("viewerCategory"), categoryChoices(context.categoryList, true), "");
   wireCategoryManager(view);
-  wireListWindow(view, { closables: [categoryManager, listEditor] });
+  wireSettings();
+  wireListWindow(view, { closables: [categoryManager, settingsPanel, listEditor] });
   wireTrash();
   inBackground(() => view.refreshList(false));
   return view;

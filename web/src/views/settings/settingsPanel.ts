@@ -1,0 +1,96 @@
+// The viewer's settings panel: the version, the account box, launch at login, the language,
+// and the script service's URL and token kept in a section the page does not show.
+import { emitEvent, errorText, getAppVersion, openExternalUrl } from "../../shell";
+import { inBackground } from "../../background";
+import { WEB_HOST_URL } from "@plumquill/build-settings";
+import { byId, delay } from "../../dom";
+import { LOCALE_CHANGED_EVENT, setLocale } from "../../i18n/locale";
+import { readText } from "../../store/storage";
+import { loadCloudSession, renderCloudAccount } from "../../sync/cloud/session";
+import { API_TOKEN_KEY, WEB_APP_URL_KEY } from "../../sync/mode";
+import { texts } from "../../texts";
+import type { Closable } from "../../window/escape";
+import { listStatus } from "../rows/listStatus";
+import { loadAutostartEnabled, setAutostartEnabled } from "./autostart";
+
+const WEB_APP_PREFIX = "https://script.google.com/macros/s/";
+const TOKEN_MINIMUM = 32;
+const FOCUS_DELAY = 50;
+
+const panel = (): HTMLElement => byId("settingsPanel");
+const field = (id: string): HTMLInputElement => byId<HTMLInputElement>(id);
+const status = (text: string): void => {
+  byId("settingsStatus").textContent = text;
+};
+
+/** Why the script service's URL and token cannot be stored, or null. Both empty is fine. */
+export function serviceSettingsProblem(url: string, token: string): string | null {
+  if (url === "" && token === "") return null;
+  if (!url.startsWith(WEB_APP_PREFIX) || !url.endsWith("/exec")) return texts.webAppUrlInvalid();
+  if (token.length < TOKEN_MINIMUM) return texts.apiTokenInvalid();
+  return null;
+}
+
+/** The mobile-access guide on the program's web host. */
+export const mobileGuideUrl = (): string => `${WEB_HOST_URL}/guide/#mobile-beta`;
+
+export async function openSettings(): Promise<void> {
+  byId("appVersionText").textContent = await getAppVersion().catch(() => "—");
+  renderCloudAccount();
+  field("webAppUrlInput").value = readText(WEB_APP_URL_KEY);
+  field("apiTokenInput").value = readText(API_TOKEN_KEY);
+  field("autostartInput").checked = await loadAutostartEnabled().catch(() => false);
+  status("");
+  panel().classList.add("show");
+  await delay(FOCUS_DELAY);
+  byId(loadCloudSession() ? "settingsSaveButton" : "cloudConnectButton").focus();
+}
+
+export function closeSettings(): void {
+  panel().classList.remove("show");
+  byId("refreshButton").focus();
+}
+
+export const settingsPanel: Closable = { isOpen: () => panel().classList.contains("show"), close: closeSettings };
+
+/** Stores the script service's fields when they changed and pass, applies launch at login,
+ *  closes and asks `main` to synchronise. */
+export async function saveSettings(): Promise<void> {
+  const url = field("webAppUrlInput").value.trim();
+  const token = field("apiTokenInput").value.trim();
+  // Fields left as they were stored are kept as they are, so an older value that no longer
+  // passes does not hold back the other settings.
+  const unchanged = url === readText(WEB_APP_URL_KEY) && token === readText(API_TOKEN_KEY);
+  if (!unchanged) {
+    const problem = serviceSettingsProblem(url, token);
+    if (problem) return status(problem);
+    if (url && token) {
+      localStorage.setItem(WEB_APP_URL_KEY, url);
+      localStorage.setItem(API_TOKEN_KEY, token);
+    } else {
+      localStorage.removeItem(WEB_APP_URL_KEY);
+      localStorage.removeItem(API_TOKEN_KEY);
+    }
+  }
+  const autostart = field("autostartInput");
+  try {
+    autostart.checked = await setAutostartEnabled(autostart.checked);
+  } catch (error) {
+    return status(texts.autostartFailed(errorText(error)));
+  }
+  closeSettings();
+  listStatus(loadCloudSession() ? texts.syncSettingsSaved() : texts.settingsSaved());
+  await emitEvent("sync-request").catch(() => undefined);
+}
+
+export function wireSettings(): void {
+  byId("settingsButton").addEventListener("click", () => inBackground(openSettings));
+  byId("settingsCloseButton").addEventListener("click", closeSettings);
+  byId("settingsSaveButton").addEventListener("click", () => inBackground(saveSettings));
+  byId("mobileBetaGuideButton").addEventListener("click", () => inBackground(() => openExternalUrl(mobileGuideUrl()).then(() => undefined)));
+  byId<HTMLSelectElement>("localeSelect").addEventListener("change", (event) => {
+    setLocale((event.target as HTMLSelectElement).value);
+  });
+  // The translation pass rewrites the account line with its markup text.
+  window.addEventListener(LOCALE_CHANGED_EVENT, () => renderCloudAccount());
+}
