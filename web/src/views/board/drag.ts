@@ -2,13 +2,13 @@
 // or after the card under the pointer, or last when the pointer is over no other card.
 import { byId } from "../../dom";
 
-export const BOARD_DRAG_TYPE = "text/plumquill-id";
+const BOARD_DRAG_TYPE = "text/plumquill-id";
 
 let boardDragNoteId = "";
 let boardInsertNoteId = "";
 let boardInsertAfter = false;
 
-export function clearInsertMarkers(): void {
+function clearInsertMarkers(): void {
   boardInsertNoteId = "";
   boardInsertAfter = false;
   for (const marked of byId("boardArea").querySelectorAll(".board-insert-before, .board-insert-after")) {
