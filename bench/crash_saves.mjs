@@ -3,20 +3,13 @@
 // many of the notes shown as saved are missing afterwards. The goal is none.
 import { setTimeout as sleep } from "node:timers/promises";
 
-import { makeProfile, startProgram, waitFor } from "../tests/e2e/lib/program.mjs";
+import { makeProfile, startMain } from "../tests/e2e/lib/program.mjs";
 import { bindKeys, saveQuickNote, storedNotes } from "../tests/e2e/lib/quick_note.mjs";
 import { record } from "./report.mjs";
 
 const TRIALS = 30;
 const LONGEST = 1000;
 const delays = Array.from({ length: TRIALS }, (_, i) => Math.round((i * LONGEST) / (TRIALS - 1)));
-
-async function startMain(profile) {
-  const program = await startProgram({ profile });
-  await program.pageReady("main");
-  await waitFor(() => program.eval("main", 'return document.body.dataset.started === "1";'), { what: "main's start-up" });
-  return program;
-}
 
 bindKeys("저장메모");
 const profile = makeProfile();

@@ -8,15 +8,8 @@ import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 
 import { press } from "./lib/desktop.mjs";
-import { makeProfile, startProgram, waitFor } from "./lib/program.mjs";
+import { makeProfile, startMain, waitFor } from "./lib/program.mjs";
 import { backupFiles, quickStatus, readBackup, recoveryDir, saveQuickNote, storedNotes } from "./lib/quick_note.mjs";
-
-async function startMain(profile) {
-  const program = await startProgram({ profile });
-  await program.pageReady("main");
-  await waitFor(() => program.eval("main", 'return document.body.dataset.started === "1";'), { what: "main's start-up" });
-  return program;
-}
 
 describe("a kill of the whole program after 저장됨 loses no note", () => {
   // From at once to well after local storage would have reached disk by itself.

@@ -277,6 +277,14 @@ export async function startProgram({ profile = makeProfile(), args = [], binary 
   return program;
 }
 
+/** Starts the program with `profile` and waits until `main` has run its start-up. */
+export async function startMain(profile) {
+  const program = await startProgram({ profile });
+  await program.pageReady("main");
+  await waitFor(() => program.eval("main", 'return document.body.dataset.started === "1";'), { what: "main's start-up" });
+  return program;
+}
+
 /** Launches the product program once more for `profile`; resolves with its exit status. */
 export function launchAgain(profile, args, binary = PROGRAM) {
   const child = spawn(binary, args, { env: profileEnv(profile), stdio: ["ignore", "pipe", "pipe"] });
