@@ -7,11 +7,11 @@ namespace plumquill::shell::gtk {
 
 void respond(WebKitURISchemeRequest* request, int status, const char* reason, std::string_view type,
              std::string body) {
-  // The body is handed over as it is: a note store is megabytes, copied on the event loop.
+  // Handed over without a copy: a bridge answer can be a whole note store.
   auto* owned = new std::string(std::move(body));
   const gsize length = owned->size();
-  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), length, [](gpointer data) { delete static_cast<std::string*>(data); },
-                                             owned);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      owned->data(), length, [](gpointer data) { delete static_cast<std::string*>(data); }, owned);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(length));
   webkit_uri_scheme_response_set_status(response, status, reason);

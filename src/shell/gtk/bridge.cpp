@@ -314,7 +314,8 @@ void receive_piece(GtkShellApp& app, WebKitURISchemeRequest* request) {
     if (ticket.empty()) return respond_text(request, reply_envelope(fail("no ticket could be drawn for the answer")));
   }
   auto entry = answers().find(ticket);
-  if (entry == answers().end() || entry->second.view != view || !entry->second.received) return respond_text(request, refusal());
+  if (entry == answers().end() || entry->second.view != view || !entry->second.received)
+    return respond_text(request, refusal());
   if (!read_body(request, *entry->second.received)) {
     answers().erase(entry);
     return respond_text(request, reply_envelope(fail("the message could not be read")));
@@ -322,7 +323,8 @@ void receive_piece(GtkShellApp& app, WebKitURISchemeRequest* request) {
   if (query_value(request, "last")) {
     auto text = std::make_shared<const std::string>(std::move(*entry->second.received));
     entry->second.received.reset();
-    auto slot = std::make_shared<ReplySlot>([ticket](std::string envelope) { answer_ticket(ticket, std::move(envelope)); });
+    auto slot =
+        std::make_shared<ReplySlot>([ticket](std::string envelope) { answer_ticket(ticket, std::move(envelope)); });
     accept(app, window_of(app, view), text, *text, std::move(slot));
   }
   respond_text(request, ticket_reply(ticket));
