@@ -12,7 +12,7 @@ export const texts = {
   notesDoNotFit: (): string => "메모 저장 공간(5MB)이 가득 찼습니다. 휴지통을 비우거나 메모를 줄여 주세요.",
   backupDidNotFit: (count: number, path: string | null): string =>
     `백업의 메모 ${count}개가 메모 저장 공간(5MB)에 들어가지 않아 불러오지 못했습니다. ` +
-    (path ? `백업은 ${path}에 그대로 보관됩니다.` : "백업 파일은 recovery 폴더에 그대로 있습니다."),
+    (path ? `백업은 ${path}에 그대로 보관됩니다.` : "백업을 따로 보관하지 못했으니 recovery 폴더의 백업 파일을 다른 곳에 복사해 두세요."),
   picturesAttached: (count: number): string => `${count}장의 사진 첨부됨 · Ctrl+Enter로 저장`,
   filesAttached: (count: number): string => `${count}개의 파일 첨부됨 · Ctrl+Enter로 저장`,
   attachmentTooLarge: (): string => "첨부 파일 하나는 10MB 이하만 저장할 수 있습니다.",

@@ -17,7 +17,7 @@ it.each([
     texts.backupDidNotFit(10000, "/home/u/.tovan-ril/recovery/unrestored-backup-x.json"),
     "백업의 메모 10000개가 메모 저장 공간(5MB)에 들어가지 않아 불러오지 못했습니다. 백업은 /home/u/.tovan-ril/recovery/unrestored-backup-x.json에 그대로 보관됩니다.",
   ],
-  [texts.backupDidNotFit(3, null), "백업의 메모 3개가 메모 저장 공간(5MB)에 들어가지 않아 불러오지 못했습니다. 백업 파일은 recovery 폴더에 그대로 있습니다."],
+  [texts.backupDidNotFit(3, null), "백업의 메모 3개가 메모 저장 공간(5MB)에 들어가지 않아 불러오지 못했습니다. 백업을 따로 보관하지 못했으니 recovery 폴더의 백업 파일을 다른 곳에 복사해 두세요."],
   [texts.picturesAttached(2), "2장의 사진 첨부됨 · Ctrl+Enter로 저장"],
   [texts.filesAttached(1), "1개의 파일 첨부됨 · Ctrl+Enter로 저장"],
   [texts.attachmentTooLarge(), "첨부 파일 하나는 10MB 이하만 저장할 수 있습니다."],
