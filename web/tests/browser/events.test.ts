@@ -137,7 +137,8 @@ describe("other events", () => {
       targetCategory: "수학",
       rollback: false,
     });
-    const categories = (await stored(main)).map((item: { id: string; category: string }) => `${item.id}:${item.category}`);
-    expect(categories).toEqual(["m:수학", "k:수학", "o:업무포털"]);
+    // The target window writes the store; another page sees the write once storage has passed it on.
+    const categories = async () => (await stored(main)).map((item: { id: string; category: string }) => `${item.id}:${item.category}`);
+    await expect.poll(categories).toEqual(["m:수학", "k:수학", "o:업무포털"]);
   });
 });
