@@ -127,11 +127,13 @@ describe("quick-mode keys and window controls", () => {
       return escape.defaultPrevented;
     });
     expect(taken).toBe(true);
+    // Taking it, the page hides the window again.
+    await expect.poll(() => harness.fake.callsOf("hide_window", "main").length).toBe(2);
     await main.fill("#noteInput", "meta");
     await main.keyboard.press("Meta+Enter");
     await expect.poll(async () => (await storedNotes(main)).map((note) => note.content)).toEqual(["meta"]);
     // The save hides the window a moment later; the next case counts its own hides.
-    await expect.poll(() => harness.fake.callsOf("hide_window", "main").length).toBe(2);
+    await expect.poll(() => harness.fake.callsOf("hide_window", "main").length).toBe(3);
   });
 
   it("the close button hides; the title bar drags the window except from its buttons", async () => {
