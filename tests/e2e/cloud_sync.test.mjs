@@ -18,8 +18,25 @@ const DATA_FILE = "plumquill-data.json";
 const started = (program, label) =>
   waitFor(() => program.eval(label, 'return document.body.dataset.started === "1";'), { what: `${label}'s start-up` });
 const text = (program, label, id) => program.eval(label, `return document.getElementById(${JSON.stringify(id)}).textContent;`);
-// The account buttons sit in the settings panel, which is not built yet: they are clicked in the page.
-const click = (program, label, id) => program.eval(label, `document.getElementById(${JSON.stringify(id)}).click(); return true;`);
+const settingsShown = (program, label) =>
+  program.eval(label, 'return document.getElementById("settingsPanel").classList.contains("show");');
+/** An account button of the viewer's settings panel, clicked with the pointer; the gear opens
+ *  the panel first when it is closed. */
+async function click(program, label, id) {
+  if (!(await settingsShown(program, label))) {
+    await clickOn(program, label, "#settingsButton");
+    await waitFor(() => settingsShown(program, label), { what: "the settings panel" });
+  }
+  await program.eval(label, `document.getElementById(${JSON.stringify(id)}).scrollIntoView({ block: "center" }); return true;`);
+  await clickOn(program, label, `#${id}`);
+}
+
+/** Closes the settings panel, which covers the viewer's list and its buttons. */
+async function closeSettings(program) {
+  if (!(await settingsShown(program, "viewer"))) return;
+  await clickOn(program, "viewer", "#settingsCloseButton");
+  await waitFor(async () => !(await settingsShown(program, "viewer")), { what: "the settings panel to close" });
+}
 /** The texts of the rows a list window shows. */
 const rowTexts = (program, label) =>
   program.eval(label, 'return [...document.querySelectorAll("#notesList > .viewer-note > p")].map((p) => p.textContent);');
@@ -128,6 +145,7 @@ describe("a Google account on this computer", () => {
     await waitFor(inRemoteTrash, { timeout: 60_000, what: "the deleted note in Drive's trash" });
     await program.hide("unclassified"); // it lies over the viewer, whose trash is next
 
+    await closeSettings(program);
     await clickOn(program, "viewer", "#trashViewButton");
     await waitFor(() => program.eval("viewer", 'return document.querySelectorAll(".desktop-trash-purge").length === 1;'), {
       what: "the trash to list the note",
@@ -145,6 +163,7 @@ describe("a Google account on this computer", () => {
       return ![...snapshot.notes, ...snapshot.trash].some((note) => note.content === "Drive note from the desktop");
     };
     await waitFor(gone, { timeout: 60_000, what: "the purged note to leave Drive" });
+    await clickOn(program, "viewer", "#trashPanelClose"); // the trash lies over the settings button
     await click(program, "viewer", "cloudSyncNowButton");
     await waitFor(async () => (await text(program, "viewer", "cloudAccountStatus")) === "동기화를 완료했습니다.", { what: "sync now" });
     assert.ok(!(await storedNotes(program)).some((note) => note.content === "Drive note from the desktop"));
@@ -175,8 +194,11 @@ describe("a Google account on this computer", () => {
 
   test("disconnecting leaves the notes on this computer", async () => {
     const before = await storedNotes(program);
+    await program.hide("unclassified"); // it lies over the viewer
     await click(program, "viewer", "cloudLogoutButton");
-    assert.equal(await text(program, "viewer", "cloudAccountStatus"), "이 기기에서 계정 연결을 해제했습니다.");
+    await waitFor(async () => (await text(program, "viewer", "cloudAccountStatus")) === "이 기기에서 계정 연결을 해제했습니다.", {
+      what: "the disconnection",
+    });
     assert.equal(await program.eval("viewer", `return localStorage.getItem("${SESSION_KEY}");`), null);
     assert.deepEqual(await storedNotes(program), before);
     assert.equal(await text(program, "viewer", "cloudConnectButton"), "Google 계정 연결");

@@ -32,7 +32,7 @@ export const categoryManager: Closable = {
 };
 
 /** What stops a list from being saved, or null: every name given, no two alike. */
-export function categoryListProblem(categories: readonly CategoryConfig[]): string | null {
+function categoryListProblem(categories: readonly CategoryConfig[]): string | null {
   const names = categories.map((entry) => entry.name);
   if (names.some((name) => name === "")) return texts.categoryNameMissing();
   if (new Set(names).size !== names.length) return texts.categoryNamesRepeat();
@@ -40,7 +40,7 @@ export function categoryListProblem(categories: readonly CategoryConfig[]): stri
 }
 
 /** The rows' list as it is saved: slots by position, names trimmed. */
-export function listToSave(categories: readonly CategoryConfig[]): CategoryConfig[] {
+function listToSave(categories: readonly CategoryConfig[]): CategoryConfig[] {
   return categories.map((entry, index) => ({ slot: index + 1, name: String(entry.name ?? "").trim(), color: entry.color }));
 }
 
@@ -74,12 +74,12 @@ function categoryRow(entry: CategoryConfig, position: number): HTMLElement {
   return row;
 }
 
-export function renderCategoryRows(): void {
+function renderCategoryRows(): void {
   byId("categoryRows").replaceChildren(...edited.map((entry, index) => categoryRow(entry, index + 1)));
   byId<HTMLButtonElement>("categoryAddRowButton").disabled = edited.length >= MAX_CATEGORIES;
 }
 
-export function openCategoryManager(): void {
+function openCategoryManager(): void {
   edited = loadCategories().map((entry) => ({ ...entry }));
   renderCategoryRows();
   showShortcutSettings();
@@ -87,7 +87,7 @@ export function openCategoryManager(): void {
   panel().classList.add("show");
 }
 
-export function addCategoryRow(): void {
+function addCategoryRow(): void {
   const count = edited.length;
   if (count >= MAX_CATEGORIES) return;
   edited.push({ slot: count + 1, name: texts.newCategoryName(count + 1), color: DEFAULT_CATEGORIES[count].color });
@@ -96,7 +96,7 @@ export function addCategoryRow(): void {
 
 /** Saves the rows' list: through the script service when it is in use (its answer is what is
  *  kept), else here, marked for the next cloud pass when an account is connected. */
-export async function saveCategorySettings(view: PageView): Promise<void> {
+async function saveCategorySettings(view: PageView): Promise<void> {
   const status = byId("categoryStatus");
   const categories = listToSave(edited);
   const problem = categoryListProblem(categories);

@@ -4,12 +4,12 @@ import { errorText, invokeCommand } from "../../shell";
 import { byId } from "../../dom";
 import { texts } from "../../texts";
 
-export interface ShortcutSettings {
+interface ShortcutSettings {
   commandModifier: string;
   numberModifier: string;
 }
 
-export interface ShortcutBinding {
+interface ShortcutBinding {
   action: string;
   shortcut: string;
 }
@@ -52,11 +52,10 @@ export function buildShortcutBindings(settings: ShortcutSettings): ShortcutBindi
   return bindings;
 }
 
-/** Registers the bindings; resolves with the shortcuts that could not be registered. */
-export async function applyShortcutSettings(settings: ShortcutSettings, showResult: boolean): Promise<string[]> {
+/** Registers the bindings and says which could not be registered. */
+async function applyShortcutSettings(settings: ShortcutSettings): Promise<void> {
   const failed = await invokeCommand<string[]>("apply_shortcut_bindings", { bindings: buildShortcutBindings(settings) });
-  if (showResult) byId("shortcutStatus").textContent = failed.length > 0 ? texts.shortcutsConflict(failed) : texts.shortcutsApplied();
-  return failed;
+  byId("shortcutStatus").textContent = failed.length > 0 ? texts.shortcutsConflict(failed) : texts.shortcutsApplied();
 }
 
 const select = (id: string): HTMLSelectElement => byId<HTMLSelectElement>(id);
@@ -73,7 +72,7 @@ export async function saveShortcutSettings(): Promise<void> {
   const settings = { commandModifier: select("commandModifierSelect").value, numberModifier: select("numberModifierSelect").value };
   localStorage.setItem(SHORTCUT_SETTINGS_KEY, JSON.stringify(settings));
   try {
-    await applyShortcutSettings(settings, true);
+    await applyShortcutSettings(settings);
   } catch (error) {
     byId("shortcutStatus").textContent = texts.shortcutsFailed(errorText(error));
   }

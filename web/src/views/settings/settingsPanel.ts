@@ -24,7 +24,7 @@ const status = (text: string): void => {
 };
 
 /** Why the script service's URL and token cannot be stored, or null. Both empty is fine. */
-export function serviceSettingsProblem(url: string, token: string): string | null {
+function serviceSettingsProblem(url: string, token: string): string | null {
   if (url === "" && token === "") return null;
   if (!url.startsWith(WEB_APP_PREFIX) || !url.endsWith("/exec")) return texts.webAppUrlInvalid();
   if (token.length < TOKEN_MINIMUM) return texts.apiTokenInvalid();
@@ -32,9 +32,9 @@ export function serviceSettingsProblem(url: string, token: string): string | nul
 }
 
 /** The mobile-access guide on the program's web host. */
-export const mobileGuideUrl = (): string => `${WEB_HOST_URL}/guide/#mobile-beta`;
+const mobileGuideUrl = (): string => `${WEB_HOST_URL}/guide/#mobile-beta`;
 
-export async function openSettings(): Promise<void> {
+async function openSettings(): Promise<void> {
   byId("appVersionText").textContent = await getAppVersion().catch(() => "—");
   renderCloudAccount();
   field("webAppUrlInput").value = readText(WEB_APP_URL_KEY);
@@ -46,7 +46,7 @@ export async function openSettings(): Promise<void> {
   byId(loadCloudSession() ? "settingsSaveButton" : "cloudConnectButton").focus();
 }
 
-export function closeSettings(): void {
+function closeSettings(): void {
   panel().classList.remove("show");
   byId("refreshButton").focus();
 }
@@ -55,7 +55,7 @@ export const settingsPanel: Closable = { isOpen: () => panel().classList.contain
 
 /** Stores the script service's fields when they changed and pass, applies launch at login,
  *  closes and asks `main` to synchronise. */
-export async function saveSettings(): Promise<void> {
+async function saveSettings(): Promise<void> {
   const url = field("webAppUrlInput").value.trim();
   const token = field("apiTokenInput").value.trim();
   // Fields left as they were stored are kept as they are, so an older value that no longer
