@@ -25,22 +25,15 @@ Status SerialQueue::post(std::function<void()> job) {
   return {};
 }
 
-bool SerialQueue::busy() {
-  std::lock_guard guard(lock_);
-  return running_ || !jobs_.empty();
-}
-
 void SerialQueue::run(std::stop_token stop) {
   std::unique_lock guard(lock_);
   while (wake_.wait(guard, stop, [this] { return !jobs_.empty(); }) && !stop.stop_requested()) {
     auto job = std::move(jobs_.front());
     jobs_.pop_front();
-    running_ = true;
     guard.unlock();
     job();
     job = nullptr;  // what the job holds goes before the next one starts
     guard.lock();
-    running_ = false;
   }
 }
 

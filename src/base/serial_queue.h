@@ -22,8 +22,6 @@ class SerialQueue {
 
   // Fails only when the system gives no thread for the first job.
   Status post(std::function<void()> job);
-  // Whether a job is waiting or running.
-  bool busy();
 
  private:
   void run(std::stop_token stop);
@@ -31,7 +29,6 @@ class SerialQueue {
   std::mutex lock_;
   std::condition_variable_any wake_;
   std::deque<std::function<void()>> jobs_;
-  bool running_ = false;
   std::jthread thread_;
 };
 

@@ -31,7 +31,6 @@ TEST(SerialQueue, RunsJobsOneAtATimeInTheOrderGivenOffTheCallersThread) {
   std::vector<int> expected(50);
   for (int i = 0; i < 50; ++i) expected[i] = i;
   EXPECT_EQ(ran, expected);
-  EXPECT_FALSE(queue.busy());
 }
 
 TEST(SerialQueue, EndingWaitsForTheRunningJob) {
@@ -47,7 +46,6 @@ TEST(SerialQueue, EndingWaitsForTheRunningJob) {
     }));
     ASSERT_TRUE(queue.post([&] { ++ran; }));
     started.get_future().wait();
-    EXPECT_TRUE(queue.busy());
     std::thread([&] { release.set_value(); }).detach();
   }
   EXPECT_GE(ran, 1) << "the job that had started ran to its end";
