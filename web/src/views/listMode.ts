@@ -8,6 +8,9 @@ export function enterListMode(): void {
   document.body.classList.add("viewer-mode");
   document.querySelector<HTMLElement>(".content-area")!.hidden = true;
   byId("settingsButton").hidden = context.label !== "viewer";
+  // Set here rather than by the translation pass, which would put it back over the list's own
+  // status at every change of language.
+  byId("viewerStatus").textContent = translate("desktop.loadingMemos");
 }
 
 /** The viewer's and the board's title, kept in the language in force. */

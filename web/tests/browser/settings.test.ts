@@ -174,10 +174,13 @@ describe("saving", () => {
 describe("the language", () => {
   it("chosen in the viewer is taken by every open window at once", async () => {
     await openSettings();
+    const status = await textOf(viewer, "#viewerStatus");
     await viewer.selectOption("#localeSelect", "en");
     await third.waitForFunction(() => document.documentElement.lang === "en");
     expect(await textOf(viewer, "#settingsSaveButton")).toBe("Save settings");
     expect(await textOf(viewer, "#titleText")).toBe("All memos");
+    // The list's status line keeps what the list last said.
+    expect(await textOf(viewer, "#viewerStatus")).toBe(status);
     expect(await textOf(third, ".board-sync-label")).toBe("Sync");
     // A post-it window keeps its category as its title.
     expect(await textOf(third, "#titleText")).toBe("카테고리 3");
