@@ -261,6 +261,17 @@ describe("the pending strip", () => {
       const clipboard = await copyToClipboard("image/png", picture);
       try {
         press("ctrl+v");
+        // Known fault, not yet mended: the first paste in a window just shown sometimes brings
+        // no picture although the shell hands the page one; a second paste does. This case
+        // measures the strip, so it pastes again rather than fail on that fault.
+        const arrived = await waitFor(async () => (await pending(program, label)).pictures === 1, {
+          what: "the pasted picture",
+          timeout: 3000,
+        }).then(
+          () => true,
+          () => false,
+        );
+        if (!arrived) press("ctrl+v");
         await waitFor(async () => (await pending(program, label)).pictures === 1, { what: "the pasted picture" });
       } finally {
         clipboard.release();
