@@ -44,7 +44,11 @@ export function bindKeys(text) {
   const present = new Set([...keys.values()].flat());
   const missing = wanted.filter((char) => !present.has(keysymOf(char)));
   // From the top down: xdotool takes the lowest free key code for a character it must remap.
-  const free = [...keys].filter(([, symbols]) => symbols.length === 0).map(([code]) => code).reverse();
+  // Key codes that earlier test files bound for their own characters (the X server outlives
+  // each file) are free again once this file no longer needs what they hold.
+  const needed = new Set([...bound, ...wanted].map(keysymOf));
+  const reusable = (symbols) => symbols.every((symbol) => symbol > 0x10000ff && !needed.has(symbol));
+  const free = [...keys].filter(([, symbols]) => symbols.length === 0 || reusable(symbols)).map(([code]) => code).reverse();
   if (missing.length > free.length - 1) {
     throw new Error(`the X key map has ${free.length} free key codes, too few to add ${JSON.stringify(missing.join(""))}`);
   }
