@@ -252,26 +252,19 @@ describe("the pending strip", () => {
     ["main", "ctrl+alt+n"],
   ]) {
     test(`fits inside ${label} and clears its attach button`, async () => {
+      // Shown once to build the window, then again with its focus walk watched: a key pressed
+      // before the walk has ended lands on the field it passes through, not in the text box.
       press(shortcut);
       await waitVisible(program, label);
       await program.pageReady(label);
-      await waitFor(() => program.eval(label, 'return document.activeElement?.id === "noteInput" && document.hasFocus();'), {
-        what: `the text box of ${label}`,
-      });
+      await program.hide(label);
+      await waitVisible(program, label, false);
+      await watchQuickFocus(program, label);
+      press(shortcut);
+      await quickInputFocused(program, { label });
       const clipboard = await copyToClipboard("image/png", picture);
       try {
         press("ctrl+v");
-        // Known fault, not yet mended: the first paste in a window just shown sometimes brings
-        // no picture although the shell hands the page one; a second paste does. This case
-        // measures the strip, so it pastes again rather than fail on that fault.
-        const arrived = await waitFor(async () => (await pending(program, label)).pictures === 1, {
-          what: "the pasted picture",
-          timeout: 3000,
-        }).then(
-          () => true,
-          () => false,
-        );
-        if (!arrived) press("ctrl+v");
         await waitFor(async () => (await pending(program, label)).pictures === 1, { what: "the pasted picture" });
       } finally {
         clipboard.release();
