@@ -7,8 +7,11 @@ import { renderPendingAttachments } from "./strip";
 const SVG = "http://www.w3.org/2000/svg";
 const ATTACH_LABEL = "사진 또는 파일 첨부";
 
-/** The paper-clip icon and the attach title on a button. */
-export function decorateAttachButton(button: HTMLButtonElement): void {
+/** An attach button with the paper-clip icon and its title, and the hidden chooser input it opens. */
+export function attachControls(): [HTMLButtonElement, HTMLInputElement] {
+  const button = document.createElement("button");
+  button.type = "button";
+  button.className = "attachment-button";
   const icon = document.createElementNS(SVG, "svg");
   icon.setAttribute("viewBox", "0 0 24 24");
   icon.setAttribute("aria-hidden", "true");
@@ -22,6 +25,11 @@ export function decorateAttachButton(button: HTMLButtonElement): void {
   button.replaceChildren(icon);
   button.title = ATTACH_LABEL;
   button.setAttribute("aria-label", ATTACH_LABEL);
+  const input = document.createElement("input");
+  input.type = "file";
+  input.multiple = true;
+  input.hidden = true;
+  return [button, input];
 }
 
 export interface AttachmentTools {
@@ -37,14 +45,7 @@ export function createAttachmentTools(editor: HTMLElement, note: NoteRecord): At
   const cap = Math.max(0, 8 - (note.imageIds?.length ?? 0));
   const block = document.createElement("div");
   block.className = "inline-attachment-tools";
-  const button = document.createElement("button");
-  button.type = "button";
-  button.className = "attachment-button";
-  decorateAttachButton(button);
-  const input = document.createElement("input");
-  input.type = "file";
-  input.multiple = true;
-  input.hidden = true;
+  const [button, input] = attachControls();
   const strip = document.createElement("div");
   strip.className = "quick-image-preview inline-attachment-preview";
   block.append(button, input, strip);

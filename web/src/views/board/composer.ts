@@ -2,7 +2,7 @@
 // category, Escape empties and closes it; pictures and files wait in its strip.
 import { errorText } from "../../shell";
 import { inBackground } from "../../background";
-import { decorateAttachButton } from "../../composer/attachmentTools";
+import { attachControls } from "../../composer/attachmentTools";
 import { wireFileDrop } from "../../composer/fileDrop";
 import { attachmentContent, buildNewNote, storeNewNote } from "../../composer/newNote";
 import { addPendingFiles, commitPendingAttachments, revokePreviews, type PendingFile, type PendingImage } from "../../composer/pending";
@@ -94,14 +94,7 @@ export function boardComposer(panel: HTMLElement, category: string, actions: Com
   strip.className = "quick-image-preview board-attachment-preview";
   const attachRow = document.createElement("div");
   attachRow.className = "board-attachment-row";
-  const button = document.createElement("button");
-  button.type = "button";
-  button.className = "attachment-button";
-  decorateAttachButton(button);
-  const input = document.createElement("input");
-  input.type = "file";
-  input.multiple = true;
-  input.hidden = true;
+  const [button, input] = attachControls();
   attachRow.append(button, input);
   const composer = { textarea, strip, attachRow };
 
