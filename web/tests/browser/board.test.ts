@@ -5,6 +5,7 @@ import type { Page } from "playwright-core";
 import { closeBrowser, openHarness, type Harness } from "./support/browser";
 import { emitFrom, note, seed, storedNotes, storedQueue, textOf } from "./listSupport";
 import { deliverFiles } from "./quickSupport";
+import { DEFAULT_CATEGORIES } from "../../src/store/categories";
 
 let harness: Harness;
 let board: Page;
@@ -153,17 +154,7 @@ describe("panels", () => {
     ]);
     await emitFrom(main, "categories-changed", null);
     expect((await panels(board)).length).toBe(3);
-    await emitFrom(main, "categories-changed", [
-      { slot: 1, name: "해야할 일", color: "#cfe9ff" },
-      { slot: 2, name: "카테고리 2", color: "#d8f3c8" },
-      { slot: 3, name: "카테고리 3", color: "#ffe0b5" },
-      { slot: 4, name: "업무포털", color: "#e8d8ff" },
-      { slot: 5, name: "쿨 메시지", color: "#fff4a8" },
-      { slot: 6, name: "카테고리 6", color: "#ffd6e7" },
-      { slot: 7, name: "학급 전달", color: "#d9f1ee" },
-      { slot: 8, name: "수학", color: "#e3e7ff" },
-      { slot: 9, name: "카테고리 9", color: "#f0e1ca" },
-    ]);
+    await emitFrom(main, "categories-changed", DEFAULT_CATEGORIES);
     await expect.poll(async () => (await panels(board)).length).toBe(10);
   });
 
