@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 
-import { makeProfile, startProgram, waitFor } from "./lib/program.mjs";
+import { makeProfile, startMain, startProgram, waitFor } from "./lib/program.mjs";
 import { backupFiles, newBackupWith, quickInputFocused, quickText, readBackup, recoveryDir, storedNotes, typeText, watchQuickFocus } from "./lib/quick_note.mjs";
 import { press } from "./lib/desktop.mjs";
 
@@ -20,9 +20,7 @@ describe("a quick note from the global shortcut to the backup file", () => {
 
   before(async () => {
     profile = makeProfile();
-    program = await startProgram({ profile });
-    await program.pageReady("main");
-    await waitFor(() => program.eval("main", 'return document.body.dataset.started === "1";'), { what: "main's start-up" });
+    program = await startMain({ profile });
   });
   after(() => program?.kill());
 
