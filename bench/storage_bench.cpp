@@ -1,5 +1,6 @@
-// Measures save_local_backup of a 10,000-note store (about 5 MB) against a plain
-// write + fsync + rename of the same bytes, side by side in one run, and records the
+// Measures save_local_backup of a 10,000-note store (about 5 MB) as the command does it
+// (the page's JSON text read into the backup's text, then written) against a plain
+// write + fsync + rename of the backup's bytes, side by side in one run, and records the
 // figure for the summary (bench/report.mjs) when BENCH_RESULTS names its file.
 #include <fcntl.h>
 #include <stdlib.h>
@@ -21,8 +22,9 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using plumquill::OrderedJson;
 
-plumquill::Json note_store(int count) {
-  plumquill::Json notes = plumquill::Json::array();
+// Members in the page's order (JSON.stringify keeps the order they were set in).
+OrderedJson note_store(int count) {
+  OrderedJson notes = OrderedJson::array();
   for (int i = 0; i < count; ++i) {
     std::string content = "메모 " + std::to_string(i) + ": ";
     while (content.size() < 300) content += "오늘 할 일과 떠오른 생각을 적어 둡니다. Quick note text. ";
@@ -36,10 +38,10 @@ plumquill::Json note_store(int count) {
                      {"updatedAt", "2026-12-16T08:00:00.000Z"},
                      {"revision", i},
                      {"sortOrder", i},
-                     {"imageIds", plumquill::Json::array()}});
+                     {"imageIds", OrderedJson::array()}});
   }
   return {{"schemaVersion", 1}, {"savedAt", "2026-12-16T08:00:00.000Z"}, {"notes", notes},
-          {"categories", plumquill::Json::array()}};
+          {"categories", OrderedJson::array()}};
 }
 
 void plain_write(const fs::path& folder, const std::string& bytes, int round) {
@@ -83,35 +85,32 @@ int main() {
   ::unsetenv("USERPROFILE");
   ::unsetenv("LOCALAPPDATA");
 
-  const plumquill::Json payload = note_store(10'000);
-  const std::string bytes = plumquill::dump_json(payload);
+  const std::string page_text = plumquill::dump_json(note_store(10'000));
+  const std::string bytes = *plumquill::canonical_json(page_text);
   constexpr int kRounds = 30;
-  std::vector<double> saves, plains, dumps;
+  std::vector<double> saves, plains, reads;
   for (int round = -2; round < kRounds; ++round) {  // two rounds to warm up
     const auto t0 = Clock::now();
-    if (auto saved = plumquill::storage::save_local_backup(payload); !saved) {
+    auto payload = plumquill::JsonText::read(page_text);
+    const auto t1 = Clock::now();
+    if (auto saved = plumquill::storage::save_local_backup(*payload); !saved) {
       std::fprintf(stderr, "save_local_backup: %s\n", saved.error().c_str());
       return 1;
     }
-    const auto t1 = Clock::now();
-    plain_write(root / "plain", bytes, round + 2);
     const auto t2 = Clock::now();
-    std::size_t dumped = 0;
-    (void)plumquill::write_json(payload, [&dumped](std::string_view part) -> plumquill::Status {
-      dumped += part.size();
-      return {};
-    });
+    plain_write(root / "plain", bytes, round + 2);
     const auto t3 = Clock::now();
-    if (round < 0 || dumped != bytes.size()) continue;
-    saves.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-    plains.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
-    dumps.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count());
+    if (round < 0 || payload->text() != bytes) continue;
+    saves.push_back(std::chrono::duration<double, std::milli>(t2 - t0).count());
+    reads.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    plains.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count());
   }
   const double save = median_ms(saves), plain = median_ms(plains);
   std::printf("storage: save_local_backup, 10000 notes (%.2f MB): median %.1f ms over %d rounds\n",
               bytes.size() / 1e6, save, kRounds);
   std::printf("storage: plain write+fsync+rename of the same bytes: median %.1f ms\n", plain);
-  std::printf("storage: serialising the payload alone (one part of the save): median %.1f ms\n", median_ms(dumps));
+  std::printf("storage: reading the page's text into the backup's text alone (one part of the save): median %.1f ms\n",
+              median_ms(reads));
   std::printf("storage: ratio save_local_backup / plain write: %.2f\n", save / plain);
   record(save, plain);
   fs::remove_all(root);

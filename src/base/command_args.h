@@ -3,8 +3,10 @@
 // at a time in the command's own order. Every failure is already the whole text the
 // page gets: "invalid args `{key}` for command `{command}`: {reason}", the reason being
 // "command {command} missing required key {key}" or the value reader's message.
-// Keys are matched exactly; members the command doesn't ask for are ignored.
+// Keys are matched exactly; members the command doesn't ask for are ignored. The object
+// comes as its text and becomes a tree only when a value is read from one.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,8 +20,10 @@ std::string invalid_arg_error(std::string_view command, std::string_view key, st
 
 class CommandArgs {
  public:
-  // Both must outlive this reader.
-  CommandArgs(std::string_view command, const Json& arguments) : command_(command), arguments_(arguments) {}
+  // `command` must outlive this reader.
+  CommandArgs(std::string_view command, JsonText arguments) : command_(command), text_(std::move(arguments)) {}
+  // Arguments already read into a tree, which must outlive this reader too.
+  CommandArgs(std::string_view command, const Json& arguments) : command_(command), tree_(&arguments) {}
 
   Result<std::string> text(std::string_view key) const;               // a JSON string
   Result<bool> boolean(std::string_view key) const;                   // true or false
@@ -27,6 +31,8 @@ class CommandArgs {
   Result<std::vector<std::string>> texts(std::string_view key) const;  // an array of strings
   Result<Json> any(std::string_view key) const;                       // any value, null included
   Result<const Json*> member(std::string_view key) const;             // the same, not copied
+  Result<JsonText> json_text(std::string_view key) const;             // any value, as its text: no tree
+  const Json& all() const;                                            // the whole argument value
 
   // Reads the value with `reader` (const Json& -> Result<T>), such as
   // `category_configs_from_json`; its message becomes the reason.
@@ -41,7 +47,9 @@ class CommandArgs {
 
  private:
   std::string_view command_;
-  const Json& arguments_;
+  std::optional<JsonText> text_;
+  mutable const Json* tree_ = nullptr;
+  mutable std::optional<Json> read_;  // the text, once a value is read from it
 };
 
 }  // namespace plumquill

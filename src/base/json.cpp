@@ -1,24 +1,59 @@
 #include "base/json.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <vector>
 
 namespace plumquill {
 
 namespace {
 
+// The length of the well-formed UTF-8 sequence at `p` (lead byte 0x80 or above), or 0.
+std::size_t utf8_sequence_length(const unsigned char* p, std::size_t left) {
+  const auto continuation = [](unsigned char b) { return (b & 0xC0) == 0x80; };
+  const unsigned char c = p[0];
+  if (c >= 0xC2 && c <= 0xDF) return left >= 2 && continuation(p[1]) ? 2 : 0;
+  if (c >= 0xE0 && c <= 0xEF) {
+    if (left < 3 || !continuation(p[1]) || !continuation(p[2])) return 0;
+    if (c == 0xE0 && p[1] < 0xA0) return 0;  // overlong
+    if (c == 0xED && p[1] > 0x9F) return 0;  // a surrogate
+    return 3;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    if (left < 4 || !continuation(p[1]) || !continuation(p[2]) || !continuation(p[3])) return 0;
+    if (c == 0xF0 && p[1] < 0x90) return 0;  // overlong
+    if (c == 0xF4 && p[1] > 0x8F) return 0;  // beyond U+10FFFF
+    return 4;
+  }
+  return 0;
+}
+
+// Appends the escape nlohmann's dump writes for a quote, a backslash or a control character.
+void escape(unsigned char c, std::string& out) {
+  switch (c) {
+    case '"': out += "\\\""; return;
+    case '\\': out += "\\\\"; return;
+    case '\b': out += "\\b"; return;
+    case '\f': out += "\\f"; return;
+    case '\n': out += "\\n"; return;
+    case '\r': out += "\\r"; return;
+    case '\t': out += "\\t"; return;
+    default: {
+      static constexpr char kHex[] = "0123456789abcdef";
+      const char code[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+      out.append(code, sizeof code);
+    }
+  }
+}
+
 // Writes a value as nlohmann's compact dump does (members in the value's own order,
-// no escapes beyond the required ones, U+007F and non-ASCII as they are) into a buffer
-// that goes to the sink whenever it is full. Rare leaves (floating-point numbers,
+// no escapes beyond the required ones, U+007F and non-ASCII as they are). Rare leaves (floating-point numbers,
 // binary values, strings with invalid UTF-8) are nlohmann's own text.
 template <class BasicJson>
 class TextWriter {
  public:
-  TextWriter(const JsonTextSink* sink, std::size_t part_size) : sink_(sink), part_size_(part_size) {
-    if (sink_) out_.reserve(part_size_ + 1024);
-  }
-
   void value(const BasicJson& v) {
-    if (!status_) return;
     switch (v.type()) {
       case nlohmann::detail::value_t::object: {
         out_ += '{';
@@ -51,14 +86,9 @@ class TextWriter {
       case nlohmann::detail::value_t::number_unsigned: number(v.template get<std::uint64_t>()); break;
       default: out_ += v.dump(-1, ' ', false, BasicJson::error_handler_t::replace); break;
     }
-    if (sink_ && out_.size() >= part_size_) flush();
   }
 
-  Result<std::string> finish() {
-    if (sink_) flush();
-    if (!status_) return std::unexpected(status_.error());
-    return std::move(out_);
-  }
+  std::string finish() { return std::move(out_); }
 
  private:
   template <class Number>
@@ -90,7 +120,7 @@ class TextWriter {
         i += length;
       } else {
         out_.append(s.data() + run, i - run);
-        escape(c);
+        escape(c, out_);
         run = ++i;
       }
     }
@@ -98,52 +128,7 @@ class TextWriter {
     out_ += '"';
   }
 
-  // The length of the well-formed UTF-8 sequence at `p` (lead byte 0x80 or above), or 0.
-  static std::size_t utf8_sequence_length(const unsigned char* p, std::size_t left) {
-    const auto continuation = [](unsigned char b) { return (b & 0xC0) == 0x80; };
-    const unsigned char c = p[0];
-    if (c >= 0xC2 && c <= 0xDF) return left >= 2 && continuation(p[1]) ? 2 : 0;
-    if (c >= 0xE0 && c <= 0xEF) {
-      if (left < 3 || !continuation(p[1]) || !continuation(p[2])) return 0;
-      if (c == 0xE0 && p[1] < 0xA0) return 0;  // overlong
-      if (c == 0xED && p[1] > 0x9F) return 0;  // a surrogate
-      return 3;
-    }
-    if (c >= 0xF0 && c <= 0xF4) {
-      if (left < 4 || !continuation(p[1]) || !continuation(p[2]) || !continuation(p[3])) return 0;
-      if (c == 0xF0 && p[1] < 0x90) return 0;  // overlong
-      if (c == 0xF4 && p[1] > 0x8F) return 0;  // beyond U+10FFFF
-      return 4;
-    }
-    return 0;
-  }
-
-  void escape(unsigned char c) {
-    switch (c) {
-      case '"': out_ += "\\\""; return;
-      case '\\': out_ += "\\\\"; return;
-      case '\b': out_ += "\\b"; return;
-      case '\f': out_ += "\\f"; return;
-      case '\n': out_ += "\\n"; return;
-      case '\r': out_ += "\\r"; return;
-      case '\t': out_ += "\\t"; return;
-      default: {
-        static constexpr char kHex[] = "0123456789abcdef";
-        const char code[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
-        out_.append(code, sizeof code);
-      }
-    }
-  }
-
-  void flush() {
-    if (status_ && !out_.empty()) status_ = (*sink_)(out_);
-    out_.clear();
-  }
-
-  const JsonTextSink* sink_;
-  std::size_t part_size_;
   std::string out_;
-  Status status_;
 };
 
 bool nesting_exceeds(std::string_view text, std::size_t max_depth) {
@@ -199,6 +184,399 @@ int escaped_unit(std::string_view text, std::size_t at) {
 bool is_high_surrogate(int unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool is_low_surrogate(int unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
+// Reads JSON text and writes its canonical text (dump_json of what parse_json reads) as it
+// goes, with no tree. It takes only what nlohmann takes and gives up on anything else,
+// leaving the error's text to nlohmann; the rare numbers (fractions, exponents, integers
+// beyond 64 bits) are read and written by nlohmann one token at a time.
+class CanonicalReader {
+ public:
+  CanonicalReader(std::string_view text, bool mend_lone_surrogates, std::size_t max_depth, std::string& out)
+      : at_(text.data()), end_(text.data() + text.size()), mend_(mend_lone_surrogates), max_depth_(max_depth),
+        out_(out) {}
+
+  bool document() {
+    white_space();
+    if (!value()) return false;
+    white_space();
+    return at_ == end_;
+  }
+
+ private:
+  // One member of an object being read: its key, and where its `"key":value` lies in out_.
+  struct Member {
+    std::size_t key_at = 0, key_size = 0;  // the key's text in out_, when it has no escape
+    std::string decoded;                   // the key, when its text has an escape
+    bool escaped = false;
+    std::size_t start = 0, end = 0;
+  };
+
+  void white_space() {
+    while (at_ != end_ && (*at_ == ' ' || *at_ == '\t' || *at_ == '\n' || *at_ == '\r')) ++at_;
+  }
+
+  bool value() {
+    if (at_ == end_) return false;
+    switch (*at_) {
+      case '{': return object();
+      case '[': return array();
+      case '"': return string(nullptr);
+      case 't': return literal("true");
+      case 'f': return literal("false");
+      case 'n': return literal("null");
+      default: return number();
+    }
+  }
+
+  bool literal(std::string_view word) {
+    if (static_cast<std::size_t>(end_ - at_) < word.size() || std::string_view(at_, word.size()) != word) return false;
+    at_ += word.size();
+    out_ += word;
+    return true;
+  }
+
+  bool array() {
+    if (++depth_ > max_depth_) return false;
+    ++at_;
+    out_ += '[';
+    white_space();
+    if (at_ != end_ && *at_ == ']') {
+      ++at_;
+    } else {
+      while (true) {
+        white_space();
+        if (!value()) return false;
+        white_space();
+        if (at_ == end_) return false;
+        if (*at_ == ']') {
+          ++at_;
+          break;
+        }
+        if (*at_++ != ',') return false;
+        out_ += ',';
+      }
+    }
+    out_ += ']';
+    --depth_;
+    return true;
+  }
+
+  bool object() {
+    if (++depth_ > max_depth_) return false;
+    ++at_;
+    const std::size_t opening = out_.size();
+    out_ += '{';
+    const std::size_t first = members_.size();
+    white_space();
+    if (at_ != end_ && *at_ == '}') {
+      ++at_;
+    } else {
+      while (true) {
+        white_space();
+        if (at_ == end_ || *at_ != '"') return false;
+        if (members_.size() > first) out_ += ',';
+        Member member;
+        member.start = out_.size();
+        if (!string(&member)) return false;
+        white_space();
+        if (at_ == end_ || *at_++ != ':') return false;
+        out_ += ':';
+        white_space();
+        if (!value()) return false;
+        member.end = out_.size();
+        members_.push_back(std::move(member));
+        white_space();
+        if (at_ == end_) return false;
+        if (*at_ == '}') {
+          ++at_;
+          break;
+        }
+        if (*at_++ != ',') return false;
+      }
+    }
+    sort_members(opening, first);
+    members_.resize(first);
+    out_ += '}';
+    --depth_;
+    return true;
+  }
+
+  std::string_view key_of(const Member& m) const {
+    return m.escaped ? std::string_view(m.decoded) : std::string_view(out_.data() + m.key_at, m.key_size);
+  }
+
+  // Puts the members written since `first` in key order, of duplicate keys the last.
+  void sort_members(std::size_t opening, std::size_t first) {
+    const std::size_t count = members_.size() - first;
+    bool in_order = true;
+    for (std::size_t i = first + 1; i < members_.size() && in_order; ++i)
+      in_order = key_of(members_[i - 1]) < key_of(members_[i]);
+    if (in_order) return;
+    order_.resize(count);
+    for (std::size_t i = 0; i < count; ++i) order_[i] = first + i;
+    std::stable_sort(order_.begin(), order_.end(),
+                     [this](std::size_t a, std::size_t b) { return key_of(members_[a]) < key_of(members_[b]); });
+    // The members are copied once: with what comes before them when that is shorter (a
+    // whole note store's object), else alone and then back.
+    const std::size_t region = out_.size() - opening - 1;
+    const bool with_prefix = opening < region;
+    sorted_.clear();
+    sorted_.reserve(with_prefix ? std::max(out_.capacity(), out_.size()) : region);
+    if (with_prefix) sorted_.append(out_, 0, opening + 1);
+    const std::size_t members_at = sorted_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      const Member& m = members_[order_[i]];
+      if (i + 1 < count && key_of(members_[order_[i + 1]]) == key_of(m)) continue;  // a later one counts
+      if (sorted_.size() > members_at) sorted_ += ',';
+      sorted_.append(out_, m.start, m.end - m.start);
+    }
+    if (with_prefix) {
+      out_.swap(sorted_);
+    } else {
+      out_.resize(opening + 1);
+      out_ += sorted_;
+    }
+  }
+
+  // A string at `at_` (its opening quote); a key's text is also kept in `key`.
+  bool string(Member* key) {
+    ++at_;
+    const std::size_t opening = out_.size();
+    out_ += '"';
+    bool escaped = false;
+    const char* run = at_;
+    while (true) {
+      if (at_ == end_) return false;
+      const auto c = static_cast<unsigned char>(*at_);
+      if (c == '"') break;
+      if (c >= 0x20 && c < 0x80 && c != '\\') {
+        ++at_;
+      } else if (c >= 0x80) {
+        const std::size_t length =
+            utf8_sequence_length(reinterpret_cast<const unsigned char*>(at_), static_cast<std::size_t>(end_ - at_));
+        if (length == 0) return false;
+        at_ += length;
+      } else if (c < 0x20) {
+        return false;
+      } else {
+        out_.append(run, at_ - run);
+        if (!escape_sequence(escaped)) return false;
+        run = at_;
+      }
+    }
+    out_.append(run, at_ - run);
+    ++at_;
+    if (key) {
+      key->escaped = escaped;
+      if (escaped)
+        key->decoded = unescaped(std::string_view(out_).substr(opening + 1));
+      else
+        key->key_at = opening + 1, key->key_size = out_.size() - opening - 1;
+    }
+    out_ += '"';
+    return true;
+  }
+
+  // The text of a canonical string's escapes taken back to the characters.
+  static std::string unescaped(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != '\\') {
+        out += text[i];
+        continue;
+      }
+      const char c = text[++i];
+      switch (c) {
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'u':
+          out += static_cast<char>(hex_digit(text[i + 3]) * 16 + hex_digit(text[i + 4]));
+          i += 4;
+          break;
+        default: out += c;  // a quote or a backslash
+      }
+    }
+    return out;
+  }
+
+  // The code unit of the "\uXXXX" at `at_`, or -1.
+  int unit_at(const char* at) const {
+    if (end_ - at < 6 || at[0] != '\\' || at[1] != 'u') return -1;
+    int unit = 0;
+    for (int i = 2; i < 6; ++i) {
+      const int digit = hex_digit(at[i]);
+      if (digit < 0) return -1;
+      unit = unit * 16 + digit;
+    }
+    return unit;
+  }
+
+  // An escape at `at_` (its backslash), written as dump_json writes its character;
+  // `escaped` is set when that is an escape too.
+  bool escape_sequence(bool& escaped) {
+    if (end_ - at_ < 2) return false;
+    const char c = at_[1];
+    unsigned code = 0;
+    switch (c) {
+      case '"': code = '"'; break;
+      case '\\': code = '\\'; break;
+      case '/': code = '/'; break;
+      case 'b': code = '\b'; break;
+      case 'f': code = '\f'; break;
+      case 'n': code = '\n'; break;
+      case 'r': code = '\r'; break;
+      case 't': code = '\t'; break;
+      case 'u': {
+        const int unit = unit_at(at_);
+        if (unit < 0) return false;
+        if (is_high_surrogate(unit) && is_low_surrogate(unit_at(at_ + 6))) {
+          code = 0x10000 + ((static_cast<unsigned>(unit) - 0xD800) << 10) +
+                 (static_cast<unsigned>(unit_at(at_ + 6)) - 0xDC00);
+          at_ += 6;
+        } else if (is_high_surrogate(unit) || is_low_surrogate(unit)) {
+          if (!mend_) return false;
+          code = 0xFFFD;
+        } else {
+          code = static_cast<unsigned>(unit);
+        }
+        at_ += 4;
+        break;
+      }
+      default: return false;
+    }
+    at_ += 2;
+    if (code < 0x20 || code == '"' || code == '\\') {
+      escape(static_cast<unsigned char>(code), out_);
+      escaped = true;
+    } else if (code < 0x80) {
+      out_ += static_cast<char>(code);
+    } else if (code < 0x800) {
+      out_ += static_cast<char>(0xC0 | (code >> 6));
+      out_ += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      out_ += static_cast<char>(0xE0 | (code >> 12));
+      out_ += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out_ += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      out_ += static_cast<char>(0xF0 | (code >> 18));
+      out_ += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+      out_ += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out_ += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    return true;
+  }
+
+  bool digits() {
+    const char* start = at_;
+    while (at_ != end_ && *at_ >= '0' && *at_ <= '9') ++at_;
+    return at_ != start;
+  }
+
+  bool number() {
+    const char* start = at_;
+    if (*at_ == '-') ++at_;
+    if (at_ == end_) return false;
+    if (*at_ == '0') {
+      ++at_;
+    } else if (!(*at_ >= '1' && *at_ <= '9') || !digits()) {
+      return false;
+    }
+    bool whole = true;
+    if (at_ != end_ && *at_ == '.') {
+      whole = false;
+      ++at_;
+      if (!digits()) return false;
+    }
+    if (at_ != end_ && (*at_ == 'e' || *at_ == 'E')) {
+      whole = false;
+      ++at_;
+      if (at_ != end_ && (*at_ == '+' || *at_ == '-')) ++at_;
+      if (!digits()) return false;
+    }
+    if (whole && (*start == '-' ? whole_number<std::int64_t>(start) : whole_number<std::uint64_t>(start))) return true;
+    try {
+      out_ += dump_json(Json::parse(start, at_));
+    } catch (const Json::exception&) {
+      return false;
+    }
+    return true;
+  }
+
+  // Writes the whole number that ends at `at_` when it fits `Number`, as nlohmann reads it.
+  template <class Number>
+  bool whole_number(const char* start) {
+    Number n{};
+    const auto read = std::from_chars(start, at_, n);
+    if (read.ec != std::errc() || read.ptr != at_) return false;
+    char digits[24];
+    out_.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+    return true;
+  }
+
+  const char* at_;
+  const char* end_;
+  bool mend_;
+  std::size_t max_depth_;
+  std::size_t depth_ = 0;
+  std::string& out_;
+  std::vector<Member> members_;  // of every object being read, innermost last
+  std::vector<std::size_t> order_;
+  std::string sorted_;
+};
+
+// The end of the value of canonical text that starts at `at`.
+std::size_t value_end(std::string_view text, std::size_t at) {
+  const auto string_end = [&text](std::size_t quote) {
+    for (std::size_t i = quote + 1;;) {
+      const char* found = static_cast<const char*>(std::memchr(text.data() + i, '"', text.size() - i));
+      if (!found) return text.size();
+      std::size_t end = found - text.data();
+      std::size_t backslashes = 0;
+      while (end - backslashes > quote + 1 && text[end - backslashes - 1] == '\\') ++backslashes;
+      if (backslashes % 2 == 0) return end + 1;
+      i = end + 1;
+    }
+  };
+  if (at >= text.size()) return at;
+  if (text[at] == '"') return string_end(at);
+  if (text[at] != '{' && text[at] != '[') {
+    while (at < text.size() && text[at] != ',' && text[at] != '}' && text[at] != ']') ++at;
+    return at;
+  }
+  std::size_t depth = 0;
+  for (std::size_t i = at; i < text.size();) {
+    const char c = text[i];
+    if (c == '"') {
+      i = string_end(i);
+      continue;
+    }
+    if (c == '{' || c == '[') ++depth;
+    if ((c == '}' || c == ']') && --depth == 0) return i + 1;
+    ++i;
+  }
+  return text.size();
+}
+
+// Calls `visit(key, value text)` for each member of the canonical text of an object, in
+// order, until it answers true.
+template <class Visit>
+void each_member(std::string_view text, Visit visit) {
+  if (!text.starts_with('{')) return;
+  for (std::size_t at = 1; at < text.size() && text[at] == '"';) {
+    const std::size_t key_end = value_end(text, at);
+    const std::string_view quoted = text.substr(at, key_end - at);
+    std::string key = quoted.find('\\') == std::string_view::npos
+                          ? std::string(quoted.substr(1, quoted.size() - 2))
+                          : parse_json(quoted).value_or(Json("")).get<std::string>();
+    const std::size_t value_at = key_end + 1;  // past the colon
+    const std::size_t end = value_end(text, value_at);
+    if (visit(std::move(key), text.substr(value_at, end - value_at))) return;
+    at = end + 1;  // past the comma
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> replace_lone_surrogates(std::string_view text) {
@@ -234,23 +612,69 @@ Result<Json> parse_json(std::string_view text, std::size_t max_depth) {
 }
 
 std::string dump_json(const Json& value) {
-  TextWriter<Json> writer(nullptr, 0);
+  TextWriter<Json> writer;
   writer.value(value);
-  return *writer.finish();
+  return writer.finish();
 }
 
 std::string dump_json(const OrderedJson& value) {
-  TextWriter<OrderedJson> writer(nullptr, 0);
+  TextWriter<OrderedJson> writer;
   writer.value(value);
-  return *writer.finish();
+  return writer.finish();
 }
 
-Status write_json(const Json& value, const JsonTextSink& write, std::size_t part_size) {
-  TextWriter<Json> writer(&write, part_size);
-  writer.value(value);
-  auto done = writer.finish();
-  if (!done) return std::unexpected(done.error());
-  return {};
+}  // namespace plumquill
+
+namespace plumquill {
+
+Result<std::string> canonical_json(std::string_view text, bool mend_lone_surrogates, std::size_t max_depth) {
+  std::string out;
+  out.reserve(text.size());
+  if (CanonicalReader(text, mend_lone_surrogates, max_depth, out).document()) return out;
+  // Whatever it did not take, nlohmann says why (or reads after all).
+  const auto mended = mend_lone_surrogates ? replace_lone_surrogates(text) : std::nullopt;
+  auto value = parse_json(mended ? *mended : text, max_depth);
+  if (!value) return std::unexpected(std::move(value.error()));
+  return dump_json(*value);
 }
+
+namespace {
+const std::shared_ptr<const std::string>& null_text() {
+  static const auto text = std::make_shared<const std::string>("null");
+  return text;
+}
+}  // namespace
+
+JsonText::JsonText() : owner_(null_text()), text_(*owner_) {}
+
+JsonText::JsonText(const Json& value) : owner_(std::make_shared<const std::string>(dump_json(value))), text_(*owner_) {}
+
+Result<JsonText> JsonText::read(std::string_view text, bool mend_lone_surrogates) {
+  auto canonical = canonical_json(text, mend_lone_surrogates);
+  if (!canonical) return std::unexpected(std::move(canonical.error()));
+  auto owner = std::make_shared<const std::string>(std::move(*canonical));
+  const std::string_view whole = *owner;
+  return JsonText(std::move(owner), whole);
+}
+
+std::vector<std::pair<std::string, JsonText>> JsonText::members() const {
+  std::vector<std::pair<std::string, JsonText>> out;
+  each_member(text_, [&](std::string key, std::string_view value) {
+    out.emplace_back(std::move(key), JsonText(owner_, value));
+    return false;
+  });
+  return out;
+}
+
+std::optional<JsonText> JsonText::member(std::string_view key) const {
+  std::optional<JsonText> found;
+  each_member(text_, [&](std::string name, std::string_view value) {
+    if (name == key) found.emplace(owner_, value);
+    return found.has_value();
+  });
+  return found;
+}
+
+Result<Json> JsonText::parse() const { return parse_json(text_); }
 
 }  // namespace plumquill

@@ -2,10 +2,12 @@
 // JSON values held by the native side keep object members sorted by key
 // (nlohmann's default std::map); of duplicate keys the last one counts.
 #include <cstddef>
-#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -34,9 +36,42 @@ std::optional<std::string> replace_lone_surrogates(std::string_view text);
 std::string dump_json(const Json& value);
 std::string dump_json(const OrderedJson& value);
 
-// The same text handed to `write` in parts of about `part_size` bytes as it is made,
-// so a large value is never held as text whole; the first failed write ends it.
-using JsonTextSink = std::function<Status(std::string_view part)>;
-Status write_json(const Json& value, const JsonTextSink& write, std::size_t part_size = std::size_t{1} << 16);
+// What `dump_json(parse_json(text))` gives (the same text, or the same error), read and
+// written in one pass with no tree: members sorted by key at every depth, of duplicate
+// keys the last one. With `mend_lone_surrogates`, a lone surrogate escape reads as
+// U+FFFD, as `replace_lone_surrogates` makes it.
+Result<std::string> canonical_json(std::string_view text, bool mend_lone_surrogates = false,
+                                   std::size_t max_depth = kMaxJsonDepth);
+
+// A JSON value held as its compact text with members sorted (dump_json's bytes), so that a
+// whole note store can be handed on as text; read into a tree only where one is needed.
+// Copies share the text.
+class JsonText {
+ public:
+  JsonText();  // null
+  JsonText(const Json& value);  // its dump_json text: a tree goes wherever text is asked for
+  // `text` is canonical text inside `owner`.
+  JsonText(std::shared_ptr<const std::string> owner, std::string_view text) : owner_(std::move(owner)), text_(text) {}
+  // Reads `text` as canonical_json does, keeping the result.
+  static Result<JsonText> read(std::string_view text, bool mend_lone_surrogates = false);
+
+  std::string_view text() const { return text_; }
+  bool is_null() const { return text_ == "null"; }
+  bool is_object() const { return text_.starts_with('{'); }
+  bool is_array() const { return text_.starts_with('['); }
+  // The value of the object member `key`, sharing this text; none when this is no object
+  // or has no such member.
+  std::optional<JsonText> member(std::string_view key) const;
+  // Every member of an object in key order, read in one pass; none when this is no object.
+  std::vector<std::pair<std::string, JsonText>> members() const;
+  // The value as a tree.
+  Result<Json> parse() const;
+  // Canonical texts are equal exactly when their values are.
+  friend bool operator==(const JsonText& a, const JsonText& b) { return a.text_ == b.text_; }
+
+ private:
+  std::shared_ptr<const std::string> owner_;
+  std::string_view text_;
+};
 
 }  // namespace plumquill

@@ -22,8 +22,9 @@ struct CallContext {
   shell::CommandCall& call;
 };
 
-// Held JSON keeps its members sorted; records the native side builds keep field order.
-using Answer = std::variant<Json, OrderedJson>;
+// Held JSON keeps its members sorted; records the native side builds keep field order;
+// held JSON read as text (a whole note store) is answered as it is.
+using Answer = std::variant<Json, OrderedJson, JsonText>;
 using Body = std::function<Result<Answer>(CallContext&, CommandArgs&)>;
 
 struct Command {
@@ -34,11 +35,6 @@ struct Command {
   std::string_view first_key;
   Body body;
 };
-
-const Json& arguments_of(const shell::CommandCall& call) {
-  static const Json empty = Json::object();
-  return std::holds_alternative<Json>(call.payload) ? std::get<Json>(call.payload) : empty;
-}
 
 Result<Json> null_on_success(const Status& status) {
   if (!status) return std::unexpected(status.error());
@@ -90,14 +86,14 @@ const std::vector<Command>& commands() {
                  }});
     t.push_back({"save_local_backup", RunKind::Storage, "payload",
                  [](CallContext&, CommandArgs& a) -> Result<Json> {
-                   PQ_TRY(payload, a.member("payload"));  // a whole note store: read where it is
-                   return null_on_success(storage::save_local_backup(*payload));
+                   PQ_TRY(payload, a.json_text("payload"));  // a whole note store: kept as text
+                   return null_on_success(storage::save_local_backup(payload));
                  }});
     t.push_back({"load_local_backup", RunKind::Storage, "",
-                 [](CallContext&, CommandArgs&) { return storage::load_local_backup(); }});
+                 [](CallContext&, CommandArgs&) -> Result<Answer> { return storage::load_local_backup(); }});
     t.push_back({"set_aside_local_backup", RunKind::Storage, "payload",
                  [](CallContext&, CommandArgs& a) -> Result<Json> {
-                   PQ_TRY(payload, a.any("payload"));
+                   PQ_TRY(payload, a.json_text("payload"));
                    PQ_TRY(path, storage::set_aside_local_backup(payload));
                    return Json(path);
                  }});
@@ -127,7 +123,7 @@ const std::vector<Command>& commands() {
     for (const auto& script : script_client::script_commands()) {
       auto run = script.run;
       t.push_back({script.name, RunKind::Task, "url",
-                   [run](CallContext& c, CommandArgs&) { return run(arguments_of(c.call)); }});
+                   [run](CallContext&, CommandArgs& a) { return run(a.all()); }});
     }
     return t;
   }();
@@ -151,11 +147,20 @@ void run_command(const Command& command, CallContext context) {
                                     "command " + std::string(command.name) + " expected a value for key " +
                                         std::string(command.first_key) + " but the IPC call used a bytes payload"));
   } else {
-    CommandArgs args(command.name, arguments_of(call));
+    // A command that reads nothing takes a bytes payload as no arguments.
+    const auto* text = std::get_if<JsonText>(&call.payload);
+    CommandArgs args(command.name, text ? *text : JsonText(Json::object()));
     answer = command.body(context, args);
   }
   if (!answer) return call.reply(fail(std::move(answer.error())));
-  call.reply(std::visit([](const auto& value) { return dump_json(value); }, *answer));
+  call.reply(std::visit(
+      [](const auto& value) -> std::string {
+        if constexpr (std::is_same_v<std::decay_t<decltype(value)>, JsonText>)
+          return std::string(value.text());
+        else
+          return dump_json(value);
+      },
+      *answer));
 }
 
 }  // namespace

@@ -4,20 +4,30 @@ namespace plumquill::shell {
 
 namespace {
 
-Result<std::string> read_text(const Json& message, const char* key) {
-  const auto it = message.find(key);
-  if (it == message.end() || !it->is_string()) return fail(std::string("invalid message: `") + key + "` must be a string");
-  return it->get<std::string>();
+using Members = std::vector<std::pair<std::string, JsonText>>;
+
+const JsonText* find(const Members& members, std::string_view key) {
+  for (const auto& [name, value] : members)
+    if (name == key) return &value;
+  return nullptr;
+}
+
+Result<std::string> read_text(const Members& message, const char* key) {
+  const JsonText* member = find(message, key);
+  auto value = member && member->text().starts_with('"') ? member->parse() : fail("");
+  if (!value) return fail(std::string("invalid message: `") + key + "` must be a string");
+  return value->get<std::string>();
 }
 
 }  // namespace
 
 Result<BridgeMessage> parse_bridge_message(std::string_view text) {
-  const auto mended = replace_lone_surrogates(text);
-  auto parsed = parse_json(mended ? *mended : text);
+  // Read as text: the arguments (a whole note store at times) become a tree only where a
+  // command asks for one.
+  auto parsed = JsonText::read(text, /*mend_lone_surrogates=*/true);
   if (!parsed) return fail("invalid message: " + parsed.error());
-  Json& message = *parsed;
-  if (!message.is_object()) return fail("invalid message: not an object");
+  if (!parsed->is_object()) return fail("invalid message: not an object");
+  const Members message = parsed->members();
   auto kind = read_text(message, "kind");
   if (!kind) return fail(kind.error());
 
@@ -42,11 +52,10 @@ Result<BridgeMessage> parse_bridge_message(std::string_view text) {
   auto name = read_text(message, name_key);
   if (!name) return fail(name.error());
   out.name = std::move(*name);
-  const auto args = message.find(args_key);
-  if (args != message.end())
-    out.args = std::move(*args);  // a whole note store at times: moved, never copied
+  if (const JsonText* args = find(message, args_key))
+    out.args = *args;
   else if (out.kind != BridgeMessage::Kind::Emit)
-    out.args = Json::object();  // a call without arguments
+    out.args = JsonText(Json::object());  // a call without arguments
   return out;
 }
 

@@ -17,7 +17,7 @@ struct BridgeMessage {
   enum class Kind { Invoke, Emit, Shell };
   Kind kind = Kind::Invoke;
   std::string name;  // the command, the event or the shell operation
-  Json args;         // the argument object, or the event's payload
+  JsonText args;     // the argument object, or the event's payload (null when it has none)
 };
 
 // A lone UTF-16 surrogate in a text (a cut emoji, which JSON.stringify writes as

@@ -80,8 +80,8 @@ using CommandReply = std::function<void(Result<std::string>)>;
 // A call of a native command from a page.
 struct CommandCall {
   std::string name;
-  // The argument object; a bytes payload is kept only so it can be refused.
-  std::variant<Json, std::string> payload;
+  // The argument object as its text; a bytes payload is kept only so it can be refused.
+  std::variant<JsonText, std::string> payload;
   WindowHandle window;  // the window whose page made the call
   CommandReply reply;   // takes exactly one answer; callable from any thread
 };

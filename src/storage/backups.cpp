@@ -95,13 +95,12 @@ Result<std::vector<fs::path>> list_backup_files(const fs::path& folder) {
   return sort_backups_newest_first(std::move(paths));
 }
 
-bool is_valid_backup(const Json& value) {
-  if (!value.is_object()) return false;
-  const auto notes = value.find("notes");
-  return notes != value.end() && notes->is_array();
+bool is_valid_backup(const JsonText& value) {
+  const auto notes = value.member("notes");
+  return notes && notes->is_array();
 }
 
-Status write_local_backup(const fs::path& folder, const Json& payload) {
+Status write_local_backup(const fs::path& folder, const JsonText& payload) {
   if (!is_valid_backup(payload)) return fail(std::string(messages::kBackupNotesInvalid));
   if (auto made = create_folders(folder); !made) return made;
   auto nanos = unix_time_nanos();
@@ -112,23 +111,21 @@ Status write_local_backup(const fs::path& folder, const Json& payload) {
                          std::to_string(number);
   const fs::path temp = folder / (std::string(kPrefix) + id + ".tmp");
   const fs::path target = folder / (std::string(kPrefix) + id + std::string(kSuffix));
-  // The text goes to the file as it is made: a large store is never held twice.
-  auto text = [&payload](const ByteSink& sink) { return write_json(payload, sink, std::size_t{1} << 20); };
-  if (auto written = write_temp_file(temp, text); !written) return written;
+  if (auto written = write_temp_file(temp, payload.text()); !written) return written;
   if (auto committed = commit_temp_file(temp, target); !committed) return committed;
   return prune_backups(folder, target);
 }
 
-Result<std::optional<Json>> find_latest_backup(const fs::path& folder) {
+Result<std::optional<JsonText>> find_latest_backup(const fs::path& folder) {
   auto listing = list_backup_files(folder);
   if (!listing) return std::unexpected(listing.error());
   for (const fs::path& path : *listing) {
     auto bytes = read_regular_file(path);
     if (!bytes) continue;
-    auto value = parse_json(*bytes);
-    if (value && is_valid_backup(*value)) return std::optional<Json>(std::move(*value));
+    auto value = JsonText::read(*bytes);
+    if (value && is_valid_backup(*value)) return std::optional<JsonText>(std::move(*value));
   }
-  return std::optional<Json>();
+  return std::optional<JsonText>();
 }
 
 Result<fs::path> recovery_dir() {
@@ -147,18 +144,18 @@ Result<fs::path> recovery_dir() {
   return recovery;
 }
 
-Status save_local_backup(const Json& payload) {
+Status save_local_backup(const JsonText& payload) {
   auto folder = recovery_dir();
   if (!folder) return std::unexpected(folder.error());
   return write_local_backup(*folder, payload);
 }
 
-Result<std::string> set_aside_local_backup(const Json& payload) {
+Result<std::string> set_aside_local_backup(const JsonText& payload) {
   auto folder = recovery_dir();
   if (!folder) return std::unexpected(folder.error());
   if (!is_valid_backup(payload)) return fail(std::string(messages::kBackupNotesInvalid));
   if (auto made = create_folders(*folder); !made) return std::unexpected(made.error());
-  const std::string text = dump_json(payload);
+  const std::string_view text = payload.text();
   // Named by its content, so setting the same notes aside again keeps one file.
   const Sha256Digest digest = sha256(text);
   const std::string name = std::string(kSetAsidePrefix) +
@@ -172,12 +169,12 @@ Result<std::string> set_aside_local_backup(const Json& payload) {
   return target.string();
 }
 
-Result<Json> load_local_backup() {
+Result<JsonText> load_local_backup() {
   auto folder = recovery_dir();
   if (!folder) return std::unexpected(folder.error());
   auto found = find_latest_backup(*folder);
   if (!found) return std::unexpected(found.error());
-  return *found ? std::move(**found) : Json(nullptr);
+  return *found ? std::move(**found) : JsonText();
 }
 
 }  // namespace plumquill::storage

@@ -24,13 +24,15 @@ std::vector<std::filesystem::path> sort_backups_newest_first(std::vector<std::fi
 Result<std::vector<std::filesystem::path>> list_backup_files(const std::filesystem::path& folder);
 
 // A payload the backups accept: an object whose "notes" is an array.
-bool is_valid_backup(const Json& value);
+bool is_valid_backup(const JsonText& value);
 
 // Writes the payload as a new backup file in the folder, named after every backup there,
 // then deletes (files only) every backup beyond the newest five but the new one.
-Status write_local_backup(const std::filesystem::path& folder, const Json& payload);
-// The first backup of the listing that reads, parses and is valid; none when none is.
-Result<std::optional<Json>> find_latest_backup(const std::filesystem::path& folder);
+// The file holds the payload's text as it is.
+Status write_local_backup(const std::filesystem::path& folder, const JsonText& payload);
+// The first backup of the listing that reads, parses and is valid, as its canonical text;
+// none when none is.
+Result<std::optional<JsonText>> find_latest_backup(const std::filesystem::path& folder);
 
 // The notes folder's "recovery" folder, after taking over an older version's backup when
 // it holds no readable one.

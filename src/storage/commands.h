@@ -10,12 +10,12 @@
 namespace plumquill::storage {
 
 // Writes the page's note store as a new backup file and keeps the newest five.
-Status save_local_backup(const Json& payload);
+Status save_local_backup(const JsonText& payload);
 // The newest readable backup, or null when there is none.
-Result<Json> load_local_backup();
+Result<JsonText> load_local_backup();
 // Keeps a backup the page could not take in beside the backups, under a name the rotation
 // never lists or prunes; answers the kept file's path.
-Result<std::string> set_aside_local_backup(const Json& payload);
+Result<std::string> set_aside_local_backup(const JsonText& payload);
 
 // Stores an attachment's bytes and media type, each file only when it is missing.
 Status save_local_attachment(const std::string& id, const std::string& mime_type, const std::string& data_base64);

@@ -43,36 +43,5 @@ TEST(JsonText, IsNlohmannsDumpByteForByte) {
   EXPECT_EQ(dump_json(record), R"({"z":"first","a":2})") << "records keep their field order";
 }
 
-TEST(JsonText, ComesInPartsThatMakeTheSameText) {
-  Json notes = Json::array();
-  for (const Json& value : tricky_values()) notes.push_back({{"note", value}});
-  for (std::size_t part_size : {std::size_t{1}, std::size_t{7}, std::size_t{1} << 16}) {
-    std::string joined;
-    std::size_t parts = 0;
-    ASSERT_TRUE(write_json(notes, [&](std::string_view part) -> Status {
-      joined += part;
-      ++parts;
-      return {};
-    }, part_size));
-    EXPECT_EQ(joined, nlohmann_text(notes)) << part_size;
-    if (part_size == 1) {
-      EXPECT_GT(parts, 10u);
-    }
-  }
-}
-
-TEST(JsonText, StopsAtTheFirstFailedWrite) {
-  Json notes = Json::array();
-  for (int i = 0; i < 100; ++i) notes.push_back("note " + std::to_string(i));
-  int writes = 0;
-  auto written = write_json(notes, [&](std::string_view) -> Status {
-    ++writes;
-    return fail("No space left on device (os error 28)");
-  }, 16);
-  ASSERT_FALSE(written);
-  EXPECT_EQ(written.error(), "No space left on device (os error 28)");
-  EXPECT_EQ(writes, 1);
-}
-
 }  // namespace
 }  // namespace plumquill

@@ -34,7 +34,10 @@ class Dispatcher : public ::testing::Test {
     auto promise = std::make_shared<std::promise<Result<Json>>>();
     auto answered = promise->get_future();
     auto replies = std::make_shared<std::atomic<int>>(0);
-    shell::CommandCall c{name, std::move(payload), window, [promise, replies](Result<std::string> r) {
+    auto sent = std::holds_alternative<Json>(payload)
+                    ? std::variant<JsonText, std::string>(JsonText(std::get<Json>(payload)))
+                    : std::variant<JsonText, std::string>(std::get<std::string>(payload));
+    shell::CommandCall c{name, std::move(sent), window, [promise, replies](Result<std::string> r) {
                            if (replies->fetch_add(1) > 0) return;
                            last_text = r ? *r : "";
                            promise->set_value(r ? Result<Json>(*parse_json(*r)) : fail(r.error()));

@@ -20,6 +20,7 @@ import {
   xprop,
 } from "./lib/program.mjs";
 import { deliveries, pointer, recordDeliveries } from "./lib/desktop.mjs";
+import { backupFiles, recoveryDir } from "./lib/quick_note.mjs";
 
 const webProcesses = (program) => descendants(program.pid).filter((p) => p.name.startsWith("WebKitWebProces"));
 
@@ -215,6 +216,27 @@ describe("page bridge", () => {
     const answer = await program.postText("main", { kind: "invoke", name: "load_local_backup", args: {} });
     assert.ok(answer.length > 1_000_000);
     assert.deepEqual(JSON.parse(answer), { ok: payload });
+  });
+
+  test("a large store sent as text is written as the backup's own bytes: keys by bytes at every depth, the last of duplicates", async () => {
+    // Raw text, so that it holds what JSON.stringify never writes: duplicate keys, "\/", "\u00e9".
+    const note = (i) =>
+      `{"z":${i},"id":"n${i}","content":"\\u00e9\\/ \\"q\\" \\n 😀 ${"메모".repeat(20)}","a":{"y":1,"x":[-0,{"b":2,"a":1}],"y":3},"😀":1,"ｚ":2}`;
+    const store = `{"savedAt":"first","notes":[${Array.from({ length: 800 }, (_, i) => note(i)).join(",")}],"savedAt":"last"}`;
+    const message = `{"kind":"invoke","window":"main","name":"save_local_backup","args":{"payload":${store}}}`;
+    assert.ok(message.length > 100_000); // the way of large messages
+    const before = new Set(backupFiles(program.profile));
+    const reply = await program.eval("main", `return await window.webkit.messageHandlers.plumquill.postMessage(${JSON.stringify(message)});`);
+    assert.equal(reply, '{"ok":null}');
+    const [written] = backupFiles(program.profile).filter((name) => !before.has(name));
+    const byBytes = (a, b) => Buffer.compare(Buffer.from(a), Buffer.from(b));
+    const canonical = (value) =>
+      Array.isArray(value)
+        ? `[${value.map(canonical).join(",")}]`
+        : value && typeof value === "object"
+          ? `{${Object.keys(value).sort(byBytes).map((key) => `${JSON.stringify(key)}:${canonical(value[key])}`).join(",")}}`
+          : JSON.stringify(value);
+    assert.equal(fs.readFileSync(path.join(recoveryDir(program.profile), written), "utf8"), canonical(JSON.parse(store)));
   });
 
   test("the address of large messages answers only its own window's page, and only with the bridge's mark", async () => {

@@ -72,7 +72,7 @@ TEST(BridgeMessage, LoneSurrogatesBecomeReplacementCharacters) {
       continue;
     }
     ASSERT_TRUE(parsed) << parsed.error();
-    EXPECT_EQ(parsed->args["t"], content);
+    EXPECT_EQ(parsed->args.parse().value()["t"], content);
   }
   // In names and keys as much as in values.
   auto named = parse_bridge_message(R"({"kind":"emit","event":"e\udc00","payload":{"\ud800":1}})");

@@ -241,13 +241,17 @@ void act_on(GtkShellApp& app, const std::shared_ptr<GtkShellWindow>& window, Res
       return;
     }
     case BridgeMessage::Kind::Emit: {
-      auto emitted = app.emit(msg.name, msg.args);
+      auto payload = msg.args.parse();
+      if (!payload) return slot->answer(fail(payload.error()));
+      auto emitted = app.emit(msg.name, *payload);
       return slot->answer(emitted ? Result<Json>(Json(nullptr)) : fail(emitted.error()));
     }
     case BridgeMessage::Kind::Shell: {
+      auto args = msg.args.parse();
+      if (!args) return slot->answer(fail(args.error()));
       const ShellOpTarget target{*window, app.manifest().version, app.manifest().identifier,
                                  [window] { return window->start_dragging(); }, open_url, read_clipboard_picture};
-      return run_shell_op(msg.name, msg.args, target, [slot](Result<Json> result) { slot->answer(std::move(result)); });
+      return run_shell_op(msg.name, *args, target, [slot](Result<Json> result) { slot->answer(std::move(result)); });
     }
   }
 }

@@ -1,0 +1,165 @@
+// canonical_json gives what reading the text into a tree and writing it back gives, byte
+// for byte, errors included: backups and bridge messages go through it instead of a tree.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/json.h"
+
+namespace plumquill {
+namespace {
+
+// The way through a tree.
+Result<std::string> through_a_tree(std::string_view text, bool mend) {
+  const auto mended = mend ? replace_lone_surrogates(text) : std::nullopt;
+  auto value = parse_json(mended ? *mended : text);
+  if (!value) return std::unexpected(value.error());
+  return dump_json(*value);
+}
+
+void expect_same(std::string_view text) {
+  for (bool mend : {false, true}) {
+    const auto canonical = canonical_json(text, mend);
+    const auto reference = through_a_tree(text, mend);
+    ASSERT_EQ(canonical.has_value(), reference.has_value()) << text << (mend ? " (mended)" : "");
+    if (reference)
+      EXPECT_EQ(*canonical, *reference) << text;
+    else
+      EXPECT_EQ(canonical.error(), reference.error()) << text;
+  }
+}
+
+TEST(CanonicalJson, IsWhatATreeGivesForTrickyTexts) {
+  const std::vector<std::string> texts = {
+      // strings and escapes
+      R"("plain")", R"("\u00e9\u00E9 \u20ac \ud83d\ude00 \uD83D\uDE00")", R"("\/ \" \\ \b \f \n \r \t")",
+      R"("\u0000\u0001\u001f\u007f\u0022\u005c\u002f")", "\"한글 \xf0\x9f\x98\x80 \x7f\"",
+      R"("lone \ud83d then \ude00 then \ud83d\u0041 and \udc00\ud800")", R"("\ud83d\ud83d\ude00")",
+      R"("bad \x")", R"("bad \u12")", R"("bad \u12g4")", "\"raw\ncontrol\"", "\"raw\ttab\"",
+      "\"cut \xe2\x82\"", "\"lone \x80\"", "\"overlong \xc0\xaf\"", "\"surrogate \xed\xa0\x80\"",
+      "\"beyond \xf4\x90\x80\x80\"", "\"unterminated",
+      // numbers
+      "0", "-0", "1", "-1", "1.0", "-0.0", "1e2", "1E2", "1e+2", "1e-2", "0.1", "3.14159265358979",
+      "1E400", "-1E400", "1e-400", "9223372036854775807", "9223372036854775808", "-9223372036854775808",
+      "-9223372036854775809", "18446744073709551615", "18446744073709551616", "123456789012345678901234567890",
+      "01", "-", "-a", "1.", ".5", "1e", "1e+", "+1", "0x10", "1 2", "[1,]", "[01]", "[-0,0.5e1]",
+      // literals, white space, structure
+      "true", "false", "null", "nul", "truex", " \t\r\n[ 1 , 2 ]\n ", "[]", "{}", "[{}]", "{\"a\":[]}", "", " ",
+      "\xEF\xBB\xBF{}", "{\"a\" 1}", "{\"a\":1,}", "{,}", "{\"a\":1 \"b\":2}", "{1:2}", "[1}", "{\"a\":1]",
+      "[\"a\",\"b\"", "\x00", std::string("[1]\0", 4), "[1] x", "/* c */ 1", "\v1",
+      // keys: order by bytes, the last duplicate, escapes in keys
+      R"({"b":1,"a":2,"c":{"z":1,"y":[{"k":2,"j":1}]}})", R"({"a":1,"a":2})", R"({"a":1,"b":0,"a":{"x":1,"x":2}})",
+      R"({"é":1,"z":2,"\u00e9":3,"Z":4,"":5,"~":6,"한":7,"\ud83d\ude00":8})",
+      R"({"a\"b":1,"a":2,"a\\b":3,"a\nb":4,"a\u0001":5,"a\/b":6,"a/b":7})", R"({"\ud800":1,"\ufffd":2})",
+      R"({"key":"v","key\u0000":"w","key ":"x"})", R"([{"b":1,"a":2},{"b":3,"a":4,"b":5}])",
+  };
+  for (const std::string& text : texts) expect_same(text);
+}
+
+TEST(CanonicalJson, AnswersNlohmannsOwnErrors) {
+  EXPECT_EQ(canonical_json("\xEF\xBB\xBF{}").error(), "unexpected byte-order mark");
+  EXPECT_EQ(canonical_json(R"({"a":1E400})").error(), through_a_tree(R"({"a":1E400})", false).error());
+  EXPECT_EQ(canonical_json(R"({"b":1,"a":2,"b":3})").value(), R"({"a":2,"b":3})");
+}
+
+TEST(CanonicalJson, NestingIsCappedAtTheSameDepth) {
+  for (std::size_t depth : {std::size_t{127}, std::size_t{128}, std::size_t{129}, std::size_t{1000}}) {
+    expect_same(std::string(depth, '[') + std::string(depth, ']'));
+    std::string objects;
+    for (std::size_t i = 0; i < depth; ++i) objects += "{\"k\":";
+    objects += "1" + std::string(depth, '}');
+    expect_same(objects);
+  }
+  EXPECT_EQ(canonical_json(std::string(129, '[') + std::string(129, ']')).error(), "nesting too deep");
+}
+
+// Random documents: keys out of order and repeated, escapes of every kind, white space.
+class RandomDocument {
+ public:
+  explicit RandomDocument(unsigned seed) : random_(seed) {}
+
+  std::string value(int depth) {
+    switch (pick(depth > 4 ? 5 : 7)) {
+      case 0: return pick_of({"true", "false", "null"});
+      case 1: return number();
+      case 2:
+      case 3:
+      case 4: return string();
+      case 5: return array(depth);
+      default: return object(depth);
+    }
+  }
+
+ private:
+  int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
+  std::string pick_of(std::vector<std::string> options) { return options[pick(static_cast<int>(options.size()))]; }
+  std::string space() { return pick(4) == 0 ? pick_of({" ", "\n", "\t ", "\r\n  "}) : ""; }
+
+  std::string number() {
+    return pick_of({"0", "-0", "7", "-12", "1.5", "-0.25", "1e3", "2E-2", "9223372036854775807",
+                    "-9223372036854775808", "18446744073709551615", "18446744073709551616", "1.0", "100000000000000000000"});
+  }
+
+  std::string string() {
+    std::string s = "\"";
+    for (int i = pick(8); i > 0; --i)
+      s += pick_of({"a", "Z", "0", " ", "é", "한", "\xf0\x9f\x98\x80", "\\n", "\\\"", "\\\\", "\\/", "\\u00e9",
+                    "\\u0007", "\\ud83d\\ude00", "\\ud83d", "\\udc00", "\\u0000", "~", "\x7f"});
+    return s + "\"";
+  }
+
+  std::string array(int depth) {
+    std::string s = "[" + space();
+    for (int i = pick(5); i > 0; --i) s += value(depth + 1) + space() + (i > 1 ? "," + space() : "");
+    return s + "]";
+  }
+
+  std::string object(int depth) {
+    std::string s = "{" + space();
+    for (int i = pick(6); i > 0; --i)
+      s += pick_of({"\"a\"", "\"b\"", "\"\"", "\"é\"", "\"\\u00e9\"", "\"a\\u0000\"", "\"notes\"", "\"Z\"", "\"\\ud83d\""}) +
+           space() + ":" + space() + value(depth + 1) + space() + (i > 1 ? "," + space() : "");
+    return s + "}";
+  }
+
+  std::mt19937 random_;
+};
+
+TEST(CanonicalJson, IsWhatATreeGivesForRandomDocumentsAndTheirDamagedCopies) {
+  RandomDocument documents(20261216);
+  std::mt19937 damage(7);
+  for (int i = 0; i < 3000; ++i) {
+    std::string text = documents.value(0);
+    expect_same(text);
+    if (text.empty()) continue;
+    // One byte changed, or the text cut short.
+    std::string damaged = text;
+    const std::size_t at = damage() % damaged.size();
+    if (damage() % 2)
+      damaged[at] = "{}[]\",:\\ae0-."[damage() % 14];
+    else
+      damaged.resize(at);
+    expect_same(damaged);
+  }
+}
+
+TEST(JsonTextMember, FindsAMemberByItsKeyWithoutATree) {
+  const JsonText text = *JsonText::read(R"({"z":[1,{"notes":2}],"a\"b":"q","notes":[{"x":"]}\\"}],"e":"\u00e9"})");
+  EXPECT_EQ(text.text(), R"({"a\"b":"q","e":"é","notes":[{"x":"]}\\"}],"z":[1,{"notes":2}]})");
+  EXPECT_EQ(text.member("notes")->text(), R"([{"x":"]}\\"}])");
+  EXPECT_TRUE(text.member("notes")->is_array());
+  EXPECT_EQ(text.member("a\"b")->text(), R"("q")");
+  EXPECT_EQ(text.member("z")->text(), R"([1,{"notes":2}])");
+  EXPECT_EQ(text.member("e")->text(), "\"é\"");
+  EXPECT_FALSE(text.member("x"));
+  EXPECT_FALSE(text.member("notes")->member("x"));
+  EXPECT_FALSE(JsonText().member("notes"));
+  EXPECT_EQ(JsonText().text(), "null");
+  EXPECT_EQ(JsonText(Json{{"b", 1}, {"a", nullptr}}).text(), R"({"a":null,"b":1})");
+  EXPECT_EQ(*text.member("z")->parse(), Json::parse(R"([1,{"notes":2}])"));
+}
+
+}  // namespace
+}  // namespace plumquill
