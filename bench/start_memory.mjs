@@ -69,6 +69,8 @@ async function windowsMemory() {
     await program.pageReady("main");
     await sleep(SETTLE);
     const alone = memoryOf(program.pid);
+    // The spare quick window is there by now, hidden: the first figure counts it.
+    const atStart = (await program.windows()).length;
     const labels = ["quick-2", "quick-3", "quick-4", "quick-5", "quick-6", "quick-7", "quick-8", "quick-9"];
     for (const label of labels) {
       await program.open(label);
@@ -76,7 +78,8 @@ async function windowsMemory() {
     }
     await sleep(SETTLE);
     const nine = memoryOf(program.pid);
-    return { alone, perWindow: (nine.distinctKiB - alone.distinctKiB) / labels.length, nine };
+    const added = (await program.windows()).length - atStart;
+    return { alone, atStart, perWindow: (nine.distinctKiB - alone.distinctKiB) / added, nine };
   } finally {
     await program.kill();
   }
@@ -96,7 +99,7 @@ try {
     Object.entries(peers).map(([name, peer]) => `${name} window ${ms(peer.start)}`).join(", "));
   console.log("memory, distinct resident pages of the process tree (RSS summed, PSS summed):");
   const line = (name, m) => `  ${name.padEnd(26)} ${mb(m.distinctKiB).padStart(9)}  (${mb(m.rssSumKiB)}, ${mb(m.pssSumKiB)}; ${m.processes} processes)`;
-  console.log(line("main alone", windows.alone));
+  console.log(line(`at start (${windows.atStart} windows)`, windows.alone));
   console.log(line("main and eight windows", windows.nine));
   console.log(`  each extra window          ${mb(windows.perWindow).padStart(9)}`);
   for (const [name, peer] of Object.entries(peers)) console.log(line(name, peer.memory));

@@ -90,7 +90,7 @@ describe("global shortcuts", () => {
 
     press("ctrl+alt+n");
     await shownAndFocused(program, "quick-3");
-    assert.equal(await program.window("quick-5"), undefined);
+    assert.equal((await program.window("quick-5"))?.visible ?? false, false); // at most the spare, hidden
     press("ctrl+alt+n");
     await shownAndFocused(program, "quick-5");
   });
@@ -259,7 +259,7 @@ describe("tray", () => {
       pointer("click", "2", "click", "2");
       await shownAndFocused(program, "main");
       await sleep(SETTLE);
-      assert.equal(await program.window("quick-2"), undefined);
+      assert.equal((await program.window("quick-2"))?.visible ?? false, false); // at most the spare, hidden
       // Neither docking nor the middle click made GTK complain.
       assert.doesNotMatch(program.errors, /CRITICAL/);
 
