@@ -5,8 +5,9 @@
 //   first window maps.
 // - memory: the distinct resident pages of the whole process tree (bench/resident_pages.cpp:
 //   every physical page counted once however many of the processes map it; not summed PSS,
-//   which moves with whatever else on the machine shares those pages), with main alone and
-//   with eight more windows; the peers with their first window up.
+//   which moves with whatever else on the machine shares those pages), at start (main and
+//   the spare quick window) and with all nine quick windows; the peers with their first
+//   window up.
 import { execFileSync, spawn } from "node:child_process";
 import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
@@ -100,14 +101,14 @@ try {
   console.log("memory, distinct resident pages of the process tree (RSS summed, PSS summed):");
   const line = (name, m) => `  ${name.padEnd(26)} ${mb(m.distinctKiB).padStart(9)}  (${mb(m.rssSumKiB)}, ${mb(m.pssSumKiB)}; ${m.processes} processes)`;
   console.log(line(`at start (${windows.atStart} windows)`, windows.alone));
-  console.log(line("main and eight windows", windows.nine));
+  console.log(line("main and eight quick windows", windows.nine));
   console.log(`  each extra window          ${mb(windows.perWindow).padStart(9)}`);
   for (const [name, peer] of Object.entries(peers)) console.log(line(name, peer.memory));
 
   record({ figure: "start -> tray icon ready, median", value: own.start, baseline: { name: "xpad to its window", value: peers.xpad.start }, goal: { max: 400, text: "<= 400 ms" } });
   record({ figure: "  gnote start -> its window (peer)", value: peers.gnote.start });
   record({
-    figure: "memory, main alone (distinct resident)",
+    figure: "memory, at start: main and the spare (distinct resident)",
     value: windows.alone.distinctKiB / 1024,
     unit: "MB",
     baseline: { name: "xpad", value: peers.xpad.memory.distinctKiB / 1024 },
