@@ -73,10 +73,15 @@ void open_quick_note_thread(shell::App& app, Desktop& desktop) { walk(app, deskt
 void prepare_spare_window_thread(shell::App& app, Desktop& desktop) {
   std::lock_guard guard(desktop.state.window_lifecycle.lock);
   SpareWindowState& spare = desktop.state.spare_window;
-  if (auto label = spare_window_label(spare); label && app.get_window(*label)) return;
+  const auto current = spare_window_label(spare);
   // main is built at start and never closed.
   for (std::string_view label : std::span(kQuickWalk).subspan(1)) {
-    if (app.get_window(label)) continue;
+    const bool exists = app.get_window(label) != nullptr;
+    if (label == current && exists) return;  // the walk would show it next already
+    if (exists) continue;
+    // A spare further on was never shown: it gives way to the window the walk builds next.
+    if (current && take_spare_window(spare, *current))
+      if (auto further = app.get_window(*current)) (void)further->close();
     mark_spare_window(spare, label);  // before its page can ask to be shown
     if (!get_or_create_window(app, desktop.windows, label)) (void)take_spare_window(spare, label);
     return;

@@ -111,6 +111,22 @@ TEST_F(WalkTest, AClosedSpareIsBuiltAgainAndAWalkBuildsItForItsPageToShow) {
   EXPECT_EQ(app.window("quick-2")->calls, kShownAndFocused);
 }
 
+TEST_F(WalkTest, ASpareFurtherOnGivesWayToTheWindowTheWalkBuildsNext) {
+  for (auto label : {"main", "quick-2", "quick-3"}) present(label, true);
+  prepare_spare_window_thread(app, desktop);
+  ASSERT_TRUE(show_initialized_window(state.spare_window, *app.window("quick-4")));
+  open_quick_note_thread(app, desktop);  // quick-4 shown
+  prepare_spare_window_thread(app, desktop);
+  EXPECT_EQ(spare_window_label(state.spare_window), "quick-5");
+
+  ASSERT_TRUE(app.window("quick-4")->close());  // dismissed
+  prepare_spare_window_thread(app, desktop);
+  EXPECT_EQ(app.window("quick-5"), nullptr);
+  EXPECT_EQ(spare_window_label(state.spare_window), "quick-4");
+  EXPECT_EQ(app.built, (Calls{"main", "quick-2", "quick-3", "quick-4", "quick-5", "quick-4"}));
+  EXPECT_TRUE(app.window("quick-4")->calls.empty());
+}
+
 TEST_F(WalkTest, NoSpareOnceEveryQuickWindowExistsAndNoneFromAFailedBuild) {
   for (auto label : kQuickWalk) present(std::string(label), false);
   prepare_spare_window_thread(app, desktop);
