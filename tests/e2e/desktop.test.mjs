@@ -178,10 +178,11 @@ describe("launching", () => {
     const program = await startProgram();
     try {
       await program.pageReady("main");
+      await waitFor(() => program.window("quick-2"), { what: "the spare quick-2" });
       const plain = await launchAgain(program.profile, ["--OPEN-QUICK", "--open-quick=1"]);
       assert.deepEqual([plain.code, plain.signal], [0, null], plain.output);
       await sleep(SETTLE);
-      assert.deepEqual(await windowStates(program), [["main", false]]);
+      assert.deepEqual(await windowStates(program), [["main", false], ["quick-2", false]]);
 
       const quick = await launchAgain(program.profile, ["--open-quick"]);
       assert.deepEqual([quick.code, quick.signal], [0, null], quick.output);

@@ -128,8 +128,10 @@ describe("the spare quick window", () => {
     await waitVisible(program, "main");
     await waitFor(() => program.window("quick-2"), { what: "the spare quick-2" });
     press("ctrl+alt+n");
-    await sleep(1500); // long enough for the press to have shown or built a window, were it to
-    assert.deepEqual(await quickStates(), [["main", true], ["quick-2", false]]);
+    await sleep(1500); // long enough for the press to have shown a window, were it to
+    // Only main is up; the next spare, quick-3, may be there already, hidden.
+    assert.deepEqual((await quickStates()).filter(([label]) => label !== "quick-3"), [["main", true], ["quick-2", false]]);
+    assert.equal((await program.window("quick-3"))?.visible ?? false, false);
     await busy;
     await waitVisible(program, "quick-2");
     await waitFor(() => textBoxFocused(program, "quick-2"), { what: "the text box of quick-2 to have the focus" });
@@ -150,7 +152,7 @@ describe("the spare quick window", () => {
     assert.equal(spare.visible, false);
     const mapped = mappedWindows(program.pid);
     press("ctrl+alt+n");
-    await waitVisible(program, "quick-2");
+    await waitFor(() => textBoxFocused(program, "quick-2"), { what: "quick-2 shown and focused" });
     await watchQuickFocus(program, "quick-3");
     press("ctrl+alt+n");
     await quickInputFocused(program, { label: "quick-3" });
