@@ -4,7 +4,8 @@
 // new one (quick-4, closed after each press; the program builds the next one ahead as its
 // spare, and each press waits for it). Each is timed three ways: by the window's map
 // event, by the window manager making it the active window (both seen as they happen,
-// bench/x_events.cpp), and by polling the page until its text box has the focus. Beside
+// bench/x_events.cpp), and by the page noting when its text box got the focus (polled for
+// a window that the press itself builds, whose page is not there before it). Beside
 // them, xpad (a native note program) asked for a new note (`xpad --new`, a process start
 // included) until that note's window maps.
 import { execFileSync, spawn } from "node:child_process";
@@ -94,12 +95,17 @@ const spareReady = async (program) =>
 async function newlyCreated(program, x, spares) {
   const times = timings();
   for (let i = 0; i < PRESSES; i++) {
-    if (spares) await waitFor(() => spareReady(program), { interval: 20, what: "the spare quick-4" });
+    // The spare's page is there before the press: it notes its focus itself, as main's does.
+    if (spares) {
+      await waitFor(() => spareReady(program), { interval: 20, what: "the spare quick-4" });
+      await watchFocus(program, "quick-4");
+    }
     const start = pressQuick();
     const mapped = await x.next((e) => e.kind === "map" && e.pid === program.pid && e.windowClass !== "-", start);
     const active = await x.next((e) => e.kind === "active" && e.xid === mapped.xid, start);
-    await waitFor(() => program.eval("quick-4", FOCUSED).catch(() => false), { interval: 2, what: "quick-4 focused" });
-    const focused = wallNow();
+    const focused = spares
+      ? await waitFor(() => program.eval("quick-4", "return window.__benchFocusedAt"), { interval: 2, what: "quick-4 focused" })
+      : await waitFor(() => program.eval("quick-4", FOCUSED).catch(() => false), { interval: 2, what: "quick-4 focused" }).then(wallNow);
     if ((await program.window("quick-4")).xid !== mapped.xid) throw new Error("another window mapped than quick-4");
     times.mapped.push(mapped.at - start);
     times.active.push(active.at - start);
@@ -153,7 +159,9 @@ try {
     () => true,
     () => false,
   );
-  console.log(`spare quick window: ${spares ? "built before each press" : "none (each press builds quick-4)"}`);
+  console.log(
+    `spare quick window: ${spares ? "built before each press (its focus noted by its page)" : "none (each press builds quick-4; its focus polled)"}`,
+  );
   const created = await newlyCreated(program, x, spares);
   await program.kill();
   const xpad = await xpadNew(x);
@@ -177,7 +185,7 @@ try {
     goal,
   });
   record({
-    figure: "shortcut -> new quick-4 text box focused (polling), p95",
+    figure: "shortcut -> new quick-4 text box focused, p95",
     value: percentile(created.focused, 95),
     baseline: { name: "hidden main, focused", value: percentile(hidden.focused, 95) },
     goal,
