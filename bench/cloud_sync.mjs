@@ -7,7 +7,7 @@ import { setTimeout as sleep } from "node:timers/promises";
 import { cloudProfile, startCloudStandins, STANDIN_PROGRAM } from "../tests/e2e/lib/cloud.mjs";
 import { press } from "../tests/e2e/lib/desktop.mjs";
 import { startProgram, waitFor } from "../tests/e2e/lib/program.mjs";
-import { quickInputFocused, quickText, storedNotes, typeText, watchQuickFocus } from "../tests/e2e/lib/quick_note.mjs";
+import { storedNotes, typeQuickNote } from "../tests/e2e/lib/quick_note.mjs";
 import { record } from "./report.mjs";
 import { percentile } from "./stats.mjs";
 
@@ -23,8 +23,7 @@ const dataFile = async () => (await standins.drive.files()).find((file) => file.
 try {
   for (const label of ["main", "viewer"]) {
     if (label === "viewer") await program.open("viewer");
-    await program.pageReady(label);
-    await waitFor(() => program.eval(label, 'return document.body.dataset.started === "1";'), { what: `${label}'s start-up` });
+    await program.started(label);
   }
   await program.eval("viewer", 'document.getElementById("cloudConnectButton").click(); return true;');
   await waitFor(async () => (await accountLine()) === "Google 계정 연결 및 기존 PC 메모 합치기가 완료됐습니다.", { ...poll, what: "the connection" });
@@ -33,11 +32,7 @@ try {
   for (let round = 0; round < ROUNDS; round++) {
     await sleep(400);
     const text = `round ${round} to Google Drive`;
-    await watchQuickFocus(program);
-    press("ctrl+alt+n");
-    await quickInputFocused(program, poll);
-    typeText(text);
-    await waitFor(async () => (await quickText(program)) === text, { ...poll, what: `the typed text of round ${round}` });
+    await typeQuickNote(program, text, poll);
     const saved = performance.now();
     press("ctrl+Return");
     await waitFor(async () => JSON.parse((await dataFile()).content).notes.some((note) => note.content === text), {

@@ -14,7 +14,7 @@ const delays = Array.from({ length: TRIALS }, (_, i) => Math.round((i * LONGEST)
 bindKeys("저장메모");
 const profile = makeProfile();
 const lost = [];
-let program = await startMain(profile);
+let program = await startMain({ profile });
 try {
   for (const [trial, delay] of delays.entries()) {
     const text = `저장 ${trial} 메모`;
@@ -22,7 +22,7 @@ try {
     const tree = program.processTree();
     await sleep(delay);
     await program.crash(tree);
-    program = await startMain(profile);
+    program = await startMain({ profile });
     const contents = new Set((await storedNotes(program)).map((note) => note.content));
     if (!contents.has(text)) lost.push(delay);
   }

@@ -7,7 +7,7 @@ import { setTimeout as sleep } from "node:timers/promises";
 import { startProgram, waitFor } from "../tests/e2e/lib/program.mjs";
 import { percentile } from "./stats.mjs";
 import { record } from "./report.mjs";
-import { bindKeys, quickInputFocused, quickText, storedNotes, typeText, watchQuickFocus } from "../tests/e2e/lib/quick_note.mjs";
+import { bindKeys, storedNotes, typeQuickNote } from "../tests/e2e/lib/quick_note.mjs";
 import { press } from "../tests/e2e/lib/desktop.mjs";
 import { startScriptService } from "../tests/e2e/lib/script_service.mjs";
 
@@ -29,8 +29,7 @@ const service = await startScriptService();
 const program = await startProgram({ args: [service.transportFlag] });
 const credentials = { url: service.url, token: service.token };
 try {
-  await program.pageReady("main");
-  await waitFor(() => program.eval("main", 'return document.body.dataset.started === "1";'), { what: "main's start-up" });
+  await program.started("main");
   await program.eval(
     "main",
     `localStorage.setItem("plumquill-web-app-url", ${JSON.stringify(service.url)});
@@ -43,11 +42,7 @@ try {
   for (let round = -1; round < ROUNDS; round++) {
     await sleep(400);
     const text = `${HANGUL} ${round} to the script service`;
-    await watchQuickFocus(program);
-    press("ctrl+alt+n");
-    await quickInputFocused(program, poll);
-    typeText(text);
-    await waitFor(async () => (await quickText(program)) === text, { ...poll, what: `the typed text of round ${round}` });
+    await typeQuickNote(program, text, poll);
     const saved = performance.now();
     press("ctrl+Return");
     await waitFor(async () => (await service.state()).notes.some((note) => note.content === text), { ...poll, what: "the note in the service" });

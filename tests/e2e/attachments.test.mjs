@@ -9,7 +9,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
 
-import { startProgram, waitFor, xprop } from "./lib/program.mjs";
+import { startMain, startProgram, waitFor, xprop } from "./lib/program.mjs";
 import { clickOn, copyToClipboard, dragFiles, press, screenCentre, waitVisible } from "./lib/desktop.mjs";
 import { quickInputFocused, quickText, storedNotes, typeText, watchQuickFocus } from "./lib/quick_note.mjs";
 
@@ -56,9 +56,7 @@ describe("attaching in the real program", () => {
   let program;
   let files;
   before(async () => {
-    program = await startProgram();
-    await program.pageReady("main");
-    await waitFor(() => program.eval("main", 'return document.body.dataset.started === "1";'), { what: "main's start-up" });
+    program = await startMain();
     const folder = fs.mkdtempSync(path.join(program.profile.root, "files-"));
     files = {
       picture: path.join(folder, "red.png"),

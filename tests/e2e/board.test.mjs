@@ -6,7 +6,7 @@ import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { setTimeout as sleep } from "node:timers/promises";
 
-import { makeProfile, startProgram, waitFor } from "./lib/program.mjs";
+import { makeProfile, startMain, waitFor } from "./lib/program.mjs";
 import { storedNotes, typeText } from "./lib/quick_note.mjs";
 import { clickOn, pointer, press, screenCentre, shellOp, waitGone, waitVisible } from "./lib/desktop.mjs";
 
@@ -19,15 +19,7 @@ async function openWindow(program, label) {
   if ((await program.window(label))?.visible) return;
   press(SHORTCUTS[label]);
   await waitVisible(program, label);
-  await program.pageReady(label);
-  await waitFor(() => program.eval(label, 'return document.body.dataset.started === "1";'), { what: `${label}'s start-up` });
-}
-
-async function startedProgram(profile) {
-  const program = await startProgram({ profile });
-  await program.pageReady("main");
-  await waitFor(() => program.eval("main", 'return document.body.dataset.started === "1";'), { what: "main's start-up" });
-  return program;
+  await program.started(label);
 }
 
 /** The card texts of a board panel. */
@@ -57,7 +49,7 @@ describe("the board, end to end", () => {
 
   before(async () => {
     profile = makeProfile();
-    program = await startedProgram(profile);
+    program = await startMain({ profile });
   });
   after(() => program?.kill());
 
@@ -137,7 +129,7 @@ describe("the board, end to end", () => {
 
   test("after a restart the note, the name and the colour are still there", async () => {
     await program.exit(0);
-    program = await startedProgram(profile);
+    program = await startMain({ profile });
     const [note] = await storedNotes(program);
     assert.deepEqual([note.content, note.category, note.sortOrder], [CONTENT, THIRD, 1000]);
     await openWindow(program, "category-3");

@@ -4,22 +4,17 @@
 import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
 
-import { makeProfile, startProgram, waitFor } from "./lib/program.mjs";
+import { makeProfile, startMain, waitFor } from "./lib/program.mjs";
 import { clickOn, press, waitGone, waitVisible } from "./lib/desktop.mjs";
 import { typeText } from "./lib/quick_note.mjs";
 
 const RENAMED = "Science";
 const COLOUR = "#336699";
 
-async function started(program, label) {
-  await program.pageReady(label);
-  await waitFor(() => program.eval(label, 'return document.body.dataset.started === "1";'), { what: `${label}'s start-up` });
-}
-
 async function openWithShortcut(program, label, shortcut) {
   press(shortcut);
   await waitVisible(program, label);
-  await started(program, label);
+  await program.started(label);
 }
 
 /** The title and paper colour a post-it window shows. */
@@ -42,8 +37,7 @@ describe("category 3 renamed and recoloured in the manager", () => {
   let program;
   const profile = makeProfile();
   before(async () => {
-    program = await startProgram({ profile });
-    await started(program, "main");
+    program = await startMain({ profile });
   });
   after(() => program?.kill());
 
@@ -75,8 +69,7 @@ describe("category 3 renamed and recoloured in the manager", () => {
     await looksAre(program, "category-3", [RENAMED, COLOUR]);
 
     await program.exit(0);
-    program = await startProgram({ profile });
-    await started(program, "main");
+    program = await startMain({ profile });
     await openWithShortcut(program, "category-3", "ctrl+super+alt+3");
     assert.deepEqual(await postItLooks(program, "category-3"), [RENAMED, COLOUR]);
   });
@@ -85,8 +78,7 @@ describe("category 3 renamed and recoloured in the manager", () => {
 describe("a changed modifier pair", () => {
   let program;
   before(async () => {
-    program = await startProgram();
-    await started(program, "main");
+    program = await startMain();
   });
   after(() => program?.kill());
 

@@ -9,14 +9,12 @@ import path from "node:path";
 
 import { cloudProfile, startCloudStandins, STANDIN_PROGRAM } from "./lib/cloud.mjs";
 import { clickOn, press } from "./lib/desktop.mjs";
-import { openedUrls, startProgram, waitFor } from "./lib/program.mjs";
+import { openedUrls, startMain, waitFor } from "./lib/program.mjs";
 import { quickInputFocused, storedNotes, typeText, watchQuickFocus } from "./lib/quick_note.mjs";
 
 const SESSION_KEY = "plumquill-cloud-session-v1";
 const DATA_FILE = "plumquill-data.json";
 
-const started = (program, label) =>
-  waitFor(() => program.eval(label, 'return document.body.dataset.started === "1";'), { what: `${label}'s start-up` });
 const text = (program, label, id) => program.eval(label, `return document.getElementById(${JSON.stringify(id)}).textContent;`);
 const settingsShown = (program, label) =>
   program.eval(label, 'return document.getElementById("settingsPanel").classList.contains("show");');
@@ -54,12 +52,9 @@ describe("a Google account on this computer", () => {
   before(async () => {
     standins = await startCloudStandins();
     profile = cloudProfile();
-    program = await startProgram({ profile, binary: STANDIN_PROGRAM });
-    await program.pageReady("main");
-    await started(program, "main");
+    program = await startMain({ profile, binary: STANDIN_PROGRAM });
     await program.open("viewer");
-    await program.pageReady("viewer");
-    await started(program, "viewer");
+    await program.started("viewer");
   });
   after(async () => {
     await program?.kill();
@@ -102,8 +97,7 @@ describe("a Google account on this computer", () => {
 
   test("another device's note arrives in the viewer and the post-it window, through a new Drive token, its picture kept here", async () => {
     await program.open("unclassified");
-    await program.pageReady("unclassified");
-    await started(program, "unclassified");
+    await program.started("unclassified");
     const picture = await standins.drive.create("plumquill-attachment-image-phone-1", "phone picture bytes", "image/png");
     const file = await dataFile();
     const snapshot = JSON.parse(file.content);
@@ -172,8 +166,7 @@ describe("a Google account on this computer", () => {
 
   test("the sync button of the board and of a post-it window runs a pass in main and shows its outcome", async () => {
     await program.open("board");
-    await program.pageReady("board");
-    await started(program, "board");
+    await program.started("board");
     for (const label of ["board", "unclassified"]) {
       if (label === "unclassified") {
         await program.hide("board");

@@ -44,7 +44,7 @@ describe("start-up", () => {
   test("main is hidden, and beside it only the spare quick-2, built hidden once main has loaded", async () => {
     await waitFor(() => program.window("quick-2"), { what: "the spare quick-2" });
     // Its page has asked to be shown, as every page does once loaded.
-    await waitFor(() => program.eval("quick-2", 'return document.body.dataset.started === "1";'), { what: "quick-2's start-up" });
+    await program.started("quick-2");
     const windows = await program.windows();
     assert.deepEqual(
       windows.map((w) => [w.label, w.visible]),

@@ -4,7 +4,7 @@
 import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
 
-import { launchAgain, startProgram, waitFor } from "./lib/program.mjs";
+import { launchAgain, startMain, startProgram, waitFor } from "./lib/program.mjs";
 import { press, startBareDisplay, waitGone, waitVisible } from "./lib/desktop.mjs";
 import { quickInputFocused, quickText, typeText, watchQuickFocus } from "./lib/quick_note.mjs";
 
@@ -72,9 +72,7 @@ describe("the first key after a window is shown again, without a window manager"
 describe("the first key after main is shown again otherwise", () => {
   let program;
   before(async () => {
-    program = await startProgram();
-    await program.pageReady("main");
-    await waitFor(() => program.eval("main", 'return document.body.dataset.started === "1";'), { what: "main's start-up" });
+    program = await startMain();
   });
   after(() => program?.kill());
 

@@ -5,7 +5,7 @@
 import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
 
-import { makeProfile, startProgram, waitFor } from "./lib/program.mjs";
+import { makeProfile, startMain, waitFor } from "./lib/program.mjs";
 import { quickInputFocused, storedNotes, typeText, watchQuickFocus } from "./lib/quick_note.mjs";
 import { press } from "./lib/desktop.mjs";
 import { startScriptService } from "./lib/script_service.mjs";
@@ -27,9 +27,7 @@ describe("a profile kept in the user's script service", () => {
   let program;
 
   const start = async () => {
-    program = await startProgram({ profile, args: [service.transportFlag] });
-    await program.pageReady("main");
-    await waitFor(() => program.eval("main", 'return document.body.dataset.started === "1";'), { what: "main's start-up" });
+    program = await startMain({ profile, args: [service.transportFlag] });
   };
 
   before(async () => {
@@ -110,9 +108,7 @@ describe("a host that answers with a certificate the program does not trust", ()
 
   before(async () => {
     service = await startScriptService({ trusted: false });
-    program = await startProgram({ args: [service.transportFlag] });
-    await program.pageReady("main");
-    await waitFor(() => program.eval("main", 'return document.body.dataset.started === "1";'), { what: "main's start-up" });
+    program = await startMain({ args: [service.transportFlag] });
   });
   after(async () => {
     await program?.kill();

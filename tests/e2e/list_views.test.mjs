@@ -9,7 +9,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 
-import { makeProfile, startProgram, waitFor } from "./lib/program.mjs";
+import { makeProfile, startMain, waitFor } from "./lib/program.mjs";
 import { backupFiles, quickInputFocused, readBackup, storedNotes, typeText, watchQuickFocus } from "./lib/quick_note.mjs";
 import { clickOn, pointer, press, recordDeliveries, screenCentre, shellOp, waitVisible } from "./lib/desktop.mjs";
 
@@ -40,8 +40,7 @@ async function openListWindow(program, label) {
   if ((await program.window(label))?.visible) return;
   press(SHORTCUTS[label]);
   await waitVisible(program, label);
-  await program.pageReady(label);
-  await waitFor(() => program.eval(label, 'return document.body.dataset.started === "1";'), { what: `${label}'s start-up` });
+  await program.started(label);
 }
 
 /** A single click on a row chooses it once its click timer has run. */
@@ -54,10 +53,7 @@ async function chooseRow(program, label) {
 
 async function restart(program, profile) {
   await program.exit(0);
-  const next = await startProgram({ profile });
-  await next.pageReady("main");
-  await waitFor(() => next.eval("main", 'return document.body.dataset.started === "1";'), { what: "main's start-up" });
-  return next;
+  return startMain({ profile });
 }
 
 describe("a note through the list views, end to end", () => {
@@ -67,9 +63,7 @@ describe("a note through the list views, end to end", () => {
 
   before(async () => {
     profile = makeProfile();
-    program = await startProgram({ profile });
-    await program.pageReady("main");
-    await waitFor(() => program.eval("main", 'return document.body.dataset.started === "1";'), { what: "main's start-up" });
+    program = await startMain({ profile });
   });
   after(() => program?.kill());
 
@@ -203,9 +197,7 @@ describe("a file button in the real program", () => {
   let program;
   before(async () => {
     profile = makeProfile();
-    program = await startProgram({ profile });
-    await program.pageReady("main");
-    await waitFor(() => program.eval("main", 'return document.body.dataset.started === "1";'), { what: "main's start-up" });
+    program = await startMain({ profile });
   });
   after(() => program?.kill());
 

@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 
 import { press } from "./lib/desktop.mjs";
-import { startProgram, waitFor } from "./lib/program.mjs";
+import { startMain, waitFor } from "./lib/program.mjs";
 
 /** The window's pixels as [r, g, b] triples, from the X server. */
 function screenshot(xid) {
@@ -31,9 +31,7 @@ const CATEGORY_2 = ["#d8f3c8", "#effbe8"];
 describe("the page in its mode, on screen", () => {
   let program;
   before(async () => {
-    program = await startProgram();
-    await program.pageReady("main");
-    await waitFor(() => program.eval("main", 'return document.body.dataset.started === "1";'), { what: "main's start-up" });
+    program = await startMain();
   });
   after(() => program?.kill());
 

@@ -6,7 +6,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 
-import { makeProfile, mappedWindows, startProgram, waitFor } from "./lib/program.mjs";
+import { makeProfile, mappedWindows, startMain, startProgram, waitFor } from "./lib/program.mjs";
 import { backupFiles, newBackupWith, quickInputFocused, quickText, readBackup, recoveryDir, storedNotes, typeText, watchQuickFocus } from "./lib/quick_note.mjs";
 import { press, textBoxFocused, waitVisible, windowStates } from "./lib/desktop.mjs";
 
@@ -21,9 +21,7 @@ describe("a quick note from the global shortcut to the backup file", () => {
 
   before(async () => {
     profile = makeProfile();
-    program = await startProgram({ profile });
-    await program.pageReady("main");
-    await waitFor(() => program.eval("main", 'return document.body.dataset.started === "1";'), { what: "main's start-up" });
+    program = await startMain({ profile });
   });
   after(() => program?.kill());
 
@@ -144,10 +142,8 @@ describe("the spare quick window", () => {
 
   test("with the spare built, the shortcut shows it focused and the note typed there is saved", async () => {
     // main is up; quick-2 was dismissed, so the walk shows it before it reaches the spare quick-3.
-    await waitFor(
-      async () => (await program.window("quick-3")) && program.eval("quick-3", 'return document.body.dataset.started === "1";'),
-      { what: "the spare quick-3 to have started" },
-    );
+    await waitFor(() => program.window("quick-3"), { what: "the spare quick-3" });
+    await program.started("quick-3");
     const spare = await program.window("quick-3");
     assert.equal(spare.visible, false);
     const mapped = mappedWindows(program.pid);

@@ -18,7 +18,7 @@ describe("a kill of the whole program after 저장됨 loses no note", () => {
   test("each note saved before a kill is in the store after the restart", async () => {
     const profile = makeProfile();
     const saved = [];
-    let program = await startMain(profile);
+    let program = await startMain({ profile });
     try {
       for (const [trial, delay] of DELAYS.entries()) {
         const text = `kill ${trial} 메모`;
@@ -27,7 +27,7 @@ describe("a kill of the whole program after 저장됨 loses no note", () => {
         await sleep(delay);
         await program.crash(tree);
         saved.push(text);
-        program = await startMain(profile);
+        program = await startMain({ profile });
         const contents = new Set((await storedNotes(program)).map((note) => note.content));
         assert.deepEqual(
           saved.filter((content) => !contents.has(content)),
@@ -43,12 +43,11 @@ describe("a kill of the whole program after 저장됨 loses no note", () => {
 
 describe("one save with several windows open", () => {
   test("writes one backup file", async () => {
-    const program = await startMain(makeProfile());
+    const program = await startMain();
     try {
       for (const label of ["viewer", "unclassified", "category-1", "quick-2", "board"]) {
         await program.open(label);
-        await program.pageReady(label);
-        await waitFor(() => program.eval(label, 'return document.body.dataset.started === "1";'), { what: `${label}'s start-up` });
+        await program.started(label);
       }
       await sleep(1000); // the start-up backups are written
       const before = backupFiles(program.profile);
@@ -92,7 +91,7 @@ describe("a backup larger than local storage holds", () => {
     const folder = recoveryDir(profile);
     fs.mkdirSync(folder, { recursive: true, mode: 0o700 });
     fs.writeFileSync(path.join(folder, "local-backup-1765872000000000000-1-1.json"), JSON.stringify(bigBackup()));
-    const program = await startMain(profile);
+    const program = await startMain({ profile });
     try {
       const stored = await storedNotes(program);
       if (stored.length === COUNT) return; // everything fitted

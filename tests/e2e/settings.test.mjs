@@ -6,18 +6,13 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 
-import { IDENTIFIER, startProgram, waitFor } from "./lib/program.mjs";
+import { IDENTIFIER, startMain, waitFor } from "./lib/program.mjs";
 import { clickOn, press, waitVisible } from "./lib/desktop.mjs";
-
-async function started(program, label) {
-  await program.pageReady(label);
-  await waitFor(() => program.eval(label, 'return document.body.dataset.started === "1";'), { what: `${label}'s start-up` });
-}
 
 async function openWithShortcut(program, label, shortcut) {
   press(shortcut);
   await waitVisible(program, label);
-  await started(program, label);
+  await program.started(label);
 }
 
 const panelShown = (program) => program.eval("viewer", 'return document.getElementById("settingsPanel").classList.contains("show");');
@@ -36,8 +31,7 @@ async function clickInPanel(program, selector) {
 describe("the settings panel", () => {
   let program;
   before(async () => {
-    program = await startProgram();
-    await started(program, "main");
+    program = await startMain();
     await openWithShortcut(program, "category-3", "ctrl+super+alt+3");
     await openWithShortcut(program, "viewer", "ctrl+alt+m");
   });

@@ -201,6 +201,12 @@ export class Program {
     );
   }
 
+  /** Waits until the page of `label` has loaded and run its start-up actions. */
+  async started(label) {
+    await this.pageReady(label);
+    await waitFor(() => this.eval(label, 'return document.body.dataset.started === "1";'), { what: `${label}'s start-up` });
+  }
+
   /** The reply text of a call through the page bridge, made exactly as the page makes it. */
   postText(label, message) {
     return this.eval(
@@ -277,11 +283,10 @@ export async function startProgram({ profile = makeProfile(), args = [], binary 
   return program;
 }
 
-/** Starts the program with `profile` and waits until `main` has run its start-up. */
-export async function startMain(profile) {
-  const program = await startProgram({ profile });
-  await program.pageReady("main");
-  await waitFor(() => program.eval("main", 'return document.body.dataset.started === "1";'), { what: "main's start-up" });
+/** Starts the program (with the options of `startProgram`) and waits until `main` has run its start-up. */
+export async function startMain(options = {}) {
+  const program = await startProgram(options);
+  await program.started("main");
   return program;
 }
 

@@ -136,14 +136,20 @@ export const storedNotes = (program) =>
 export const quickStatus = (program, label = "main") =>
   program.eval(label, 'return document.getElementById("statusText").textContent;');
 
-/** A quick note as a user saves it: the global shortcut, the text typed, Ctrl+Enter, until the
- *  status line says "저장됨" (watched closely, so what follows starts right after it shows). */
-export async function saveQuickNote(program, text, options = {}) {
+/** A quick note as a user writes it: the global shortcut, then the text typed into main, until
+ *  the text box holds it. */
+export async function typeQuickNote(program, text, options = {}) {
   await watchQuickFocus(program);
   press("ctrl+alt+n");
   await quickInputFocused(program, options);
   typeText(text);
   await waitFor(async () => (await quickText(program)) === text, { ...options, what: "the typed text" });
+}
+
+/** A quick note as a user saves it: typed (above), Ctrl+Enter, until the status line says
+ *  "저장됨" (watched closely, so what follows starts right after it shows). */
+export async function saveQuickNote(program, text, options = {}) {
+  await typeQuickNote(program, text, options);
   press("ctrl+Return");
   await waitFor(async () => (await quickStatus(program)).startsWith("저장됨"), { ...options, interval: 1, what: "저장됨" });
 }
