@@ -1,11 +1,13 @@
 // Global shortcut latency: a real Ctrl+Alt+N press (XTest, from one xdotool that reads
 // its commands from a pipe, so no process start is timed) until the quick window is on
 // screen and focused, over 50 presses, for a hidden pre-loaded window (main) and for a
-// newly created one (quick-4, closed after each press). Each is timed three ways: by the
-// window's map event, by the window manager making it the active window (both seen as
-// they happen, bench/x_events.cpp), and by polling the page until its text box has the
-// focus. Beside them, xpad (a native note program) asked for a new note (`xpad --new`,
-// a process start included) until that note's window maps.
+// new one (quick-4, closed after each press; the program builds the next one ahead as its
+// spare, and each press waits for it). Each is timed three ways: by the window's map
+// event, by the window manager making it the active window (both seen as they happen,
+// bench/x_events.cpp), and by the page noting when its text box got the focus (polled for
+// a window that the press itself builds, whose page is not there before it). Beside
+// them, xpad (a native note program) asked for a new note (`xpad --new`, a process start
+// included) until that note's window maps.
 import { execFileSync, spawn } from "node:child_process";
 import readline from "node:readline";
 import { setTimeout as sleep } from "node:timers/promises";
@@ -83,21 +85,34 @@ async function hiddenPreloaded(program, x) {
   return times;
 }
 
-// A window built by the press: its page loads, shows it and focuses its text box.
-async function newlyCreated(program, x) {
+// The spare quick-4 the program builds after each close, hidden, with its page started.
+const spareReady = async (program) =>
+  (await program.window("quick-4"))?.visible === false &&
+  (await program.eval("quick-4", 'return document.body.dataset.started === "1"').catch(() => false));
+
+// A new quick-4 for each press: the spare the program built once the last one closed, shown
+// by the press (a program without spares builds it at the press; its page shows it).
+async function newlyCreated(program, x, spares) {
   const times = timings();
   for (let i = 0; i < PRESSES; i++) {
+    // The spare's page is there before the press: it notes its focus itself, as main's does.
+    if (spares) {
+      await waitFor(() => spareReady(program), { interval: 20, what: "the spare quick-4" });
+      await watchFocus(program, "quick-4");
+    }
     const start = pressQuick();
     const mapped = await x.next((e) => e.kind === "map" && e.pid === program.pid && e.windowClass !== "-", start);
     const active = await x.next((e) => e.kind === "active" && e.xid === mapped.xid, start);
-    await waitFor(() => program.eval("quick-4", FOCUSED).catch(() => false), { interval: 2, what: "quick-4 focused" });
-    const focused = wallNow();
+    const focused = spares
+      ? await waitFor(() => program.eval("quick-4", "return window.__benchFocusedAt"), { interval: 2, what: "quick-4 focused" })
+      : await waitFor(() => program.eval("quick-4", FOCUSED).catch(() => false), { interval: 2, what: "quick-4 focused" }).then(wallNow);
     if ((await program.window("quick-4")).xid !== mapped.xid) throw new Error("another window mapped than quick-4");
     times.mapped.push(mapped.at - start);
     times.active.push(active.at - start);
     times.focused.push(focused - start);
     await program.post("quick-4", { kind: "invoke", name: "hide_window", args: {} });
-    await waitFor(async () => !(await program.window("quick-4")), { interval: 5, what: "quick-4 closed" });
+    // Closed; the next spare quick-4 may already be there in its place.
+    await waitFor(async () => (await program.window("quick-4"))?.xid !== mapped.xid, { interval: 5, what: "quick-4 closed" });
     await sleep(300);
   }
   return times;
@@ -139,7 +154,15 @@ try {
     await program.pageReady(label);
     await waitFor(() => program.eval(label, FOCUSED), { what: `${label} focused` });
   }
-  const created = await newlyCreated(program, x);
+  // A program that builds spares has built quick-4 hidden by now.
+  const spares = await waitFor(() => spareReady(program), { timeout: 10_000, what: "a spare" }).then(
+    () => true,
+    () => false,
+  );
+  console.log(
+    `spare quick window: ${spares ? "built before each press (its focus noted by its page)" : "none (each press builds quick-4; its focus polled)"}`,
+  );
+  const created = await newlyCreated(program, x, spares);
   await program.kill();
   const xpad = await xpadNew(x);
 
@@ -162,12 +185,17 @@ try {
     goal,
   });
   record({
-    figure: "shortcut -> new quick-4 text box focused (polling), p95",
+    figure: "shortcut -> new quick-4 text box focused, p95",
     value: percentile(created.focused, 95),
     baseline: { name: "hidden main, focused", value: percentile(hidden.focused, 95) },
     goal,
   });
-  record({ figure: "shortcut -> hidden main mapped, p95", value: percentile(hidden.mapped, 95), baseline: { name: "xpad --new", value: percentile(xpad, 95) } });
+  record({
+    figure: "shortcut -> hidden main mapped, p95",
+    value: percentile(hidden.mapped, 95),
+    baseline: { name: "xpad --new", value: percentile(xpad, 95) },
+    goal: { max: 50, text: "<= 50 ms" },
+  });
 } finally {
   xdotool.stdin.end();
   x.stop();

@@ -5,8 +5,9 @@
 //   first window maps.
 // - memory: the distinct resident pages of the whole process tree (bench/resident_pages.cpp:
 //   every physical page counted once however many of the processes map it; not summed PSS,
-//   which moves with whatever else on the machine shares those pages), with main alone and
-//   with eight more windows; the peers with their first window up.
+//   which moves with whatever else on the machine shares those pages), at start (main and
+//   the spare quick window) and with all nine quick windows; the peers with their first
+//   window up.
 import { execFileSync, spawn } from "node:child_process";
 import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
@@ -69,6 +70,8 @@ async function windowsMemory() {
     await program.pageReady("main");
     await sleep(SETTLE);
     const alone = memoryOf(program.pid);
+    // The spare quick window is there by now, hidden: the first figure counts it.
+    const atStart = (await program.windows()).length;
     const labels = ["quick-2", "quick-3", "quick-4", "quick-5", "quick-6", "quick-7", "quick-8", "quick-9"];
     for (const label of labels) {
       await program.open(label);
@@ -76,7 +79,8 @@ async function windowsMemory() {
     }
     await sleep(SETTLE);
     const nine = memoryOf(program.pid);
-    return { alone, perWindow: (nine.distinctKiB - alone.distinctKiB) / labels.length, nine };
+    const added = (await program.windows()).length - atStart;
+    return { alone, atStart, perWindow: (nine.distinctKiB - alone.distinctKiB) / added, nine };
   } finally {
     await program.kill();
   }
@@ -96,15 +100,15 @@ try {
     Object.entries(peers).map(([name, peer]) => `${name} window ${ms(peer.start)}`).join(", "));
   console.log("memory, distinct resident pages of the process tree (RSS summed, PSS summed):");
   const line = (name, m) => `  ${name.padEnd(26)} ${mb(m.distinctKiB).padStart(9)}  (${mb(m.rssSumKiB)}, ${mb(m.pssSumKiB)}; ${m.processes} processes)`;
-  console.log(line("main alone", windows.alone));
-  console.log(line("main and eight windows", windows.nine));
+  console.log(line(`at start (${windows.atStart} windows)`, windows.alone));
+  console.log(line("main and eight quick windows", windows.nine));
   console.log(`  each extra window          ${mb(windows.perWindow).padStart(9)}`);
   for (const [name, peer] of Object.entries(peers)) console.log(line(name, peer.memory));
 
   record({ figure: "start -> tray icon ready, median", value: own.start, baseline: { name: "xpad to its window", value: peers.xpad.start }, goal: { max: 400, text: "<= 400 ms" } });
   record({ figure: "  gnote start -> its window (peer)", value: peers.gnote.start });
   record({
-    figure: "memory, main alone (distinct resident)",
+    figure: "memory, at start: main and the spare (distinct resident)",
     value: windows.alone.distinctKiB / 1024,
     unit: "MB",
     baseline: { name: "xpad", value: peers.xpad.memory.distinctKiB / 1024 },

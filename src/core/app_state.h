@@ -19,6 +19,14 @@ struct WindowLifecycleState {
   std::mutex lock;
 };
 
+// The quick window built hidden ahead of the quick walk, until the walk reaches it. Its page
+// asks to be shown once loaded, as every page does; the spare is kept hidden instead.
+struct SpareWindowState {
+  std::mutex lock;
+  std::string label;    // empty when there is none
+  bool loaded = false;  // its page has asked to be shown
+};
+
 struct TrayActivationState {
   std::mutex lock;
   std::optional<std::chrono::steady_clock::time_point> last_activation;
@@ -36,6 +44,7 @@ struct ShortcutActionState {
 
 struct AppState {
   WindowLifecycleState window_lifecycle;
+  SpareWindowState spare_window;
   TrayActivationState tray_activation;
   CategoryState categories;
   ShortcutActionState shortcut_actions;

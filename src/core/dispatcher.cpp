@@ -53,7 +53,7 @@ const std::vector<Command>& commands() {
                    return null_on_success(hide_window(c.app, *c.call.window));
                  }});
     t.push_back({"show_initialized_window", RunKind::Dispatcher, "", [](CallContext& c, CommandArgs&) {
-                   return null_on_success(show_initialized_window(*c.call.window));
+                   return null_on_success(show_initialized_window(c.desktop.state.spare_window, *c.call.window));
                  }});
     t.push_back({"begin_note_drag", RunKind::Dispatcher, "note", [](CallContext& c, CommandArgs& a) -> Result<Json> {
                    PQ_TRY(note, a.any("note"));

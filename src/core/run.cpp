@@ -77,7 +77,9 @@ int run(const std::vector<std::string>& argv) {
   shell::AppBuilder builder;
   builder.setup = [&desktop](shell::App& app) { return setup_app(app, desktop); };
   builder.started = [&desktop, &argv](shell::App& app) { run_start_actions(app, desktop, argv); };
-  builder.on_window_event = on_window_event;
+  builder.on_window_event = [&desktop](shell::App& app, const shell::WindowEvent& event) {
+    on_window_event(app, desktop, event);
+  };
   builder.on_command = [&desktop](shell::App& app, shell::CommandCall call) {
     return dispatch_command(desktop, app, std::move(call));
   };

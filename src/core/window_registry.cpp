@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <mutex>
+#include <utility>
 
 namespace plumquill::core {
 
@@ -34,10 +36,36 @@ Status hide_window(shell::App& app, shell::Window& window) { return dismiss(app,
 
 void hide_or_close_window(shell::App& app, shell::Window& window) { (void)dismiss(app, window); }
 
-Status show_initialized_window(shell::Window& window) {
+Status show_initialized_window(SpareWindowState& spare, shell::Window& window) {
+  {
+    std::lock_guard guard(spare.lock);
+    if (spare.label == window.label()) {
+      spare.loaded = true;
+      return {};
+    }
+  }
   if (auto shown = window.show(); !shown) return shown;
   focus_window(window);
   return {};
+}
+
+void mark_spare_window(SpareWindowState& spare, std::string_view label) {
+  std::lock_guard guard(spare.lock);
+  spare.label = label;
+  spare.loaded = false;
+}
+
+std::optional<std::string> spare_window_label(SpareWindowState& spare) {
+  std::lock_guard guard(spare.lock);
+  if (spare.label.empty()) return std::nullopt;
+  return spare.label;
+}
+
+std::optional<bool> take_spare_window(SpareWindowState& spare, std::string_view label) {
+  std::lock_guard guard(spare.lock);
+  if (spare.label.empty() || spare.label != label) return std::nullopt;
+  spare.label.clear();
+  return std::exchange(spare.loaded, false);
 }
 
 void focus_window(shell::Window& window) {

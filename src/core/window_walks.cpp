@@ -17,15 +17,18 @@ void show_focus_and_ask_for_input(shell::App& app, shell::Window& window) {
 }
 
 // Brings up the first window of `order` that is hidden or missing; with all of them
-// visible, the last one once more. A missing window is only built: its page shows it.
+// visible, the last one once more. A missing window is only built: its page shows it. The
+// spare is a hidden window like any other, and is left to its page while that still loads.
 void walk(shell::App& app, Desktop& desktop, std::span<const std::string_view> order) {
   std::lock_guard guard(desktop.state.window_lifecycle.lock);
   for (std::string_view label : order) {
+    const auto spare = take_spare_window(desktop.state.spare_window, label);
     auto window = app.get_window(label);
     if (!window) {
       (void)get_or_create_window(app, desktop.windows, label);
       return;
     }
+    if (spare && !*spare) return;
     auto visible = window->is_visible();
     if (visible && *visible) continue;
     show_focus_and_ask_for_input(app, *window);
@@ -67,13 +70,38 @@ void toggle_window_thread(shell::App& app, Desktop& desktop, const std::string& 
 
 void open_quick_note_thread(shell::App& app, Desktop& desktop) { walk(app, desktop, kQuickWalk); }
 
+void prepare_spare_window_thread(shell::App& app, Desktop& desktop) {
+  std::lock_guard guard(desktop.state.window_lifecycle.lock);
+  SpareWindowState& spare = desktop.state.spare_window;
+  const auto current = spare_window_label(spare);
+  // main is built at start and never closed.
+  for (std::string_view label : std::span(kQuickWalk).subspan(1)) {
+    const bool exists = app.get_window(label) != nullptr;
+    if (label == current && exists) return;  // the walk would show it next already
+    if (exists) continue;
+    // A spare further on was never shown: it gives way to the window the walk builds next.
+    if (current && take_spare_window(spare, *current))
+      if (auto further = app.get_window(*current)) (void)further->close();
+    mark_spare_window(spare, label);  // before its page can ask to be shown
+    if (!get_or_create_window(app, desktop.windows, label)) (void)take_spare_window(spare, label);
+    return;
+  }
+}
+
+void prepare_spare_window_later(shell::App& app, Desktop& desktop) {
+  (void)desktop.tasks.start_at(std::chrono::steady_clock::now() + kSpareWindowDelay,
+                               [&app, &desktop] { prepare_spare_window_thread(app, desktop); });
+}
+
 void open_banner_thread(shell::App& app, Desktop& desktop) { walk(app, desktop, kBannerWalk); }
 
 void start_window_action(shell::App& app, Desktop& desktop, WindowAction action) {
   // A task that cannot start drops the action, as every failure of a window action is.
   (void)desktop.tasks.start([&app, &desktop, action = std::move(action)] {
     switch (action.kind) {
-      case WindowAction::Kind::QuickWalk: return open_quick_note_thread(app, desktop);
+      case WindowAction::Kind::QuickWalk:
+        open_quick_note_thread(app, desktop);
+        return prepare_spare_window_later(app, desktop);
       case WindowAction::Kind::BannerWalk: return open_banner_thread(app, desktop);
       case WindowAction::Kind::Toggle: return toggle_window_thread(app, desktop, action.label);
     }

@@ -3,6 +3,7 @@
 // and the quick and banner walks. Each action runs as a short task of its own and holds
 // WindowLifecycleState for its whole run, so two actions never interleave.
 #include <array>
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,14 @@ void open_quick_note(shell::App& app, Desktop& desktop);
 void toggle_window_thread(shell::App& app, Desktop& desktop, const std::string& label);
 void open_quick_note_thread(shell::App& app, Desktop& desktop);
 void open_banner_thread(shell::App& app, Desktop& desktop);
+
+// The spare: the first of quick-2 … quick-9 that is missing, built hidden with its page
+// loaded, so that the walk reaching it only shows it. One at a time, none once all exist;
+// a new one after the walk or when a quick window closes. Its page shares the web process
+// of the pages just loaded or shown, so it is built once they have settled.
+inline constexpr std::chrono::milliseconds kSpareWindowDelay{1000};
+void prepare_spare_window_thread(shell::App& app, Desktop& desktop);
+void prepare_spare_window_later(shell::App& app, Desktop& desktop);
 
 // The board covers its monitor but for a margin: 16 px off the width, 68 px off the
 // height (never below 0), 8 px in from the top-left corner. Physical pixels.

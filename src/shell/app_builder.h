@@ -24,7 +24,8 @@ struct Manifest {
   int default_icon_size = 32;
 };
 
-enum class WindowEventKind { CloseRequested, Destroyed, Focused, Moved, Resized };
+// PageLoaded: the window's page has finished loading (again after each reload).
+enum class WindowEventKind { CloseRequested, Destroyed, Focused, Moved, Resized, PageLoaded };
 
 struct WindowEvent {
   WindowEventKind kind;

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "core/window_walks.h"
+#include "core/window_registry.h"
 #include "support/fake_desktop.h"
 
 namespace plumquill::core {
@@ -59,6 +60,83 @@ TEST_F(WalkTest, SuccessivePressesFollowTheWalkOrder) {
   open_quick_note_thread(app, desktop);  // builds quick-3
   EXPECT_EQ(app.built, (Calls{"main", "quick-2", "quick-3"}));
   EXPECT_EQ(event_names(), (Calls{"quick-input-focus", "quick-input-focus"}));
+}
+
+// The spare: built hidden and left alone, then shown by the walk like any hidden window.
+TEST_F(WalkTest, TheSpareIsTheFirstMissingQuickWindowBuiltHidden) {
+  present("main", false);
+  present("quick-3", true);
+  prepare_spare_window_thread(app, desktop);
+  prepare_spare_window_thread(app, desktop);  // one at a time
+  EXPECT_EQ(app.built, (Calls{"main", "quick-3", "quick-2"}));
+  EXPECT_TRUE(app.window("quick-2")->calls.empty());
+  EXPECT_EQ(spare_window_label(state.spare_window), "quick-2");
+  EXPECT_TRUE(app.events().empty());
+
+  open_quick_note_thread(app, desktop);  // main first: it is hidden
+  EXPECT_TRUE(app.window("main")->visible);
+  ASSERT_TRUE(show_initialized_window(state.spare_window, *app.window("quick-2")));
+  EXPECT_FALSE(app.window("quick-2")->visible);
+
+  open_quick_note_thread(app, desktop);
+  EXPECT_EQ(app.window("quick-2")->calls, kShownAndFocused);
+  EXPECT_EQ(event_names(), (Calls{"quick-input-focus", "quick-input-focus"}));
+  EXPECT_EQ(spare_window_label(state.spare_window), std::nullopt);
+
+  prepare_spare_window_thread(app, desktop);  // quick-3 is there: quick-4 is next
+  EXPECT_EQ(app.built.back(), "quick-4");
+}
+
+TEST_F(WalkTest, APressWhileTheSpareLoadsLeavesItToItsPage) {
+  present("main", true);
+  prepare_spare_window_thread(app, desktop);
+  auto quick2 = app.window("quick-2");
+  open_quick_note_thread(app, desktop);
+  EXPECT_TRUE(quick2->calls.empty());
+  EXPECT_EQ(app.built, (Calls{"main", "quick-2"}));  // no second window
+  ASSERT_TRUE(show_initialized_window(state.spare_window, *quick2));  // its page has loaded
+  EXPECT_EQ(quick2->calls, kShownAndFocused);
+}
+
+TEST_F(WalkTest, AClosedSpareIsBuiltAgainAndAWalkBuildsItForItsPageToShow) {
+  present("main", true);
+  prepare_spare_window_thread(app, desktop);
+  ASSERT_TRUE(app.window("quick-2")->close());
+  prepare_spare_window_thread(app, desktop);
+  EXPECT_EQ(app.built, (Calls{"main", "quick-2", "quick-2"}));
+
+  ASSERT_TRUE(app.window("quick-2")->close());
+  open_quick_note_thread(app, desktop);  // builds it as a walk builds any missing window
+  ASSERT_TRUE(show_initialized_window(state.spare_window, *app.window("quick-2")));
+  EXPECT_EQ(app.window("quick-2")->calls, kShownAndFocused);
+}
+
+TEST_F(WalkTest, ASpareFurtherOnGivesWayToTheWindowTheWalkBuildsNext) {
+  for (auto label : {"main", "quick-2", "quick-3"}) present(label, true);
+  prepare_spare_window_thread(app, desktop);
+  ASSERT_TRUE(show_initialized_window(state.spare_window, *app.window("quick-4")));
+  open_quick_note_thread(app, desktop);  // quick-4 shown
+  prepare_spare_window_thread(app, desktop);
+  EXPECT_EQ(spare_window_label(state.spare_window), "quick-5");
+
+  ASSERT_TRUE(app.window("quick-4")->close());  // dismissed
+  prepare_spare_window_thread(app, desktop);
+  EXPECT_EQ(app.window("quick-5"), nullptr);
+  EXPECT_EQ(spare_window_label(state.spare_window), "quick-4");
+  EXPECT_EQ(app.built, (Calls{"main", "quick-2", "quick-3", "quick-4", "quick-5", "quick-4"}));
+  EXPECT_TRUE(app.window("quick-4")->calls.empty());
+}
+
+TEST_F(WalkTest, NoSpareOnceEveryQuickWindowExistsAndNoneFromAFailedBuild) {
+  for (auto label : kQuickWalk) present(std::string(label), false);
+  prepare_spare_window_thread(app, desktop);
+  EXPECT_EQ(app.built.size(), kQuickWalk.size());
+  EXPECT_EQ(spare_window_label(state.spare_window), std::nullopt);
+
+  ASSERT_TRUE(app.window("quick-5")->close());
+  app.build_failure = "no view";
+  prepare_spare_window_thread(app, desktop);
+  EXPECT_EQ(spare_window_label(state.spare_window), std::nullopt);
 }
 
 TEST_F(WalkTest, BannerWalk) {

@@ -20,6 +20,7 @@ class WindowRegistry : public ::testing::Test {
 
   FakeApp app;
   std::vector<shell::WindowConfig> configs = manifest::window_configs();
+  SpareWindowState spare;
 };
 
 TEST(PersistentLabels, ExactlyTheSixThatHide) {
@@ -83,14 +84,35 @@ TEST_F(WindowRegistry, HideFailureStillSyncedAndIsReported) {
 
 TEST_F(WindowRegistry, ShowInitializedFocusesOnlyAfterAShow) {
   auto window = open("quick-2");
-  ASSERT_TRUE(show_initialized_window(*window));
+  ASSERT_TRUE(show_initialized_window(spare, *window));
   EXPECT_EQ(app.window("quick-2")->calls,
             (std::vector<std::string>{"show", "notify_webview_parent_moved", "set_focus", "webview_set_focus"}));
 
   auto other = open("banner-1");
   app.window("banner-1")->fail_on("show", "cannot show");
-  EXPECT_EQ(show_initialized_window(*other).error(), "cannot show");
+  EXPECT_EQ(show_initialized_window(spare, *other).error(), "cannot show");
   EXPECT_EQ(app.window("banner-1")->calls, std::vector<std::string>{"show"});
+}
+
+// Its page asks to be shown at every load, a reload after a crash of the web process included.
+TEST_F(WindowRegistry, TheSpareStaysHiddenWhenItsPageAsksToBeShown) {
+  auto window = open("quick-3");
+  auto other = open("quick-2");
+  mark_spare_window(spare, "quick-3");
+  for (int load = 0; load < 2; ++load) ASSERT_TRUE(show_initialized_window(spare, *window));
+  EXPECT_TRUE(app.window("quick-3")->calls.empty());
+  ASSERT_TRUE(show_initialized_window(spare, *other));
+  EXPECT_TRUE(app.window("quick-2")->visible);
+
+  EXPECT_EQ(take_spare_window(spare, "quick-2"), std::nullopt);
+  EXPECT_EQ(take_spare_window(spare, "quick-3"), true);  // its page had loaded
+  EXPECT_EQ(spare_window_label(spare), std::nullopt);
+  ASSERT_TRUE(show_initialized_window(spare, *window));  // no longer the spare
+  EXPECT_TRUE(app.window("quick-3")->visible);
+
+  mark_spare_window(spare, "quick-4");
+  EXPECT_EQ(spare_window_label(spare), "quick-4");
+  EXPECT_EQ(take_spare_window(spare, "quick-4"), false);  // still loading
 }
 
 TEST_F(WindowRegistry, FocusStepsRunWhateverTheOthersDid) {

@@ -90,7 +90,7 @@ describe("global shortcuts", () => {
 
     press("ctrl+alt+n");
     await shownAndFocused(program, "quick-3");
-    assert.equal(await program.window("quick-5"), undefined);
+    assert.equal((await program.window("quick-5"))?.visible ?? false, false); // at most the spare, hidden
     press("ctrl+alt+n");
     await shownAndFocused(program, "quick-5");
   });
@@ -178,10 +178,11 @@ describe("launching", () => {
     const program = await startProgram();
     try {
       await program.pageReady("main");
+      await waitFor(() => program.window("quick-2"), { what: "the spare quick-2" });
       const plain = await launchAgain(program.profile, ["--OPEN-QUICK", "--open-quick=1"]);
       assert.deepEqual([plain.code, plain.signal], [0, null], plain.output);
       await sleep(SETTLE);
-      assert.deepEqual(await windowStates(program), [["main", false]]);
+      assert.deepEqual(await windowStates(program), [["main", false], ["quick-2", false]]);
 
       const quick = await launchAgain(program.profile, ["--open-quick"]);
       assert.deepEqual([quick.code, quick.signal], [0, null], quick.output);
@@ -259,7 +260,7 @@ describe("tray", () => {
       pointer("click", "2", "click", "2");
       await shownAndFocused(program, "main");
       await sleep(SETTLE);
-      assert.equal(await program.window("quick-2"), undefined);
+      assert.equal((await program.window("quick-2"))?.visible ?? false, false); // at most the spare, hidden
       // Neither docking nor the middle click made GTK complain.
       assert.doesNotMatch(program.errors, /CRITICAL/);
 

@@ -42,15 +42,20 @@ describe("start-up", () => {
   });
   after(() => program.kill());
 
-  test("only main exists, and it is hidden", async () => {
+  test("main is hidden, and beside it only the spare quick-2, built hidden once main has loaded", async () => {
+    await waitFor(() => program.window("quick-2"), { what: "the spare quick-2" });
+    // Its page has asked to be shown, as every page does once loaded.
+    await program.started("quick-2");
     const windows = await program.windows();
     assert.deepEqual(
       windows.map((w) => [w.label, w.visible]),
-      [["main", false]],
+      [["main", false], ["quick-2", false]],
     );
     assert.deepEqual(mappedWindows(program.pid), []);
-    const state = execFileSync("xwininfo", ["-id", String(windows[0].xid)], { encoding: "utf8" });
-    assert.match(state, /Map State: IsUnMapped/);
+    for (const { xid } of windows) {
+      const state = execFileSync("xwininfo", ["-id", String(xid)], { encoding: "utf8" });
+      assert.match(state, /Map State: IsUnMapped/);
+    }
   });
 
   test("windows are frameless, always on top, kept off the task bar, at their configured size", async () => {

@@ -4,10 +4,11 @@ import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
+import { setTimeout as sleep } from "node:timers/promises";
 
-import { makeProfile, startMain, startProgram, waitFor } from "./lib/program.mjs";
+import { makeProfile, mappedWindows, startMain, startProgram, waitFor } from "./lib/program.mjs";
 import { backupFiles, newBackupWith, quickInputFocused, quickText, readBackup, recoveryDir, storedNotes, typeText, watchQuickFocus } from "./lib/quick_note.mjs";
-import { press } from "./lib/desktop.mjs";
+import { press, textBoxFocused, waitVisible, windowStates } from "./lib/desktop.mjs";
 
 const KOREAN = "오늘 회의록 정리하기";
 const ENGLISH = "Send the slides by Friday";
@@ -90,5 +91,71 @@ describe("a quick note from the global shortcut to the backup file", () => {
     } finally {
       await restored.kill();
     }
+  });
+});
+
+// The program builds the next quick window ahead, hidden, once main's page has loaded and
+// after each walk: the shortcut then only shows it.
+describe("the spare quick window", () => {
+  let program;
+  let profile;
+
+  before(async () => {
+    profile = makeProfile();
+    program = await startProgram({ profile });
+    await program.pageReady("main");
+  });
+  after(() => program?.kill());
+
+  const quickStates = async () => (await windowStates(program)).filter(([label]) => label === "main" || label.startsWith("quick-"));
+
+  async function typeAndSave(label, text) {
+    const before = backupFiles(profile);
+    typeText(text);
+    await waitFor(async () => (await quickText(program, label)) === text, { what: `the text typed into ${label}` });
+    press("ctrl+Return");
+    await waitVisible(program, label, false);
+    return waitFor(() => newBackupWith(profile, before, text), { what: `a backup holding the note of ${label}` });
+  }
+
+  test("a press while the spare's page still loads brings it up once, focused, when it has loaded", async () => {
+    // Every page runs in one web process: while main's page keeps it busy, the spare built
+    // after main's load cannot load its own page.
+    const busy = program.eval("main", "const end = Date.now() + 8000; while (Date.now() < end); return true;");
+    press("ctrl+alt+n");
+    await waitVisible(program, "main");
+    await waitFor(() => program.window("quick-2"), { what: "the spare quick-2" });
+    press("ctrl+alt+n");
+    await sleep(1500); // long enough for the press to have shown a window, were it to
+    // Only main is up; the next spare, quick-3, may be there already, hidden.
+    assert.deepEqual((await quickStates()).filter(([label]) => label !== "quick-3"), [["main", true], ["quick-2", false]]);
+    assert.equal((await program.window("quick-3"))?.visible ?? false, false);
+    await busy;
+    await waitVisible(program, "quick-2");
+    await waitFor(() => textBoxFocused(program, "quick-2"), { what: "the text box of quick-2 to have the focus" });
+    await sleep(300); // the focus walk passes the input-method reset button
+    await waitFor(() => textBoxFocused(program, "quick-2"), { what: "the focus walk of quick-2 to end" });
+    const saved = await typeAndSave("quick-2", "늦게 뜬 창의 메모");
+    assert.equal(saved.note.category, "미분류");
+    assert.equal((await program.window("quick-3"))?.visible ?? false, false);
+  });
+
+  test("with the spare built, the shortcut shows it focused and the note typed there is saved", async () => {
+    // main is up; quick-2 was dismissed, so the walk shows it before it reaches the spare quick-3.
+    await waitFor(() => program.window("quick-3"), { what: "the spare quick-3" });
+    await program.started("quick-3");
+    const spare = await program.window("quick-3");
+    assert.equal(spare.visible, false);
+    const mapped = mappedWindows(program.pid);
+    press("ctrl+alt+n");
+    await waitFor(() => textBoxFocused(program, "quick-2"), { what: "quick-2 shown and focused" });
+    await watchQuickFocus(program, "quick-3");
+    press("ctrl+alt+n");
+    await quickInputFocused(program, { label: "quick-3" });
+    assert.equal((await program.window("quick-3")).xid, spare.xid, "the spare itself came up");
+    assert.equal(mappedWindows(program.pid).length, mapped.length + 2);
+    const saved = await typeAndSave("quick-3", "미리 만든 창의 메모");
+    assert.equal(saved.note.revision, 1);
+    assert.ok((await storedNotes(program)).some((note) => note.content === "늦게 뜬 창의 메모"), "the earlier note stays");
   });
 });

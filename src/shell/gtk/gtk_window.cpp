@@ -264,6 +264,7 @@ void GtkShellWindow::page_loaded() {
   loaded_ = true;
   auto pending = std::exchange(pending_, {});
   for (const auto& [event, payload] : pending) call_deliver(event, payload);
+  app_.window_event({WindowEventKind::PageLoaded, shared_from_this(), {}});
 }
 
 void GtkShellWindow::configured() {

@@ -85,8 +85,13 @@ Result<Json> list_windows(GtkShellApp& app) {
   return all;
 }
 
+// As the walk brings a window up: a window there already (the spare, hidden) is shown.
 Result<Json> open_window(GtkShellApp& app, const Json& request) {
   const std::string label = request.value("window", "");
+  if (auto existing = app.get_window(label)) {
+    auto shown = existing->show();
+    return shown ? Result<Json>(Json(nullptr)) : fail(shown.error());
+  }
   for (const auto& config : app.manifest().windows)
     if (config.label == label) {
       auto built = app.build_window(config);

@@ -180,7 +180,7 @@ export class Program {
     return this.request({ op: "loop_gap" });
   }
 
-  /** Builds a window from its configuration, as a shortcut or the tray would. */
+  /** Builds a window from its configuration, or shows it when it is there (the spare), as the walk would. */
   open(label) {
     return this.request({ op: "open", window: label });
   }
