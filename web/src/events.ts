@@ -24,14 +24,32 @@ async function listen(event: string, handler: EventHandler): Promise<boolean> {
   );
 }
 
+function renderChangedList(notes: NoteRecord[], view: PageView): void {
+  const shown = visibleNotes(notes, listCategory());
+  view.renderNoteList(shown);
+  byId("viewerStatus").textContent = texts.noteCount(shown.length, readQueue().length);
+}
+
+// A hidden list window draws the notes when it is shown again, not at every change: every
+// window runs on one thread, and a list of thousands of rows takes a while to draw.
+let hiddenListOutdated = false;
+
 function onNotesChanged(payload: unknown, view: PageView): void {
   const { notes, revision } = (payload ?? {}) as { notes?: unknown; revision?: unknown };
   const given = Array.isArray(notes) ? (notes as NoteRecord[]) : null;
   if (given) adoptNotes(given, revision);
-  if (!context.isListWindow || view.isEditing()) return;
-  const shown = visibleNotes(given ?? readNotes(), listCategory());
-  view.renderNoteList(shown);
-  byId("viewerStatus").textContent = texts.noteCount(shown.length, readQueue().length);
+  if (!context.isListWindow) return;
+  if (document.visibilityState === "hidden") {
+    hiddenListOutdated = true;
+    return;
+  }
+  if (!view.isEditing()) renderChangedList(given ?? readNotes(), view);
+}
+
+function drawOutdatedList(view: PageView): void {
+  if (document.visibilityState === "hidden" || !hiddenListOutdated || view.isEditing()) return;
+  hiddenListOutdated = false;
+  renderChangedList(readNotes(), view);
 }
 
 interface MoveNotice {
@@ -89,6 +107,7 @@ export async function wireEvents(view: PageView): Promise<void> {
     if (context.isListWindow) byId("viewerStatus").textContent = texts.syncFailed(String(payload ?? ""));
   });
   await listen("notes-local-changed", (payload) => onNotesChanged(payload, view));
+  if (context.isListWindow) document.addEventListener("visibilitychange", () => drawOutdatedList(view));
   await listen("categories-changed", (payload) => view.applyCategories(payload));
   await listen("notes-move-optimistic", (payload) => onMoveOptimistic(payload, view));
   await listen("native-drag-hover", (payload) => {

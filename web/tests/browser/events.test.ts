@@ -1,7 +1,7 @@
 // Events between windows: several pages of one context share the fake native side.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { emitFrom, note } from "./listSupport";
+import { emitFrom, note, rowIds } from "./listSupport";
 import { closeBrowser, openHarness, type Harness } from "./support/browser";
 
 let harness: Harness;
@@ -82,6 +82,39 @@ describe("notes-local-changed", () => {
     await emitFrom(viewer, "notes-local-changed", { notes: [note("a")] });
     expect(await main.evaluate(() => localStorage.getItem("plumquill-notes-store-revision-v1"))).toBe(revision);
     expect(await text(viewer, "viewerStatus")).toBe("1개의 메모");
+  });
+
+  it("a list window draws the changed notes' rows anew and keeps the rows of the others", async () => {
+    await emitFrom(quick, "notes-local-changed", { notes: [note("a", { sortOrder: 1 }), note("b", { sortOrder: 2 }), note("c", { sortOrder: 3 })] });
+    await viewer.evaluate(() => document.querySelectorAll<HTMLElement>(".viewer-note").forEach((row) => (row.dataset.mark = "old")));
+    const notes = [note("n", { sortOrder: 0 }), note("a", { sortOrder: 1 }), note("b", { sortOrder: 2, content: "고침" })];
+    await emitFrom(quick, "notes-local-changed", { notes });
+    const rows = await viewer.evaluate(() =>
+      [...document.querySelectorAll<HTMLElement>("#notesList > *")].map((row) => [row.dataset.noteId, row.dataset.mark ?? "new", row.querySelector("p")?.textContent]),
+    );
+    expect(rows).toEqual([
+      ["n", "new", "n"],
+      ["a", "old", "a"],
+      ["b", "new", "고침"],
+    ]);
+  });
+
+  it("a hidden list window draws a change when it is shown again, and stores it at once", async () => {
+    const showAs = (state: string) =>
+      viewer.evaluate((state) => {
+        Object.defineProperty(document, "visibilityState", { configurable: true, get: () => state });
+        document.dispatchEvent(new Event("visibilitychange"));
+      }, state);
+    await emitFrom(quick, "notes-local-changed", { notes: [note("a")] });
+    await showAs("hidden");
+    const notes = [note("a"), note("b", { sortOrder: 1 })];
+    await emitFrom(quick, "notes-local-changed", { notes });
+    expect(await stored(viewer)).toEqual(notes);
+    expect(await rowIds(viewer)).toEqual(["a"]);
+    await showAs("visible");
+    expect(await rowIds(viewer)).toEqual(["a", "b"]);
+    expect(await text(viewer, "viewerStatus")).toBe("2개의 메모");
+    await viewer.evaluate(() => delete (document as { visibilityState?: unknown }).visibilityState);
   });
 
   it("a hostile sync diagnostic shows as plain text, and a stored hostile note adds no element", async () => {
