@@ -241,9 +241,8 @@ void act_on(GtkShellApp& app, const std::shared_ptr<GtkShellWindow>& window, Res
       return;
     }
     case BridgeMessage::Kind::Emit: {
-      auto payload = msg.args.parse();
-      if (!payload) return slot->answer(fail(payload.error()));
-      auto emitted = app.emit(msg.name, *payload);
+      // A whole note store at times: handed on as its text, never read into a tree here.
+      auto emitted = app.emit(msg.name, msg.args);
       return slot->answer(emitted ? Result<Json>(Json(nullptr)) : fail(emitted.error()));
     }
     case BridgeMessage::Kind::Shell: {

@@ -163,10 +163,12 @@ Result<WindowHandle> GtkShellApp::build_window(const WindowConfig& config) {
   });
 }
 
-Status GtkShellApp::emit(std::string_view event, const Json& payload) {
+Status GtkShellApp::emit(std::string_view event, const Json& payload) { return emit(event, JsonText(payload)); }
+
+Status GtkShellApp::emit(std::string_view event, const JsonText& payload) {
   if (!g_utf8_validate(event.data(), static_cast<gssize>(event.size()), nullptr))
     return fail("event names must be UTF-8 text");
-  return act([this, event = std::string(event), text = dump_json(payload)]() -> Status {
+  return act([this, event = std::string(event), text = std::string(payload.text())]() -> Status {
     for (const auto& window : windows()) window->deliver(event, text);
     return {};
   });

@@ -38,6 +38,8 @@ class GtkShellApp final : public App {
   WindowHandle get_window(std::string_view label) override;
   Result<WindowHandle> build_window(const WindowConfig& config) override;
   Status emit(std::string_view event, const Json& payload) override;
+  // The same for a payload a page sent, handed on as the text it came as.
+  Status emit(std::string_view event, const JsonText& payload);
   void run_on_main(std::function<void()> task) override;
   bool on_main_thread() const override;
   void exit(int code) override;
