@@ -116,13 +116,17 @@ void GtkShellApp::ensure_start_windows() {
     });
     return;
   }
-  start_windows_built_ = true;  // first: building them looks windows up
+  // Building them looks windows up: the lookups made meanwhile on this thread find what
+  // is built so far. Other threads wait above until all of them are built.
+  if (start_windows_begun_) return;
+  start_windows_begun_ = true;
   for (const WindowConfig& config : manifest_.windows)
     if (config.create)
       if (auto window = build_window(config); !window) {
         std::cerr << "plumquill shell: the start windows could not be built: " << window.error() << '\n';
         return exit(101);
       }
+  start_windows_built_ = true;
   if (builder_.started) builder_.started(*this);
 }
 
