@@ -56,8 +56,11 @@ Status GtkShellApp::start() {
 
 void GtkShellApp::make_web_context() {
   if (context_) return;
-  WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
-      "base-data-directory", data_folder_.c_str(), "base-cache-directory", cache_folder_.c_str(), nullptr);
+  // Made with g_object_new: WebKit's own constructor takes a variable argument list, which
+  // the forwarding to the opened library (webkit_library.h) cannot pass on.
+  auto* data_manager = WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory",
+                                                                data_folder_.c_str(), "base-cache-directory",
+                                                                cache_folder_.c_str(), nullptr));
   context_ = webkit_web_context_new_with_website_data_manager(data_manager);
   g_object_unref(data_manager);
   // Every page is local: keep no page cache of documents that were left.

@@ -6,6 +6,7 @@
 
 #include "shell/app_builder.h"
 #include "shell/gtk/gtk_app.h"
+#include "shell/gtk/webkit_library.h"
 #ifdef PLUMQUILL_TEST_CONTROL
 #include "shell/gtk/test_control.h"
 #endif
@@ -52,7 +53,9 @@ Result<int> run_app(AppBuilder builder, Manifest manifest, const std::vector<std
 #else
   (void)argv;
 #endif
-  return app->run_loop();
+  const int code = app->run_loop();
+  gtk::finish_opening_webkit();
+  return code;
 }
 
 }  // namespace plumquill::shell

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "shell/gtk/icon_png.h"
+#include "shell/gtk/webkit_library.h"
 #include "shell/shell.h"
 #include "shell/tray.h"
 
@@ -119,19 +120,22 @@ GtkStatusIcon* fallback_icon(AppIndicator* indicator) {
   return classic_icon(tray);
 }
 
+// WebKit's libraries are opened once the bus has answered: opening them holds the
+// dynamic loader, which the bus connection needs too (its user lookup loads a library).
 void on_watcher_owner(GObject* bus, GAsyncResult* result, gpointer data) {
   auto* tray = static_cast<Tray*>(data);
-  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr);
-  if (!reply) return;  // the indicator's own check decides
-  gboolean owned = FALSE;
-  g_variant_get(reply, "(b)", &owned);
-  g_variant_unref(reply);
-  if (!owned && !tray->indicator_fell_back && !tray->early_icon) tray->early_icon = classic_icon(tray);
+  if (GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr)) {
+    gboolean owned = FALSE;
+    g_variant_get(reply, "(b)", &owned);
+    g_variant_unref(reply);
+    if (!owned && !tray->indicator_fell_back && !tray->early_icon) tray->early_icon = classic_icon(tray);
+  }  // else the indicator's own check decides
+  gtk::open_webkit_in_background();
 }
 
 void on_session_bus(GObject*, GAsyncResult* result, gpointer data) {
   GDBusConnection* bus = g_bus_get_finish(result, nullptr);
-  if (!bus) return;
+  if (!bus) return gtk::open_webkit_in_background();
   g_dbus_connection_call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                          "NameHasOwner", g_variant_new("(s)", "org.kde.StatusNotifierWatcher"),
                          G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, on_watcher_owner, data);
