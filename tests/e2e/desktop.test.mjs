@@ -27,12 +27,14 @@ import {
   press,
   recordDeliveries,
   shellOp,
+  startStatusNotifierWatcher,
   startTray,
   textBoxFocused,
   trayIconCentre,
   waitGone,
   waitVisible,
   windowStates,
+  windowsOfClass,
 } from "./lib/desktop.mjs";
 
 const QUICK = ["main", "quick-2", "quick-3", "quick-4", "quick-5", "quick-6", "quick-7", "quick-8", "quick-9"];
@@ -275,6 +277,33 @@ describe("tray", () => {
       assert.deepEqual(status, { code: 0, signal: null });
     } finally {
       if (!exited) await program.kill();
+    }
+  });
+});
+
+describe("tray with a StatusNotifier watcher", () => {
+  let tray;
+  before(async () => (tray = await startTray()));
+  after(() => tray?.stop());
+
+  test("the item registers with the watcher and no classic icon docks; when the watcher goes, the classic icon docks", async () => {
+    const watcher = await startStatusNotifierWatcher();
+    const program = await startProgram();
+    let watching = true;
+    try {
+      await waitFor(() => watcher.registered().length === 1, { what: "the item to register" });
+      await program.pageReady("main");
+      await sleep(SETTLE);
+      assert.deepEqual(windowsOfClass("plumquill-tray"), []);
+      assert.equal(watcher.registered().length, 1);
+
+      await watcher.stop();
+      watching = false;
+      await trayIconCentre("plumquill-tray");
+      assert.doesNotMatch(program.errors, /CRITICAL/);
+    } finally {
+      if (watching) await watcher.stop();
+      await program.kill();
     }
   });
 });

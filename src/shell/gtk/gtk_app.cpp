@@ -56,8 +56,11 @@ Status GtkShellApp::start() {
 
 void GtkShellApp::make_web_context() {
   if (context_) return;
-  WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
-      "base-data-directory", data_folder_.c_str(), "base-cache-directory", cache_folder_.c_str(), nullptr);
+  // Made with g_object_new: WebKit's own constructor takes a variable argument list, which
+  // the forwarding to the opened library (webkit_library.h) cannot pass on.
+  auto* data_manager = WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory",
+                                                                data_folder_.c_str(), "base-cache-directory",
+                                                                cache_folder_.c_str(), nullptr));
   context_ = webkit_web_context_new_with_website_data_manager(data_manager);
   g_object_unref(data_manager);
   // Every page is local: keep no page cache of documents that were left.
@@ -116,13 +119,17 @@ void GtkShellApp::ensure_start_windows() {
     });
     return;
   }
-  start_windows_built_ = true;  // first: building them looks windows up
+  // Building them looks windows up: the lookups made meanwhile on this thread find what
+  // is built so far. Other threads wait above until all of them are built.
+  if (start_windows_begun_) return;
+  start_windows_begun_ = true;
   for (const WindowConfig& config : manifest_.windows)
     if (config.create)
       if (auto window = build_window(config); !window) {
         std::cerr << "plumquill shell: the start windows could not be built: " << window.error() << '\n';
         return exit(101);
       }
+  start_windows_built_ = true;
   if (builder_.started) builder_.started(*this);
 }
 

@@ -94,6 +94,7 @@ class GtkShellApp final : public App {
   std::atomic<int> exit_code_{0};
   std::mutex stop_lock_;  // held while `stopped_` turns true, and while posting a query
   std::atomic<bool> stopped_{false};
+  bool start_windows_begun_ = false;  // event-loop thread only
   std::atomic<bool> start_windows_built_{false};
   std::mutex windows_lock_;
   std::map<std::string, std::shared_ptr<GtkShellWindow>, std::less<>> windows_;

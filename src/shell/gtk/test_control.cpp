@@ -10,6 +10,12 @@
 #include "base/json.h"
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/gtk_window.h"
+#include "shell/gtk/webkit_library.h"
+
+// The WebKit functions only the test control calls (see webkit_library.h).
+PQ_FORWARD(jsc_value_is_undefined, JSCValue*)
+PQ_FORWARD(jsc_value_to_json, JSCValue*, guint)
+PQ_FORWARD(webkit_web_view_call_async_javascript_function_finish, WebKitWebView*, GAsyncResult*, GError**)
 
 namespace plumquill::shell::gtk {
 

@@ -4,13 +4,19 @@
 // secondary activation (a middle click) stands in for it and reaches the icon handler
 // as a left click released. A StatusNotifier host shows the item's title as its tooltip;
 // the classic icon gets the tooltip itself.
+//
+// The indicator falls back only 100 ms after it has found no StatusNotifier watcher on
+// the bus. We ask the bus ourselves as the tray is built and, with no watcher there,
+// make the classic icon at once and hand that one over when the indicator falls back.
 #include <libayatana-appindicator/app-indicator.h>
 #include <gtk/gtk.h>
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "shell/gtk/icon_png.h"
+#include "shell/gtk/webkit_library.h"
 #include "shell/shell.h"
 #include "shell/tray.h"
 
@@ -24,6 +30,9 @@ struct Tray {
   AppIndicator* indicator = nullptr;
   GtkWidget* menu = nullptr;
   GtkWidget* secondary_target = nullptr;
+  // The classic icon made before the indicator asked for one, until it does.
+  GtkStatusIcon* early_icon = nullptr;
+  bool indicator_fell_back = false;
 };
 
 struct ItemBinding {
@@ -89,8 +98,7 @@ namespace {
 // and no secondary activation), and renaming its docked window once made re-creates it
 // (a Gdk-CRITICAL about toplevel updates). Ours is named by the program class it is
 // made under, takes the middle click itself, and carries the tooltip.
-GtkStatusIcon* fallback_icon(AppIndicator* indicator) {
-  Tray* tray = reinterpret_cast<PqTrayIndicator*>(indicator)->tray;
+GtkStatusIcon* classic_icon(Tray* tray) {
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   const std::string program_class = gdk_get_program_class();
   gdk_set_program_class(tray->settings.id.c_str());
@@ -103,6 +111,46 @@ GtkStatusIcon* fallback_icon(AppIndicator* indicator) {
   g_signal_connect(icon, "popup-menu", G_CALLBACK(pop_up_menu_for_button), tray);
   g_signal_connect(icon, "button-release-event", G_CALLBACK(on_status_icon_release), tray);
   return icon;
+}
+
+GtkStatusIcon* fallback_icon(AppIndicator* indicator) {
+  Tray* tray = reinterpret_cast<PqTrayIndicator*>(indicator)->tray;
+  tray->indicator_fell_back = true;
+  if (tray->early_icon) return std::exchange(tray->early_icon, nullptr);
+  return classic_icon(tray);
+}
+
+// WebKit's libraries are opened once the bus has answered: opening them holds the
+// dynamic loader, which the bus connection needs too (its user lookup loads a library).
+void on_watcher_owner(GObject* bus, GAsyncResult* result, gpointer data) {
+  auto* tray = static_cast<Tray*>(data);
+  if (GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr)) {
+    gboolean owned = FALSE;
+    g_variant_get(reply, "(b)", &owned);
+    g_variant_unref(reply);
+    if (!owned && !tray->indicator_fell_back && !tray->early_icon) tray->early_icon = classic_icon(tray);
+  }  // else the indicator's own check decides
+  gtk::open_webkit_in_background();
+}
+
+void on_session_bus(GObject*, GAsyncResult* result, gpointer data) {
+  GDBusConnection* bus = g_bus_get_finish(result, nullptr);
+  if (!bus) return gtk::open_webkit_in_background();
+  g_dbus_connection_call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                         "NameHasOwner", g_variant_new("(s)", "org.kde.StatusNotifierWatcher"),
+                         G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, on_watcher_owner, data);
+  g_object_unref(bus);
+}
+
+// A watcher that came up before the indicator fell back takes the item: the early
+// classic icon goes.
+void on_connection_changed(AppIndicator*, gboolean connected, gpointer data) {
+  auto* tray = static_cast<Tray*>(data);
+  if (!connected || !tray->early_icon) return;
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gtk_status_icon_set_visible(tray->early_icon, FALSE);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  g_clear_object(&tray->early_icon);
 }
 
 }  // namespace
@@ -141,6 +189,8 @@ Status build_tray_icon(App&, TraySettings settings) {
   app_indicator_set_menu(tray->indicator, GTK_MENU(tray->menu));
   app_indicator_set_secondary_activate_target(tray->indicator, tray->secondary_target);
   app_indicator_set_status(tray->indicator, APP_INDICATOR_STATUS_ACTIVE);
+  g_signal_connect(tray->indicator, APP_INDICATOR_SIGNAL_CONNECTION_CHANGED, G_CALLBACK(on_connection_changed), tray);
+  g_bus_get(G_BUS_TYPE_SESSION, nullptr, on_session_bus, tray);
   return {};
 }
 

@@ -105,6 +105,30 @@ export async function startTray() {
   return { stop: () => tray.kill() };
 }
 
+const WATCHER = E2E_PROGRAM && path.join(path.dirname(E2E_PROGRAM), "plumquill-e2e-status-notifier-watcher");
+
+/**
+ * A StatusNotifier watcher on the session bus, as a panel with StatusNotifier support runs
+ * one; `registered` lists the items that registered with it.
+ */
+export async function startStatusNotifierWatcher() {
+  const watcher = spawn(WATCHER, [], { stdio: ["ignore", "pipe", "inherit"] });
+  let said = "";
+  watcher.stdout.on("data", (data) => (said += data));
+  await waitFor(() => said.includes("ready"), { what: "the StatusNotifier watcher" });
+  const exited = new Promise((resolve) => watcher.once("exit", resolve));
+  return {
+    registered: () => [...said.matchAll(/^registered (.*)$/gm)].map((m) => m[1]),
+    stop: () => {
+      watcher.kill();
+      return exited;
+    },
+  };
+}
+
+/** The X windows of class `windowClass`, mapped or not. */
+export const windowsOfClass = (windowClass) => findWindows(["--class", windowClass]);
+
 function findWindows(query) {
   try {
     return execFileSync("xdotool", ["search", ...query], { encoding: "utf8" }).split("\n").filter(Boolean);
