@@ -11,6 +11,7 @@ import { setTimeout as sleep } from "node:timers/promises";
 import { startProgram } from "../tests/e2e/lib/program.mjs";
 import { backupFiles, recoveryDir } from "../tests/e2e/lib/quick_note.mjs";
 import { makeNotes } from "./notes.mjs";
+import { plainWrite } from "./plain_write.mjs";
 import { record } from "./report.mjs";
 import { median } from "./stats.mjs";
 
@@ -26,17 +27,6 @@ const timedCall = (name, args) =>
    const took = performance.now() - start;
    if ("error" in reply) throw new Error(reply.error);
    return { took, notes: Array.isArray(reply.ok?.notes) ? reply.ok.notes.length : null };`;
-
-function plainWrite(folder, bytes, round) {
-  const temp = path.join(folder, `plain-${round}.tmp`);
-  const start = performance.now();
-  const fd = fs.openSync(temp, "w", 0o600);
-  fs.writeSync(fd, bytes);
-  fs.fsyncSync(fd);
-  fs.closeSync(fd);
-  fs.renameSync(temp, path.join(folder, `plain-${round % 5}.json`));
-  return performance.now() - start;
-}
 
 const program = await startProgram();
 try {

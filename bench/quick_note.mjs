@@ -10,8 +10,9 @@ import { setTimeout as sleep } from "node:timers/promises";
 
 import { startProgram, waitFor } from "../tests/e2e/lib/program.mjs";
 import { press } from "../tests/e2e/lib/desktop.mjs";
-import { bindKeys, quickInputFocused, quickText, recoveryDir, typeText, watchQuickFocus } from "../tests/e2e/lib/quick_note.mjs";
+import { bindKeys, recoveryDir, typeQuickNote } from "../tests/e2e/lib/quick_note.mjs";
 import { fillStoreScript } from "./notes.mjs";
+import { plainWrite } from "./plain_write.mjs";
 import { record } from "./report.mjs";
 import { percentile } from "./stats.mjs";
 
@@ -43,22 +44,10 @@ async function backupWith(profile, known, content) {
   }
 }
 
-function plainWrite(folder, bytes, round) {
-  const temp = path.join(folder, `plain-${round}.tmp`);
-  const start = performance.now();
-  const fd = fs.openSync(temp, "w", 0o600);
-  fs.writeSync(fd, bytes);
-  fs.fsyncSync(fd);
-  fs.closeSync(fd);
-  fs.renameSync(temp, path.join(folder, `plain-${round % 5}.json`));
-  return performance.now() - start;
-}
-
 async function road(notes, windows) {
   const program = await startProgram();
   try {
-    await program.pageReady("main");
-    await waitFor(() => program.eval("main", 'return document.body.dataset.started === "1";'), { what: "main's start-up" });
+    await program.started("main");
     await program.eval("main", fillStoreScript(notes));
     if (windows > 1) {
       for (const label of ALL_WINDOWS.slice(0, windows - 1)) {
@@ -74,11 +63,7 @@ async function road(notes, windows) {
     for (let round = -1; round < ROUNDS; round++) {
       await sleep(600); // the previous round's saves are done
       const text = `${HANGUL} ${round} quick note`;
-      await watchQuickFocus(program);
-      press("ctrl+alt+n");
-      await quickInputFocused(program, poll);
-      typeText(text);
-      await waitFor(async () => (await quickText(program)) === text, { ...poll, what: `the typed text of round ${round}` });
+      await typeQuickNote(program, text, poll);
       const saved = performance.now();
       press("ctrl+Return");
       const { seen, bytes } = await backupWith(program.profile, known, text);
