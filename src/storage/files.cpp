@@ -148,10 +148,6 @@ Status write_all(int fd, std::string_view bytes) {
 }
 
 Status write_temp_file(const fs::path& temp, std::string_view bytes) {
-  return write_temp_file(temp, [bytes](const ByteSink& sink) { return sink(bytes); });
-}
-
-Status write_temp_file(const fs::path& temp, const std::function<Status(const ByteSink&)>& produce) {
   SystemCalls& calls = system_calls();
   // A leftover (or something planted) at this name goes first; the file is then made new
   // here, so a link at the name can never lead the bytes elsewhere.
@@ -165,16 +161,7 @@ Status write_temp_file(const fs::path& temp, const std::function<Status(const By
     ::unlink(temp.c_str());
     return fail(std::move(text));
   };
-  // Each part starts on its way to the disk as soon as it is written, while the next is
-  // made: the flush at the end then waits for little more than the last part.
-  off_t offset = 0;
-  auto sink = [fd, &offset](std::string_view part) -> Status {
-    if (auto written = write_all(fd, part); !written) return written;
-    ::sync_file_range(fd, offset, static_cast<off_t>(part.size()), SYNC_FILE_RANGE_WRITE);
-    offset += static_cast<off_t>(part.size());
-    return {};
-  };
-  if (auto written = produce(sink); !written) return give_up(written.error(), true);
+  if (auto written = write_all(fd, bytes); !written) return give_up(written.error(), true);
   if (calls.fsync(fd) != 0) return give_up(os_error_text(errno), true);
   if (calls.close(fd) != 0) return give_up(os_error_text(errno), false);
   return {};

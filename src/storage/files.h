@@ -4,7 +4,6 @@
 // complete and flushed to disk.
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -51,10 +50,6 @@ Status write_all(int fd, std::string_view bytes);
 // disk and closes it. Whatever lay at that name before is removed first, and the new file
 // is never opened through a link. When any step fails the temporary file is removed again.
 Status write_temp_file(const fs::path& temp, std::string_view bytes);
-// The same, with the bytes that `produce` hands to its sink part by part, each written
-// as it comes; a failure of `produce` fails the file too.
-using ByteSink = std::function<Status(std::string_view part)>;
-Status write_temp_file(const fs::path& temp, const std::function<Status(const ByteSink&)>& produce);
 
 // Renames a written temporary file to `target` (replacing a file there) and flushes the
 // folder, so the new name outlives a crash. A failed rename removes the temporary file.
