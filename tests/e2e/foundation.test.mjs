@@ -223,6 +223,21 @@ describe("page bridge", () => {
     assert.deepEqual(JSON.parse(answer), { ok: payload });
   });
 
+  test("a character on a piece's edge arrives whole", async () => {
+    // Pieces hold 512 KiB. One-byte characters, after the bridge's 33-character mark and the
+    // message's start, put a four-byte character at each offset around the first edge, and
+    // a three-byte one beside it.
+    const start = '{"window":"main","kind":"invoke","name":"save_local_backup","args":{"payload":{"notes":[{"id":"n","content":"';
+    const edge = 512 * 1024 - 33 - start.length;
+    for (const [at, wide] of [[-2, "😀"], [-1, "😀"], [0, "😀"], [1, "😀"], [-1, "메"], [0, "메"]]) {
+      const content = `${"a".repeat(edge + at)}${wide}${"b".repeat(1000)}${wide}`;
+      const payload = { notes: [{ id: "n", content }] };
+      assert.deepEqual(await program.post("main", { kind: "invoke", name: "save_local_backup", args: { payload } }), { ok: null });
+      const loaded = await program.post("main", { kind: "invoke", name: "load_local_backup", args: {} });
+      assert.ok(loaded.ok.notes[0].content === content, `${wide} at ${at}`);
+    }
+  });
+
   test("a large store sent as text is written as the backup's own bytes: keys by bytes at every depth, the last of duplicates", async () => {
     // Raw text, so that it holds what JSON.stringify never writes: duplicate keys, "\/", "\u00e9".
     const note = (i) =>
