@@ -358,6 +358,28 @@ describe("page bridge", () => {
       assert.deepEqual(await waitFor(async () => (await received(program, label, "e2e-probe")).at(0), { what: `e2e-probe in ${label}` }), payload);
   });
 
+  test("a large event and a small one sent right behind it reach every window whole and in that order", async () => {
+    const labels = ["main", "quick-2", "quick-3"];
+    for (const label of labels) await recordDeliveries(program, label);
+    // A note store's size: such a payload reaches one window per turn of the event loop.
+    const large = { notes: Array.from({ length: 800 }, (_, i) => ({ id: `n${i}`, content: "메모 😀 ".repeat(20) })) };
+    const small = { revision: 2 };
+    const sent = await program.eval(
+      "main",
+      `const emit = (payload) => window.webkit.messageHandlers.plumquill.postMessage(
+         JSON.stringify({ kind: "emit", window: "main", event: "e2e-order", payload }));
+       return await Promise.all([emit(${JSON.stringify(large)}), emit(${JSON.stringify(small)})]);`,
+    );
+    assert.deepEqual(sent, ['{"ok":null}', '{"ok":null}']);
+    for (const label of labels) {
+      const got = await waitFor(async () => {
+        const payloads = await received(program, label, "e2e-order");
+        return payloads.length === 2 && payloads;
+      }, { what: `both events in ${label}` });
+      assert.deepEqual(got, [large, small]);
+    }
+  });
+
   test("all windows run in one web process", async () => {
     await program.open("viewer");
     await program.pageReady("viewer");

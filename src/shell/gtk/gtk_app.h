@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <deque>
 #include <future>
 #include <map>
 #include <memory>
@@ -13,11 +14,10 @@
 
 #include "base/serial_queue.h"
 #include "shell/app_builder.h"
+#include "shell/gtk/gtk_window.h"
 #include "shell/gtk/main_loop.h"
 
 namespace plumquill::shell::gtk {
-
-class GtkShellWindow;
 
 class GtkShellApp final : public App {
  public:
@@ -76,7 +76,17 @@ class GtkShellApp final : public App {
   void window_event(const WindowEvent& event);
 
  private:
+  // An event on its way to one window.
+  struct Delivery {
+    std::weak_ptr<GtkShellWindow> window;
+    std::string event;
+    PayloadValue payload;
+    bool large = false;
+  };
+
   WebKitWebView* related_view();
+  // Hands queued events on, in order, until one with a large payload has gone.
+  void deliver_queued();
   // Posts `task` unless the loop has stopped. Whatever was posted before it stopped still
   // runs (see run_loop), so no caller waits for an answer that never comes.
   bool post_while_running(std::function<void()> task);
@@ -98,6 +108,10 @@ class GtkShellApp final : public App {
   std::atomic<bool> start_windows_built_{false};
   std::mutex windows_lock_;
   std::map<std::string, std::shared_ptr<GtkShellWindow>, std::less<>> windows_;
+  // Events sent to every window, in the order sent; event-loop thread only. Handing a
+  // note store to one window holds the loop some tens of milliseconds, so a large one
+  // goes to one window per turn of the loop and shortcuts are served in between.
+  std::deque<Delivery> deliveries_;
 };
 
 }  // namespace plumquill::shell::gtk

@@ -239,22 +239,26 @@ Status GtkShellWindow::start_dragging() {
   return {};
 }
 
-void GtkShellWindow::deliver(const std::string& event, const std::string& payload_json) {
+PayloadValue payload_value(const std::string& payload_json) {
+  return PayloadValue(g_variant_ref_sink(g_variant_new_string(payload_json.c_str())), g_variant_unref);
+}
+
+void GtkShellWindow::deliver(const std::string& event, const PayloadValue& payload) {
   if (!view_) return;
   if (!loaded_) {
-    pending_.emplace_back(event, payload_json);
+    pending_.emplace_back(event, payload);
     return;
   }
-  call_deliver(event, payload_json);
+  call_deliver(event, payload);
 }
 
 // The payload travels as an argument and is parsed by the page, never spliced into
 // the script's source.
-void GtkShellWindow::call_deliver(const std::string& event, const std::string& payload_json) {
+void GtkShellWindow::call_deliver(const std::string& event, const PayloadValue& payload) {
   GVariantBuilder args;
   g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
   g_variant_builder_add(&args, "{sv}", "event", g_variant_new_string(event.c_str()));
-  g_variant_builder_add(&args, "{sv}", "payload", g_variant_new_string(payload_json.c_str()));
+  g_variant_builder_add(&args, "{sv}", "payload", payload.get());
   static constexpr char kDeliver[] = "window.__plumquill.deliver(event, JSON.parse(payload));";
   webkit_web_view_call_async_javascript_function(view_, kDeliver, -1, g_variant_builder_end(&args), nullptr, nullptr,
                                                  nullptr, nullptr, nullptr);

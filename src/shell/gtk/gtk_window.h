@@ -16,6 +16,11 @@ namespace plumquill::shell::gtk {
 
 class GtkShellApp;
 
+// An event's payload text as a string value, made once and handed to every window: a note
+// store is megabytes, and each copy of it costs the event loop.
+using PayloadValue = std::shared_ptr<GVariant>;
+PayloadValue payload_value(const std::string& payload_json);
+
 class GtkShellWindow final : public Window, public std::enable_shared_from_this<GtkShellWindow> {
  public:
   GtkShellWindow(GtkShellApp& app, WindowConfig config);
@@ -41,13 +46,14 @@ class GtkShellWindow final : public Window, public std::enable_shared_from_this<
   // Event-loop thread only.
   Status start_dragging();
   // Hands an event to the page; queued until the page has loaded.
-  void deliver(const std::string& event, const std::string& payload_json);
+  void deliver(const std::string& event, const PayloadValue& payload);
+  void deliver(const std::string& event, const std::string& payload_json) { deliver(event, payload_value(payload_json)); }
   GtkWidget* widget() const { return window_; }
   WebKitWebView* web_view() const { return view_; }
 
  private:
   Status on_window(const char* what, std::function<Status()> action);
-  void call_deliver(const std::string& event, const std::string& payload_json);
+  void call_deliver(const std::string& event, const PayloadValue& payload);
   void page_loaded();
   void page_unloaded() { loaded_ = false; }
   void configured();
@@ -75,7 +81,7 @@ class GtkShellWindow final : public Window, public std::enable_shared_from_this<
   WebKitWebView* view_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
   bool loaded_ = false;
-  std::vector<std::pair<std::string, std::string>> pending_;
+  std::vector<std::pair<std::string, PayloadValue>> pending_;
   std::optional<PhysicalPosition> last_position_;
   std::optional<PhysicalSize> last_size_;
 };
