@@ -1,7 +1,12 @@
 // resident_pages <pid>…: the memory a group of processes holds, as the distinct physical
 // pages resident in any of them (a page shared by two processes, or mapped twice, counts
 // once), beside the sums of their RSS and PSS for comparison. Prints one JSON object:
-//   {"distinctKiB": …, "rssSumKiB": …, "pssSumKiB": …, "processes": …}
+//   {"distinctKiB": …, "anonKiB": …, "rssSumKiB": …, "pssSumKiB": …, "processes": …,
+//    "perProcess": [{"pid": …, "distinctKiB": …, "onlyKiB": …, "anonKiB": …}, …]}
+// anonKiB counts the pages backed by no file (heaps, stacks, JIT code, and the copies of
+// library data the loader relocated): no other program on the machine can share them.
+// A process's onlyKiB are the pages no other process of the group maps: what leaving it
+// out would save.
 // Distinct pages are read from /proc/<pid>/pagemap (frame numbers need root), only for
 // the mappings smaps reports resident pages in. Unlike PSS, the count does not change
 // with what other programs on the machine share with the group.
@@ -21,10 +26,20 @@
 namespace {
 
 constexpr std::uint64_t kPresent = 1ull << 63;
+constexpr std::uint64_t kFileOrShared = 1ull << 61;
 constexpr std::uint64_t kFrameMask = (1ull << 55) - 1;
 
 struct Range {
   std::uint64_t start, end;
+};
+
+// One resident page of one process: its frame, the process's place among the arguments,
+// and whether a file backs it.
+struct Page {
+  std::uint64_t frame;
+  int process;
+  bool anon;
+  auto operator<=>(const Page&) const = default;
 };
 
 struct Totals {
@@ -53,7 +68,7 @@ std::vector<Range> resident_ranges(int pid, Totals& totals) {
   return ranges;
 }
 
-void add_frames(int pid, const std::vector<Range>& ranges, std::vector<std::uint64_t>& frames) {
+void add_pages(int pid, int process, const std::vector<Range>& ranges, std::vector<Page>& pages) {
   const int fd = ::open(("/proc/" + std::to_string(pid) + "/pagemap").c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return;  // ended meanwhile
   const std::uint64_t page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
@@ -64,7 +79,8 @@ void add_frames(int pid, const std::vector<Range>& ranges, std::vector<std::uint
       const ssize_t got = ::pread(fd, entries.data(), count * sizeof(std::uint64_t), at * sizeof(std::uint64_t));
       if (got <= 0) break;
       for (ssize_t i = 0; i < got / static_cast<ssize_t>(sizeof(std::uint64_t)); ++i)
-        if ((entries[i] & kPresent) && (entries[i] & kFrameMask)) frames.push_back(entries[i] & kFrameMask);
+        if ((entries[i] & kPresent) && (entries[i] & kFrameMask))
+          pages.push_back({entries[i] & kFrameMask, process, !(entries[i] & kFileOrShared)});
       at += count;
     }
   }
@@ -79,16 +95,38 @@ int main(int argc, char** argv) {
     return 2;
   }
   Totals totals;
-  std::vector<std::uint64_t> frames;
-  for (int i = 1; i < argc; ++i) {
-    const int pid = std::atoi(argv[i]);
-    add_frames(pid, resident_ranges(pid, totals), frames);
-  }
-  std::sort(frames.begin(), frames.end());
-  const auto distinct = std::unique(frames.begin(), frames.end()) - frames.begin();
+  std::vector<Page> pages;
+  for (int i = 1; i < argc; ++i) add_pages(std::atoi(argv[i]), i - 1, resident_ranges(std::atoi(argv[i]), totals), pages);
+  std::sort(pages.begin(), pages.end());
   const std::uint64_t page_kib = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)) / 1024;
-  std::printf("{\"distinctKiB\": %" PRIu64 ", \"rssSumKiB\": %" PRIu64 ", \"pssSumKiB\": %" PRIu64
-              ", \"processes\": %d}\n",
-              static_cast<std::uint64_t>(distinct) * page_kib, totals.rss_kib, totals.pss_kib, totals.processes);
+  struct Counts {
+    std::uint64_t distinct = 0, only = 0, anon = 0;
+  };
+  Counts all;
+  std::vector<Counts> each(argc - 1);
+  // Sorted by frame, then process: the pages of one frame are next to each other.
+  for (std::size_t at = 0; at < pages.size();) {
+    std::size_t end = at;
+    while (end < pages.size() && pages[end].frame == pages[at].frame) ++end;
+    const bool one_process = pages[at].process == pages[end - 1].process;
+    ++all.distinct;
+    all.anon += pages[at].anon;
+    for (std::size_t i = at; i < end; ++i) {
+      if (i > at && pages[i].process == pages[i - 1].process) continue;  // mapped twice in one process
+      Counts& counts = each[pages[i].process];
+      ++counts.distinct;
+      counts.only += one_process;
+      counts.anon += pages[i].anon;
+    }
+    at = end;
+  }
+  std::printf("{\"distinctKiB\": %" PRIu64 ", \"anonKiB\": %" PRIu64 ", \"rssSumKiB\": %" PRIu64
+              ", \"pssSumKiB\": %" PRIu64 ", \"processes\": %d, \"perProcess\": [",
+              all.distinct * page_kib, all.anon * page_kib, totals.rss_kib, totals.pss_kib, totals.processes);
+  for (int i = 1; i < argc; ++i)
+    std::printf("%s{\"pid\": %d, \"distinctKiB\": %" PRIu64 ", \"onlyKiB\": %" PRIu64 ", \"anonKiB\": %" PRIu64 "}",
+                i > 1 ? ", " : "", std::atoi(argv[i]), each[i - 1].distinct * page_kib, each[i - 1].only * page_kib,
+                each[i - 1].anon * page_kib);
+  std::printf("]}\n");
   return 0;
 }

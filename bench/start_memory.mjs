@@ -7,7 +7,8 @@
 //   every physical page counted once however many of the processes map it; not summed PSS,
 //   which moves with whatever else on the machine shares those pages), at start (main and
 //   the spare quick window) and with all nine quick windows; the peers with their first
-//   window up.
+//   window up. At start also per process: its distinct pages, those no other process of
+//   the tree maps, and those no file backs (heaps, JIT code, relocated library data).
 import { execFileSync, spawn } from "node:child_process";
 import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
@@ -24,9 +25,11 @@ const ms = (value) => `${value.toFixed(0)} ms`;
 const mb = (kib) => `${(kib / 1024).toFixed(1)} MB`;
 
 function memoryOf(pid) {
-  const pids = [pid, ...descendants(pid).map((d) => d.pid)];
+  const tree = [{ pid, name: "program" }, ...descendants(pid)];
   const helper = path.join(path.dirname(PROGRAM), "bench", "resident_pages");
-  return JSON.parse(execFileSync(helper, pids.map(String), { encoding: "utf8" }));
+  const memory = JSON.parse(execFileSync(helper, tree.map((p) => String(p.pid)), { encoding: "utf8" }));
+  memory.perProcess.forEach((p, i) => (p.name = tree[i].name));
+  return memory;
 }
 
 function stop(child) {
@@ -103,6 +106,10 @@ try {
   console.log(line(`at start (${windows.atStart} windows)`, windows.alone));
   console.log(line("main and eight quick windows", windows.nine));
   console.log(`  each extra window          ${mb(windows.perWindow).padStart(9)}`);
+  console.log("  at start, each process: distinct / only it maps / backed by no file");
+  const share = (name, m, only) => `    ${name.padEnd(24)} ${mb(m.distinctKiB).padStart(9)} / ${only} / ${mb(m.anonKiB)}`;
+  for (const p of windows.alone.perProcess) console.log(share(p.name, p, mb(p.onlyKiB)));
+  console.log(share("the tree", windows.alone, "-"));
   for (const [name, peer] of Object.entries(peers)) console.log(line(name, peer.memory));
 
   record({ figure: "start -> tray icon ready, median", value: own.start, baseline: { name: "xpad to its window", value: peers.xpad.start }, goal: { max: 400, text: "<= 400 ms" } });

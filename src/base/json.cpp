@@ -1,7 +1,9 @@
 #include "base/json.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -10,7 +12,8 @@ namespace plumquill {
 namespace {
 
 // The length of the well-formed UTF-8 sequence at `p` (lead byte 0x80 or above), or 0.
-std::size_t utf8_sequence_length(const unsigned char* p, std::size_t left) {
+// Inlined: the reader runs it for every character of most scripts.
+[[gnu::always_inline]] inline std::size_t utf8_sequence_length(const unsigned char* p, std::size_t left) {
   const auto continuation = [](unsigned char b) { return (b & 0xC0) == 0x80; };
   const unsigned char c = p[0];
   if (c >= 0xC2 && c <= 0xDF) return left >= 2 && continuation(p[1]) ? 2 : 0;
@@ -29,20 +32,27 @@ std::size_t utf8_sequence_length(const unsigned char* p, std::size_t left) {
   return 0;
 }
 
-// Appends the escape nlohmann's dump writes for a quote, a backslash or a control character.
-void escape(unsigned char c, std::string& out) {
+// Writes the escape nlohmann's dump writes for a quote, a backslash or a control character
+// (six bytes at most); answers its length.
+std::size_t escape(unsigned char c, char* out) {
+  const auto two = [out](char second) {
+    out[0] = '\\';
+    out[1] = second;
+    return std::size_t{2};
+  };
   switch (c) {
-    case '"': out += "\\\""; return;
-    case '\\': out += "\\\\"; return;
-    case '\b': out += "\\b"; return;
-    case '\f': out += "\\f"; return;
-    case '\n': out += "\\n"; return;
-    case '\r': out += "\\r"; return;
-    case '\t': out += "\\t"; return;
+    case '"': return two('"');
+    case '\\': return two('\\');
+    case '\b': return two('b');
+    case '\f': return two('f');
+    case '\n': return two('n');
+    case '\r': return two('r');
+    case '\t': return two('t');
     default: {
       static constexpr char kHex[] = "0123456789abcdef";
       const char code[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
-      out.append(code, sizeof code);
+      std::memcpy(out, code, sizeof code);
+      return sizeof code;
     }
   }
 }
@@ -120,7 +130,8 @@ class TextWriter {
         i += length;
       } else {
         out_.append(s.data() + run, i - run);
-        escape(c, out_);
+        char code[6];
+        out_.append(code, escape(c, code));
         run = ++i;
       }
     }
@@ -184,15 +195,50 @@ int escaped_unit(std::string_view text, std::size_t at) {
 bool is_high_surrogate(int unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool is_low_surrogate(int unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
+// Eight bytes of a string at a time: the bytes that are neither a quote, a backslash, a
+// control character nor part of a multi-byte character are passed over a word at a time.
+constexpr std::uint64_t kEachByte = 0x0101010101010101;
+constexpr std::uint64_t kHighBits = 0x8080808080808080;
+
+// A word with the high bit set in each byte that needs a look of its own, and possibly in
+// bytes after the first such (a borrow runs on), never before it.
+std::uint64_t bytes_needing_a_look(std::uint64_t word) {
+  const std::uint64_t below_space = word - kEachByte * 0x20;
+  const std::uint64_t quote = (word ^ (kEachByte * '"')) - kEachByte;
+  const std::uint64_t backslash = (word ^ (kEachByte * '\\')) - kEachByte;
+  return ((below_space | quote | backslash) & ~word & kHighBits) | (word & kHighBits);
+}
+
+// Where in the text the first flagged byte of `flags` lies.
+std::size_t first_flagged(std::uint64_t flags) {
+  if constexpr (std::endian::native == std::endian::little)
+    return static_cast<std::size_t>(std::countr_zero(flags)) / 8;
+  else
+    return static_cast<std::size_t>(std::countl_zero(flags)) / 8;
+}
+
+// A key's first eight bytes as a number that orders as the bytes do, so that most key
+// comparisons need no look at the text.
+std::uint64_t key_prefix(std::string_view key) {
+  std::uint64_t prefix = 0;
+  std::memcpy(&prefix, key.data(), std::min<std::size_t>(key.size(), 8));
+  if constexpr (std::endian::native == std::endian::little) prefix = std::byteswap(prefix);
+  return prefix;
+}
+
 // Reads JSON text and writes its canonical text (dump_json of what parse_json reads) as it
 // goes, with no tree. It takes only what nlohmann takes and gives up on anything else,
 // leaving the error's text to nlohmann; the rare numbers (fractions, exponents, integers
 // beyond 64 bits) are read and written by nlohmann one token at a time.
+//
+// Apart from those numbers, nothing it writes is longer than what it has read, so the
+// output is sized once from the input and written without a check per byte.
 class CanonicalReader {
  public:
-  CanonicalReader(std::string_view text, bool mend_lone_surrogates, std::size_t max_depth, std::string& out)
-      : at_(text.data()), end_(text.data() + text.size()), mend_(mend_lone_surrogates), max_depth_(max_depth),
-        out_(out) {}
+  CanonicalReader(std::string_view text, bool mend_lone_surrogates, std::size_t max_depth)
+      : at_(text.data()), end_(text.data() + text.size()), mend_(mend_lone_surrogates), max_depth_(max_depth) {
+    keep_room(0);
+  }
 
   bool document() {
     white_space();
@@ -201,14 +247,39 @@ class CanonicalReader {
     return at_ == end_;
   }
 
+  std::string finish() {
+    out_.resize(size_);
+    return std::move(out_);
+  }
+
  private:
+  // Room kept beyond what is left of the input: a whole number is written into room
+  // for its longest form.
+  static constexpr std::size_t kSlack = 16;
+
   // One member of an object being read: its key, and where its `"key":value` lies in out_.
   struct Member {
     std::size_t key_at = 0, key_size = 0;  // the key's text in out_, when it has no escape
     std::string decoded;                   // the key, when its text has an escape
     bool escaped = false;
+    std::uint64_t prefix = 0;  // key_prefix of the key
     std::size_t start = 0, end = 0;
   };
+
+  // Makes out_ hold at least `extra` bytes more than what is left of the input.
+  void keep_room(std::size_t extra) {
+    const std::size_t wanted = size_ + extra + static_cast<std::size_t>(end_ - at_) + kSlack;
+    if (wanted <= out_.size()) return;
+    // Every byte up to size_ is written before it is read; the rest is only room.
+    out_.resize_and_overwrite(std::max(wanted, out_.size() * 2), [](char*, std::size_t n) { return n; });
+  }
+
+  char* cursor() { return out_.data() + size_; }
+  void put(char c) { out_[size_++] = c; }
+  void put(const char* bytes, std::size_t count) {
+    std::memcpy(cursor(), bytes, count);
+    size_ += count;
+  }
 
   void white_space() {
     while (at_ != end_ && (*at_ == ' ' || *at_ == '\t' || *at_ == '\n' || *at_ == '\r')) ++at_;
@@ -230,14 +301,14 @@ class CanonicalReader {
   bool literal(std::string_view word) {
     if (static_cast<std::size_t>(end_ - at_) < word.size() || std::string_view(at_, word.size()) != word) return false;
     at_ += word.size();
-    out_ += word;
+    put(word.data(), word.size());
     return true;
   }
 
   bool array() {
     if (++depth_ > max_depth_) return false;
     ++at_;
-    out_ += '[';
+    put('[');
     white_space();
     if (at_ != end_ && *at_ == ']') {
       ++at_;
@@ -252,10 +323,10 @@ class CanonicalReader {
           break;
         }
         if (*at_++ != ',') return false;
-        out_ += ',';
+        put(',');
       }
     }
-    out_ += ']';
+    put(']');
     --depth_;
     return true;
   }
@@ -263,8 +334,8 @@ class CanonicalReader {
   bool object() {
     if (++depth_ > max_depth_) return false;
     ++at_;
-    const std::size_t opening = out_.size();
-    out_ += '{';
+    const std::size_t opening = size_;
+    put('{');
     const std::size_t first = members_.size();
     white_space();
     if (at_ != end_ && *at_ == '}') {
@@ -273,16 +344,16 @@ class CanonicalReader {
       while (true) {
         white_space();
         if (at_ == end_ || *at_ != '"') return false;
-        if (members_.size() > first) out_ += ',';
+        if (members_.size() > first) put(',');
         Member member;
-        member.start = out_.size();
+        member.start = size_;
         if (!string(&member)) return false;
         white_space();
         if (at_ == end_ || *at_++ != ':') return false;
-        out_ += ':';
+        put(':');
         white_space();
         if (!value()) return false;
-        member.end = out_.size();
+        member.end = size_;
         members_.push_back(std::move(member));
         white_space();
         if (at_ == end_) return false;
@@ -295,7 +366,7 @@ class CanonicalReader {
     }
     sort_members(opening, first);
     members_.resize(first);
-    out_ += '}';
+    put('}');
     --depth_;
     return true;
   }
@@ -304,75 +375,119 @@ class CanonicalReader {
     return m.escaped ? std::string_view(m.decoded) : std::string_view(out_.data() + m.key_at, m.key_size);
   }
 
+  bool key_less(const Member& a, const Member& b) const {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    return key_of(a) < key_of(b);
+  }
+
+  bool same_key(const Member& a, const Member& b) const { return a.prefix == b.prefix && key_of(a) == key_of(b); }
+
   // Puts the members written since `first` in key order, of duplicate keys the last.
   void sort_members(std::size_t opening, std::size_t first) {
     const std::size_t count = members_.size() - first;
     bool in_order = true;
     for (std::size_t i = first + 1; i < members_.size() && in_order; ++i)
-      in_order = key_of(members_[i - 1]) < key_of(members_[i]);
+      in_order = key_less(members_[i - 1], members_[i]);
     if (in_order) return;
     order_.resize(count);
     for (std::size_t i = 0; i < count; ++i) order_[i] = first + i;
-    std::stable_sort(order_.begin(), order_.end(),
-                     [this](std::size_t a, std::size_t b) { return key_of(members_[a]) < key_of(members_[b]); });
+    const auto less = [this](std::size_t a, std::size_t b) { return key_less(members_[a], members_[b]); };
+    // A note's dozen members sort in place; std::stable_sort would take a buffer each time.
+    if (count <= 16) {
+      for (std::size_t i = 1; i < count; ++i) {
+        const std::size_t held = order_[i];
+        std::size_t j = i;
+        for (; j > 0 && less(held, order_[j - 1]); --j) order_[j] = order_[j - 1];
+        order_[j] = held;
+      }
+    } else {
+      std::stable_sort(order_.begin(), order_.end(), less);
+    }
     // The members are copied once: with what comes before them when that is shorter (a
     // whole note store's object), else alone and then back.
-    const std::size_t region = out_.size() - opening - 1;
+    const std::size_t region = size_ - opening - 1;
     const bool with_prefix = opening < region;
-    sorted_.clear();
-    sorted_.reserve(with_prefix ? std::max(out_.capacity(), out_.size()) : region);
-    if (with_prefix) sorted_.append(out_, 0, opening + 1);
-    const std::size_t members_at = sorted_.size();
+    std::size_t written = 0;
+    if (with_prefix) {
+      sorted_.resize_and_overwrite(out_.size(), [](char*, std::size_t n) { return n; });
+      std::memcpy(sorted_.data(), out_.data(), opening + 1);
+      written = opening + 1;
+    } else if (sorted_.size() < region) {
+      sorted_.resize_and_overwrite(region, [](char*, std::size_t n) { return n; });
+    }
+    const std::size_t members_at = written;
     for (std::size_t i = 0; i < count; ++i) {
       const Member& m = members_[order_[i]];
-      if (i + 1 < count && key_of(members_[order_[i + 1]]) == key_of(m)) continue;  // a later one counts
-      if (sorted_.size() > members_at) sorted_ += ',';
-      sorted_.append(out_, m.start, m.end - m.start);
+      if (i + 1 < count && same_key(members_[order_[i + 1]], m)) continue;  // a later one counts
+      if (written > members_at) sorted_[written++] = ',';
+      std::memcpy(sorted_.data() + written, out_.data() + m.start, m.end - m.start);
+      written += m.end - m.start;
     }
     if (with_prefix) {
       out_.swap(sorted_);
+      size_ = written;
     } else {
-      out_.resize(opening + 1);
-      out_ += sorted_;
+      size_ = opening + 1;
+      put(sorted_.data(), written);
     }
   }
 
-  // A string at `at_` (its opening quote); a key's text is also kept in `key`.
+  // A string at `at_` (its opening quote); a key's text is also kept in `key`. Runs of
+  // bytes that stay as they are are copied whole.
   bool string(Member* key) {
     ++at_;
-    const std::size_t opening = out_.size();
-    out_ += '"';
+    const std::size_t opening = size_;
+    put('"');
     bool escaped = false;
     const char* run = at_;
+    // The scan keeps its place in a local: at_ is written back only around an escape.
+    const char* at = at_;
+    const char* const end = end_;
     while (true) {
-      if (at_ == end_) return false;
-      const auto c = static_cast<unsigned char>(*at_);
+      while (end - at >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, at, sizeof word);
+        const std::uint64_t flags = bytes_needing_a_look(word);
+        if (flags != 0) {
+          at += first_flagged(flags);
+          break;
+        }
+        at += 8;
+      }
+      if (at == end) return false;
+      const auto c = static_cast<unsigned char>(*at);
       if (c == '"') break;
-      if (c >= 0x20 && c < 0x80 && c != '\\') {
-        ++at_;
-      } else if (c >= 0x80) {
-        const std::size_t length =
-            utf8_sequence_length(reinterpret_cast<const unsigned char*>(at_), static_cast<std::size_t>(end_ - at_));
-        if (length == 0) return false;
-        at_ += length;
+      if (c >= 0x80) {
+        // Text in most scripts but Latin is one multi-byte character after another.
+        do {
+          const std::size_t length =
+              utf8_sequence_length(reinterpret_cast<const unsigned char*>(at), static_cast<std::size_t>(end - at));
+          if (length == 0) return false;
+          at += length;
+        } while (at != end && static_cast<unsigned char>(*at) >= 0x80);
+      } else if (c == '\\') {
+        put(run, static_cast<std::size_t>(at - run));
+        at_ = at;
+        if (!escape_sequence(escaped)) return false;
+        at = run = at_;
       } else if (c < 0x20) {
         return false;
       } else {
-        out_.append(run, at_ - run);
-        if (!escape_sequence(escaped)) return false;
-        run = at_;
+        ++at;  // near the end of the text, where no whole word is left
       }
     }
-    out_.append(run, at_ - run);
+    at_ = at;
+    put(run, static_cast<std::size_t>(at_ - run));
     ++at_;
     if (key) {
       key->escaped = escaped;
       if (escaped)
-        key->decoded = unescaped(std::string_view(out_).substr(opening + 1));
+        key->decoded = unescaped(std::string_view(out_.data() + opening + 1, size_ - opening - 1));
       else
-        key->key_at = opening + 1, key->key_size = out_.size() - opening - 1;
+        key->key_at = opening + 1, key->key_size = size_ - opening - 1;
+      key->prefix = key_prefix(key_of(*key));
     }
-    out_ += '"';
+    put('"');
     return true;
   }
 
@@ -447,23 +562,24 @@ class CanonicalReader {
       default: return false;
     }
     at_ += 2;
+    // No character's text is longer than the escape it was read from.
     if (code < 0x20 || code == '"' || code == '\\') {
-      escape(static_cast<unsigned char>(code), out_);
+      size_ += escape(static_cast<unsigned char>(code), cursor());
       escaped = true;
     } else if (code < 0x80) {
-      out_ += static_cast<char>(code);
+      put(static_cast<char>(code));
     } else if (code < 0x800) {
-      out_ += static_cast<char>(0xC0 | (code >> 6));
-      out_ += static_cast<char>(0x80 | (code & 0x3F));
+      put(static_cast<char>(0xC0 | (code >> 6)));
+      put(static_cast<char>(0x80 | (code & 0x3F)));
     } else if (code < 0x10000) {
-      out_ += static_cast<char>(0xE0 | (code >> 12));
-      out_ += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out_ += static_cast<char>(0x80 | (code & 0x3F));
+      put(static_cast<char>(0xE0 | (code >> 12)));
+      put(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+      put(static_cast<char>(0x80 | (code & 0x3F)));
     } else {
-      out_ += static_cast<char>(0xF0 | (code >> 18));
-      out_ += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-      out_ += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out_ += static_cast<char>(0x80 | (code & 0x3F));
+      put(static_cast<char>(0xF0 | (code >> 18)));
+      put(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+      put(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+      put(static_cast<char>(0x80 | (code & 0x3F)));
     }
     return true;
   }
@@ -495,9 +611,21 @@ class CanonicalReader {
       if (at_ != end_ && (*at_ == '+' || *at_ == '-')) ++at_;
       if (!digits()) return false;
     }
-    if (whole && (*start == '-' ? whole_number<std::int64_t>(start) : whole_number<std::uint64_t>(start))) return true;
+    if (whole) {
+      // Up to 18 digits fit either integer type, and the grammar has already refused
+      // leading zeros: nlohmann writes such a number as it came, but for "-0".
+      const bool negative = *start == '-';
+      const auto length = static_cast<std::size_t>(at_ - start);
+      if (length - negative <= 18 && !(negative && start[1] == '0')) {
+        put(start, length);
+        return true;
+      }
+      if (negative ? whole_number<std::int64_t>(start) : whole_number<std::uint64_t>(start)) return true;
+    }
     try {
-      out_ += dump_json(Json::parse(start, at_));
+      const std::string text = dump_json(Json::parse(start, at_));
+      keep_room(text.size());
+      put(text.data(), text.size());
     } catch (const Json::exception&) {
       return false;
     }
@@ -510,8 +638,7 @@ class CanonicalReader {
     Number n{};
     const auto read = std::from_chars(start, at_, n);
     if (read.ec != std::errc() || read.ptr != at_) return false;
-    char digits[24];
-    out_.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+    size_ = static_cast<std::size_t>(std::to_chars(cursor(), cursor() + 20, n).ptr - out_.data());
     return true;
   }
 
@@ -520,7 +647,8 @@ class CanonicalReader {
   bool mend_;
   std::size_t max_depth_;
   std::size_t depth_ = 0;
-  std::string& out_;
+  std::string out_;
+  std::size_t size_ = 0;  // of out_, the bytes written; the rest is room
   std::vector<Member> members_;  // of every object being read, innermost last
   std::vector<std::size_t> order_;
   std::string sorted_;
@@ -628,9 +756,8 @@ std::string dump_json(const OrderedJson& value) {
 namespace plumquill {
 
 Result<std::string> canonical_json(std::string_view text, bool mend_lone_surrogates, std::size_t max_depth) {
-  std::string out;
-  out.reserve(text.size());
-  if (CanonicalReader(text, mend_lone_surrogates, max_depth, out).document()) return out;
+  CanonicalReader reader(text, mend_lone_surrogates, max_depth);
+  if (reader.document()) return reader.finish();
   // Whatever it did not take, nlohmann says why (or reads after all).
   const auto mended = mend_lone_surrogates ? replace_lone_surrogates(text) : std::nullopt;
   auto value = parse_json(mended ? *mended : text, max_depth);

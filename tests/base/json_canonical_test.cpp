@@ -58,6 +58,52 @@ TEST(CanonicalJson, IsWhatATreeGivesForTrickyTexts) {
   for (const std::string& text : texts) expect_same(text);
 }
 
+// Strings are passed over eight bytes at a time: whatever needs a look of its own (an escape,
+// a quote, a control character, a multi-byte character, a broken one) is put at every place
+// in and around a word, and before and after the last whole word of the text.
+TEST(CanonicalJson, StringsAreReadAlikeWhereverTheirSpecialBytesFall) {
+  const std::vector<std::string> specials = {"\\n", "\\\"", "\\u00e9", "\\ud83d\\ude00", "\\ud83d", "\\/",
+                                             "\\u0001", "\x01", "\x1f ", "\x1f\"", "\x7f", "\xc3\xa9", "한",
+                                             "\xf0\x9f\x98\x80", "\x80", "\xe2\x82", "\xed\xa0\x80", "\xc0\xaf"};
+  for (const std::string& special : specials)
+    for (std::size_t before = 0; before <= 17; ++before)
+      for (std::size_t after : {0, 1, 7, 8, 9}) {
+        const std::string inside = std::string(before, 'a') + special + std::string(after, 'b');
+        expect_same("\"" + inside + "\"");
+        expect_same("{\"" + inside + "\":[\"" + inside + "\"]}");
+      }
+}
+
+// Whole numbers of up to 18 digits are copied as they came; longer ones and "-0" are not.
+TEST(CanonicalJson, WholeNumbersAtTheEdgeOfCopyingAsTheyCame) {
+  for (const char* number : {"999999999999999999", "-999999999999999999", "1000000000000000000",
+                             "-1000000000000000000", "9999999999999999999", "-9999999999999999999", "-0", "[-0,0,-1]",
+                             "{\"a\":-0}", "100000000000000000000", "-100000000000000000000"})
+    expect_same(number);
+}
+
+// Keys are ordered by their first eight bytes as a number before their whole text is looked at.
+TEST(CanonicalJson, KeysSharingTheirFirstEightBytesOrByteValues) {
+  expect_same(R"({"abcdefgh1":1,"abcdefgh":2,"abcdefgh0":3,"abcdefgh\u0000":4,"abcdefg":5,"abcdefgh1":6})");
+  expect_same(R"({"z":1,"\u00e9":2,"\u007f":3,"\u0000":4,"\u0000\u0000":5,"\u0000a":6,"":7})");
+  expect_same("{\"\xff\":1}");  // not UTF-8: nlohmann's refusal
+}
+
+// Past sixteen members an object is sorted another way; duplicates still leave the last.
+TEST(CanonicalJson, LargeObjectsKeepTheLastOfEachDuplicateKey) {
+  std::string object = "{";
+  for (int i = 0; i < 60; ++i) object += (i ? "," : "") + std::string("\"k") + std::to_string((i * 37) % 23) + "\":" + std::to_string(i);
+  expect_same(object + "}");
+}
+
+// A fraction is written by nlohmann, at times longer than it came: the text grows past the
+// room sized from the input.
+TEST(CanonicalJson, NumbersWrittenLongerThanTheyCame) {
+  std::string numbers = "[";
+  for (int i = 0; i < 2000; ++i) numbers += (i ? ",1e5" : "1e5");
+  expect_same(numbers + ",\"" + std::string(100, 'x') + "\",{\"b\":1e-7,\"a\":\"" + std::string(50, 'y') + "\"}]");
+}
+
 TEST(CanonicalJson, AnswersNlohmannsOwnErrors) {
   EXPECT_EQ(canonical_json("\xEF\xBB\xBF{}").error(), "unexpected byte-order mark");
   EXPECT_EQ(canonical_json(R"({"a":1E400})").error(), through_a_tree(R"({"a":1E400})", false).error());
@@ -106,7 +152,7 @@ class RandomDocument {
     std::string s = "\"";
     for (int i = pick(8); i > 0; --i)
       s += pick_of({"a", "Z", "0", " ", "é", "한", "\xf0\x9f\x98\x80", "\\n", "\\\"", "\\\\", "\\/", "\\u00e9",
-                    "\\u0007", "\\ud83d\\ude00", "\\ud83d", "\\udc00", "\\u0000", "~", "\x7f"});
+                    "\\u0007", "\\ud83d\\ude00", "\\ud83d", "\\udc00", "\\u0000", "~", "\x7f", "plain text"});
     return s + "\"";
   }
 

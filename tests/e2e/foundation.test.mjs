@@ -196,21 +196,20 @@ describe("page bridge", () => {
 
   test("a large message read off the event loop is still acted on before the calls sent after it", async () => {
     // A whole note store goes to the message reader and the storage thread; a small
-    // backup sent right behind it, without waiting, must still be the newer one.
+    // backup sent right behind it, without waiting, must still be the newer one. The
+    // answers may come in either order (the large one's is fetched by ticket).
     const order = await program.eval(
       "main",
       `const send = (payload) => window.webkit.messageHandlers.plumquill.postMessage(
          JSON.stringify({ kind: "invoke", window: "main", name: "save_local_backup", args: { payload } }));
        const notes = Array.from({ length: 3000 }, (_, i) => ({ id: "n" + i, content: "메모 ".repeat(40) }));
-       const answers = [];
-       const large = send({ notes, savedAt: "large" }).then(() => answers.push("large"));
-       const small = send({ notes: [], savedAt: "small" }).then(() => answers.push("small"));
+       const large = send({ notes, savedAt: "large" });
+       const small = send({ notes: [], savedAt: "small" });
        const loaded = window.webkit.messageHandlers.plumquill.postMessage(
          JSON.stringify({ kind: "invoke", window: "main", name: "load_local_backup", args: {} }));
-       await Promise.all([large, small]);
-       return { answers, newest: JSON.parse(await loaded).ok.savedAt };`,
+       return { answers: await Promise.all([large, small]), newest: JSON.parse(await loaded).ok.savedAt };`,
     );
-    assert.deepEqual(order, { answers: ["large", "small"], newest: "small" });
+    assert.deepEqual(order, { answers: ['{"ok":null}', '{"ok":null}'], newest: "small" });
   });
 
   test("a note store of several megabytes goes there and back whole, characters of every width included", async () => {
@@ -221,6 +220,21 @@ describe("page bridge", () => {
     const answer = await program.postText("main", { kind: "invoke", name: "load_local_backup", args: {} });
     assert.ok(answer.length > 1_000_000);
     assert.deepEqual(JSON.parse(answer), { ok: payload });
+  });
+
+  test("a character on a piece's edge arrives whole", async () => {
+    // Pieces hold 512 KiB. One-byte characters, after the bridge's 33-character mark and the
+    // message's start, put a four-byte character at each offset around the first edge, and
+    // a three-byte one beside it.
+    const start = '{"window":"main","kind":"invoke","name":"save_local_backup","args":{"payload":{"notes":[{"id":"n","content":"';
+    const edge = 512 * 1024 - 33 - start.length;
+    for (const [at, wide] of [[-2, "😀"], [-1, "😀"], [0, "😀"], [1, "😀"], [-1, "메"], [0, "메"]]) {
+      const content = `${"a".repeat(edge + at)}${wide}${"b".repeat(1000)}${wide}`;
+      const payload = { notes: [{ id: "n", content }] };
+      assert.deepEqual(await program.post("main", { kind: "invoke", name: "save_local_backup", args: { payload } }), { ok: null });
+      const loaded = await program.post("main", { kind: "invoke", name: "load_local_backup", args: {} });
+      assert.ok(loaded.ok.notes[0].content === content, `${wide} at ${at}`);
+    }
   });
 
   test("a large store sent as text is written as the backup's own bytes: keys by bytes at every depth, the last of duplicates", async () => {

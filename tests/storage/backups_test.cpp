@@ -312,7 +312,8 @@ TEST_F(TakeoverTest, OlderFolderThatCantBeListedFailsBothCommandsAndWritesNothin
 }
 
 // A failure at any step of writing a backup leaves the earlier backups whole and readable,
-// and no temporary file behind.
+// and no temporary file behind: none is pruned by a save that failed, even once the new one
+// has its name.
 TEST_F(BackupTest, FailureAtEachWriteStepKeepsEarlierBackups) {
   using Call = Fault::Call;
   struct Case {
@@ -336,7 +337,7 @@ TEST_F(BackupTest, FailureAtEachWriteStepKeepsEarlierBackups) {
   };
   for (const auto& c : cases) {
     fs::remove_all(recovery());
-    ASSERT_TRUE(save_local_backup(payload(1)));
+    for (int i = 1; i <= 5; ++i) ASSERT_TRUE(save_local_backup(payload(i)));
     const auto before = backup_names();
     FaultyCalls calls(c.faults);
     calls.max_write = 1000;  // several writes per file, so "after a part" fails midway
@@ -346,8 +347,14 @@ TEST_F(BackupTest, FailureAtEachWriteStepKeepsEarlierBackups) {
       EXPECT_EQ(save_local_backup(Json{{"notes", Json::array({std::string(5000, 'x')})}}), fail(c.error)) << c.step;
     }
     EXPECT_TRUE(temp_files().empty()) << c.step;
-    EXPECT_EQ(backup_names().size(), c.new_backup_in_place ? 2u : 1u) << c.step;
-    EXPECT_EQ(read_bytes(recovery() / before[0]), payload(1).dump()) << c.step;
+    const auto after = backup_names();
+    if (c.new_backup_in_place) {
+      ASSERT_EQ(after.size(), 6u) << c.step;
+      EXPECT_EQ(std::vector(after.begin() + 1, after.end()), before) << c.step;
+    } else {
+      EXPECT_EQ(after, before) << c.step;
+    }
+    EXPECT_EQ(read_bytes(recovery() / before[0]), payload(5).dump()) << c.step;
     for (const auto& name : backup_names())
       EXPECT_TRUE(is_valid_backup(parse_json(read_bytes(recovery() / name)).value_or(nullptr))) << c.step;
   }

@@ -178,14 +178,26 @@ std::string bridge_script(const std::string& tag) {
     reply.startsWith('{"ticket":')
       ? request(address + "?answer=" + JSON.parse(reply).ticket).then(text)
       : reply;
+  // The next piece's bytes, from `at` on: as many whole characters as fit. A surrogate pair
+  // cut by the slice's end never fits (its first half alone takes three bytes), so it goes
+  // whole with the next piece rather than as U+FFFD.
+  const encoder = new TextEncoder();
+  const encodePiece = (message, at) => {
+    const bytes = new Uint8Array(piece);
+    const { read, written } = encoder.encodeInto(message.slice(at, at + piece), bytes);
+    return { body: bytes.subarray(0, written), end: at + read };
+  };
+  // Each piece is encoded while the one before it is on its way.
   const post = async (message) => {
-    const bytes = new TextEncoder().encode(message);
     let ticket = null;
-    for (let at = 0; ; at += piece) {
-      const last = at + piece >= bytes.length;
+    let next = encodePiece(message, 0);
+    for (;;) {
+      const { body, end } = next;
+      const last = end >= message.length;
       const query = [ticket && "ticket=" + ticket, last && "last=1"].filter(Boolean).join("&");
-      const body = bytes.subarray(at, at + piece);
-      const reply = await request(address + "?" + query, { method: "POST", body }).then(text);
+      const sent = request(address + "?" + query, { method: "POST", body }).then(text);
+      if (!last) next = encodePiece(message, end);
+      const reply = await sent;
       if (last || !reply.startsWith('{"ticket":')) return reply;
       ticket = JSON.parse(reply).ticket;
     }
