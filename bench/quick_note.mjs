@@ -1,9 +1,10 @@
 // The quick-note road end to end: the global shortcut, the text typed, Ctrl+Enter, until
 // the backup file holding the note is on disk; with 100, 1,000 and 5,000 notes in the
-// store, with main alone and with all 24 windows open. Beside each: a plain
-// write + fsync + rename of that backup's bytes (the disk's own cost; the road adds the
-// page's 250 ms wait before it saves), and for 24 windows the same store with main alone,
-// so the table shows whether the cost follows the notes or notes × windows.
+// store, with main alone (beside it only the hidden spare quick window, built a second
+// after main loads, so each change reaches two pages) and with all 24 windows open. Beside
+// each: a plain write + fsync + rename of that backup's bytes (the disk's own cost), and for
+// 24 windows the same store with main and its spare, so the table shows whether the cost
+// follows the notes or notes × windows.
 import fs from "node:fs";
 import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
@@ -85,19 +86,19 @@ for (const notes of SIZES) {
   const alone = await road(notes, 1);
   const all = await road(notes, 24);
   console.log(
-    `  ${String(notes).padStart(5)} notes: main alone p50 ${ms(alone.p50)} (p95 ${ms(alone.p95)}), 24 windows p50 ${ms(all.p50)} ` +
+    `  ${String(notes).padStart(5)} notes: main + spare p50 ${ms(alone.p50)} (p95 ${ms(alone.p95)}), 24 windows p50 ${ms(all.p50)} ` +
       `(p95 ${ms(all.p95)}); plain write of the backup ${ms(alone.plain)}`,
   );
   const count = notes.toLocaleString("en-US");
   record({
-    figure: `Ctrl+Enter -> backup on disk, ${count} notes, main alone, p50`,
+    figure: `Ctrl+Enter -> backup on disk, ${count} notes, main + spare quick window, p50`,
     value: alone.p50,
     baseline: { name: "plain write+fsync+rename", value: alone.plain },
   });
   record({
     figure: `Ctrl+Enter -> backup on disk, ${count} notes, 24 windows, p50`,
     value: all.p50,
-    baseline: { name: "main alone", value: alone.p50 },
+    baseline: { name: "main + spare quick window", value: alone.p50 },
     goal: notes === 5_000 ? { max: 350, text: "<= 350 ms" } : null,
   });
 }

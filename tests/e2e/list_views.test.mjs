@@ -231,3 +231,43 @@ describe("a file button in the real program", () => {
     );
   });
 });
+
+describe("a change of the notes across the real bridge", () => {
+  let program;
+  before(async () => {
+    program = await startMain();
+  });
+  after(() => program?.kill());
+
+  const note = (id, content) => ({
+    id, content, category: "미분류", tags: "", pinned: false, archived: false, updatedAt: "2026-12-16T08:00:00.000Z",
+    revision: 1, sortOrder: 0, imageIds: [], imageLayouts: {}, attachmentMeta: {},
+  });
+  const emitNotes = (payload) => program.post("main", { kind: "emit", event: "notes-local-changed", payload });
+  // Counts the readings of a change's payload text in the page, told from the store's own text.
+  const countReads = (label) =>
+    program.eval(
+      label,
+      `const parse = JSON.parse;
+       window.__e2eReads = 0;
+       JSON.parse = (text, ...rest) => { if (String(text).startsWith('{"notes":')) window.__e2eReads++; return parse(text, ...rest); };
+       return true;`,
+    );
+
+  test("windows at the change's revision read its payload only to draw it; windows at another take its notes", async () => {
+    const first = note("e2e-a", '토반-릴 "quoted" </script> \\ \u2028');
+    await emitNotes({ notes: [first] });
+    await openListWindow(program, "viewer");
+    await rowsAre(program, "viewer", [first.content]);
+    const revision = await program.eval("main", 'return Number(localStorage.getItem("plumquill-notes-store-revision-v1"));');
+    for (const label of ["main", "viewer"]) await countReads(label);
+    // Written with the revision first: the native side sorts the members, so it comes last.
+    await emitNotes({ revision, notes: [note("e2e-b", "그린 것")] });
+    await rowsAre(program, "viewer", ["그린 것"]);
+    assert.deepEqual(await Promise.all(["main", "viewer"].map((label) => program.eval(label, "return window.__e2eReads;"))), [0, 1]);
+    assert.deepEqual((await storedNotes(program)).map((stored) => stored.id), ["e2e-a"]);
+    await emitNotes({ revision: revision - 1, notes: [note("e2e-c", "다른 판")] });
+    await rowsAre(program, "viewer", ["다른 판"]);
+    assert.deepEqual((await storedNotes(program)).map((stored) => stored.id), ["e2e-c"]);
+  });
+});

@@ -1,10 +1,10 @@
 // The events between the windows and the native side, and each window's start-up actions.
-import { emitEvent, errorText, invokeCommand, listenEvent, type EventHandler } from "./shell";
+import { emitEvent, errorText, invokeCommand, listenEvent, listenEventPayload, type EventHandler, type EventPayload } from "./shell";
 import { inBackground } from "./background";
 import { context, setCategoryList } from "./context";
 import { BOARD_PASSIVE_TICK } from "./constants";
 import { byId } from "./dom";
-import { adoptNotes, readNotes, replaceListedNotes, visibleNotes, type NoteRecord } from "./store/notes";
+import { adoptNotes, readNotes, replaceListedNotes, storeRevision, visibleNotes, type NoteRecord } from "./store/notes";
 import { migrateTextStylesOnce, queueUnsyncedAttachments, readQueue } from "./store/queue";
 import { restoreFromLocalBackup } from "./store/restore";
 import { boardSyncEnabled, boardSyncListenerRegistered, onBoardSyncResult, pressBoardSync } from "./sync/boardSync";
@@ -34,10 +34,17 @@ function renderChangedList(notes: NoteRecord[], view: PageView): void {
 // window runs on one thread, and a list of thousands of rows takes a while to draw.
 let hiddenListOutdated = false;
 
-function onNotesChanged(payload: unknown, view: PageView): void {
-  const { notes, revision } = (payload ?? {}) as { notes?: unknown; revision?: unknown };
-  const given = Array.isArray(notes) ? (notes as NoteRecord[]) : null;
-  if (given) adoptNotes(given, revision);
+function onNotesChanged(payload: EventPayload, view: PageView): void {
+  // Every window shares the store: one at the revision the notes were sent at holds them
+  // already, and reads the payload (the whole store) only to draw it.
+  const held = payload.endsWithMember("revision", storeRevision());
+  const drawsNow = context.isListWindow && document.visibilityState !== "hidden" && !view.isEditing();
+  let given: NoteRecord[] | null = null;
+  if (!held || drawsNow) {
+    const { notes, revision } = (payload.value() ?? {}) as { notes?: unknown; revision?: unknown };
+    given = Array.isArray(notes) ? (notes as NoteRecord[]) : null;
+    if (given) adoptNotes(given, revision);
+  }
   if (!context.isListWindow) return;
   if (document.visibilityState === "hidden") {
     hiddenListOutdated = true;
@@ -106,7 +113,7 @@ export async function wireEvents(view: PageView): Promise<void> {
   await listen("sync-diagnostic", (payload) => {
     if (context.isListWindow) byId("viewerStatus").textContent = texts.syncFailed(String(payload ?? ""));
   });
-  await listen("notes-local-changed", (payload) => onNotesChanged(payload, view));
+  await listenEventPayload("notes-local-changed", (payload) => onNotesChanged(payload, view)).catch(() => undefined);
   if (context.isListWindow) document.addEventListener("visibilitychange", () => drawOutdatedList(view));
   await listen("categories-changed", (payload) => view.applyCategories(payload));
   await listen("notes-move-optimistic", (payload) => onMoveOptimistic(payload, view));

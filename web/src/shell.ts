@@ -2,10 +2,37 @@
 //
 // Page -> native: one JSON message per call through the WebKit script message handler
 // "plumquill"; its Promise resolves with the reply's JSON text (see `readReply`). Native -> page: the native side calls
-// `window.__plumquill.deliver(event, payload)` for every event, in every window.
+// `window.__plumquill.deliver(event, payloadText)` for every event, in every window, with the
+// payload's compact JSON text, members sorted by key at every depth.
 
 export type Unlisten = () => void;
 export type EventHandler = (payload: unknown) => void | Promise<void>;
+export type PayloadHandler = (payload: EventPayload) => void | Promise<void>;
+
+/** An event's payload as it came: its JSON text, read into a value once, and only when a
+ *  handler asks (after a save every window is sent the whole note store). */
+export class EventPayload {
+  #value: unknown;
+  #read = false;
+
+  constructor(readonly text: string) {}
+
+  value(): unknown {
+    if (!this.#read) {
+      this.#value = JSON.parse(this.text);
+      this.#read = true;
+    }
+    return this.#value;
+  }
+
+  /** Whether the payload is an object whose `key` member holds the number `value`, told
+   *  from the text's end without reading the rest: the members come sorted by key, so this
+   *  holds for the last member only. False for any other place or shape. */
+  endsWithMember(key: string, value: number): boolean {
+    const member = `${JSON.stringify(key)}:${JSON.stringify(value)}}`;
+    return this.text.endsWith(`,${member}`) || this.text === `{${member}`;
+  }
+}
 
 export interface Monitor {
   name: string | null;
@@ -43,16 +70,16 @@ interface MessageHandler {
 declare global {
   interface Window {
     webkit?: { messageHandlers?: { plumquill?: MessageHandler } };
-    __plumquill?: { deliver(event: string, payload: unknown): void };
+    __plumquill?: { deliver(event: string, payloadText: string): void };
   }
 }
 
 // Read synchronously, before anything else of the page runs.
 const label = new URLSearchParams(location.search).get("window") ?? "";
 
-const listeners = new Map<string, Set<EventHandler>>();
+const listeners = new Map<string, Set<PayloadHandler>>();
 
-function runHandler(handler: EventHandler, payload: unknown): void {
+function runHandler(handler: PayloadHandler, payload: EventPayload): void {
   try {
     const result = handler(payload);
     if (result instanceof Promise) result.catch((error) => console.error(error));
@@ -63,10 +90,11 @@ function runHandler(handler: EventHandler, payload: unknown): void {
 
 // Defined at module evaluation, before the page's first await, so queued deliveries land.
 window.__plumquill = {
-  deliver(event: string, payload: unknown): void {
+  deliver(event: string, payloadText: string): void {
     const handlers = listeners.get(event);
     if (!handlers) return;
-    for (const handler of [...handlers]) runHandler(handler, payload === undefined ? null : payload);
+    const payload = new EventPayload(payloadText);
+    for (const handler of [...handlers]) runHandler(handler, payload);
   },
 };
 
@@ -122,15 +150,21 @@ export async function emitEvent(event: string, payload: unknown = null): Promise
   await post({ kind: "emit", event, payload });
 }
 
-/** Registers a handler for an event; resolves with the function that removes it. */
-export async function listenEvent(event: string, handler: EventHandler): Promise<Unlisten> {
+/** Registers a handler for an event's payload as it came; resolves with the function that
+ *  removes it. */
+export async function listenEventPayload(event: string, handler: PayloadHandler): Promise<Unlisten> {
   let handlers = listeners.get(event);
   if (!handlers) listeners.set(event, (handlers = new Set()));
-  const own: EventHandler = (payload) => handler(payload);
+  const own: PayloadHandler = (payload) => handler(payload);
   handlers.add(own);
   return () => {
     handlers.delete(own);
   };
+}
+
+/** Registers a handler for an event's payload value; resolves with the function that removes it. */
+export function listenEvent(event: string, handler: EventHandler): Promise<Unlisten> {
+  return listenEventPayload(event, (payload) => handler(payload.value()));
 }
 
 export function startWindowDrag(): Promise<null> {

@@ -252,14 +252,15 @@ void GtkShellWindow::deliver(const std::string& event, const PayloadValue& paylo
   call_deliver(event, payload);
 }
 
-// The payload travels as an argument and is parsed by the page, never spliced into
-// the script's source.
+// The payload travels as an argument, as its JSON text, never spliced into the script's
+// source: the page reads it only where a handler needs the value (every window gets the
+// whole note store after each save, and most of them already hold it).
 void GtkShellWindow::call_deliver(const std::string& event, const PayloadValue& payload) {
   GVariantBuilder args;
   g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
   g_variant_builder_add(&args, "{sv}", "event", g_variant_new_string(event.c_str()));
   g_variant_builder_add(&args, "{sv}", "payload", payload.get());
-  static constexpr char kDeliver[] = "window.__plumquill.deliver(event, JSON.parse(payload));";
+  static constexpr char kDeliver[] = "window.__plumquill.deliver(event, payload);";
   webkit_web_view_call_async_javascript_function(view_, kDeliver, -1, g_variant_builder_end(&args), nullptr, nullptr,
                                                  nullptr, nullptr, nullptr);
 }

@@ -65,14 +65,15 @@ export function textBoxFocused(program, label) {
   return program.eval(label, 'return document.hasFocus() && document.activeElement?.tagName === "TEXTAREA"');
 }
 
-/** Records every delivery the page of `label` receives, beside the page's own handling. */
+/** Records every delivery the page of `label` receives, its payload text read, beside the
+ *  page's own handling. */
 export function recordDeliveries(program, label) {
   return program.eval(
     label,
     `if (!window.__e2eDesktop) {
        const page = window.__plumquill.deliver.bind(window.__plumquill);
        window.__e2eDesktop = [];
-       window.__plumquill.deliver = (event, payload) => { window.__e2eDesktop.push([event, payload]); page(event, payload); };
+       window.__plumquill.deliver = (event, payload) => { window.__e2eDesktop.push([event, JSON.parse(payload)]); page(event, payload); };
      }
      return true;`,
   );

@@ -158,6 +158,31 @@ describe("panels", () => {
     await expect.poll(async () => (await panels(board)).length).toBe(10);
   });
 
+  it("a change keeps the panels and the cards of unchanged notes; new, changed and moved notes get cards anew", async () => {
+    await seed(board, [note("k1"), note("k2", { sortOrder: 1 }), note("k3", { category: "수학" }), note("k4", { category: "수학", sortOrder: 1 })]);
+    await board.evaluate(() =>
+      document.querySelectorAll<HTMLElement>("#boardArea .board-panel, #boardArea .board-note").forEach((element) => (element.dataset.mark = "old")),
+    );
+    await emitFrom(main, "notes-local-changed", {
+      notes: [note("n1", { sortOrder: -1 }), note("k1"), note("k2", { sortOrder: 1, content: "고침" }), note("k3", { category: "해야할 일" }), note("k4", { category: "수학", sortOrder: 1 })],
+    });
+    const shown = await board.evaluate(() =>
+      [...document.querySelectorAll<HTMLElement>("#boardArea .board-panel")]
+        .filter((element) => ["미분류", "해야할 일", "수학"].includes(element.dataset.category!))
+        .map((element) => [
+          element.dataset.category,
+          element.dataset.mark ?? "new",
+          [...element.querySelectorAll<HTMLElement>(".board-note")].map((item) => `${item.dataset.noteId}:${item.dataset.mark ?? "new"}:${item.querySelector("p")!.textContent}`),
+        ]),
+    );
+    expect(shown).toEqual([
+      ["미분류", "old", ["n1:new:n1", "k1:old:k1", "k2:new:고침"]],
+      ["해야할 일", "old", ["k3:new:k3"]],
+      ["수학", "old", ["k4:old:k4"]],
+    ]);
+    expect((await panels(board)).length).toBe(10);
+  });
+
   it("a click expands a card after a pause, a double-click does not toggle it", async () => {
     await seed(board, [note("e1", { content: "펼침" })]);
     await board.click(`${card("e1")} p`);

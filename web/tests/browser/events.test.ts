@@ -84,6 +84,40 @@ describe("notes-local-changed", () => {
     expect(await text(viewer, "viewerStatus")).toBe("1개의 메모");
   });
 
+  it("a window at the revision a change was sent at stores nothing and reads the payload only to draw it", async () => {
+    await emitFrom(quick, "notes-local-changed", { notes: [note("a")] });
+    const revision = Number(await main.evaluate(() => localStorage.getItem("plumquill-notes-store-revision-v1")));
+    const pages = [main, quick, viewer];
+    // Counts the readings of a change's payload text, told from the store's own text.
+    for (const page of pages) {
+      await page.evaluate(() => {
+        const parse = JSON.parse;
+        const counted = window as unknown as { payloadReads: number; plainParse: typeof JSON.parse };
+        counted.payloadReads = 0;
+        counted.plainParse = parse;
+        JSON.parse = (text: string, ...rest: []) => {
+          if (String(text).startsWith('{"notes":')) counted.payloadReads++;
+          return parse(text, ...rest);
+        };
+      });
+    }
+    // Notes unlike the store's, at its revision: only a window that draws them reads them.
+    await emitFrom(quick, "notes-local-changed", { notes: [note("b")], revision });
+    const reads = await Promise.all(
+      pages.map((page) =>
+        page.evaluate(() => {
+          const counted = window as unknown as { payloadReads: number; plainParse: typeof JSON.parse };
+          JSON.parse = counted.plainParse;
+          return counted.payloadReads;
+        }),
+      ),
+    );
+    expect(reads).toEqual([0, 0, 1]);
+    expect(await rowIds(viewer)).toEqual(["b"]);
+    expect(await stored(main)).toEqual([note("a")]);
+    expect(Number(await main.evaluate(() => localStorage.getItem("plumquill-notes-store-revision-v1")))).toBe(revision);
+  });
+
   it("a list window draws the changed notes' rows anew and keeps the rows of the others", async () => {
     await emitFrom(quick, "notes-local-changed", { notes: [note("a", { sortOrder: 1 }), note("b", { sortOrder: 2 }), note("c", { sortOrder: 3 })] });
     await viewer.evaluate(() => document.querySelectorAll<HTMLElement>(".viewer-note").forEach((row) => (row.dataset.mark = "old")));

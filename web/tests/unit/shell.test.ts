@@ -95,3 +95,60 @@ describe("invokeCommand", () => {
     await expect(shell.invokeCommand("is_packaged_app")).rejects.toBe("message refused");
   });
 });
+
+describe("event deliveries", () => {
+  const deliver = (event: string, text: string) => (window as Window).__plumquill!.deliver(event, text);
+
+  it("hands every handler the value of the payload text, read once", async () => {
+    const seen: unknown[] = [];
+    const parse = vi.spyOn(JSON, "parse");
+    const stop = [await shell.listenEvent("e-value", (value) => void seen.push(value)), await shell.listenEvent("e-value", (value) => void seen.push(value))];
+    deliver("e-value", '{"__proto__":{"x":1},"a":[1,"토반"]}');
+    expect(parse).toHaveBeenCalledTimes(1);
+    expect(seen[0]).toBe(seen[1]);
+    expect(Object.keys(seen[0] as object)).toEqual(["__proto__", "a"]);
+    stop.forEach((unlisten) => unlisten());
+    parse.mockRestore();
+  });
+
+  it("leaves the text unread while no handler asks for the value", async () => {
+    const parse = vi.spyOn(JSON, "parse");
+    let text = "";
+    const unlisten = await shell.listenEventPayload("e-text", (payload) => void (text = payload.text));
+    deliver("e-text", '{"notes":[],"revision":3}');
+    expect(text).toBe('{"notes":[],"revision":3}');
+    expect(parse).not.toHaveBeenCalled();
+    unlisten();
+    parse.mockRestore();
+  });
+
+  it("a payload that does not read passes to the other handlers", async () => {
+    const seen: string[] = [];
+    const error = vi.spyOn(console, "error").mockImplementation(() => undefined);
+    const stop = [await shell.listenEvent("e-bad", () => void seen.push("value")), await shell.listenEventPayload("e-bad", (payload) => void seen.push(payload.text))];
+    deliver("e-bad", "{");
+    expect(seen).toEqual(["{"]);
+    expect(error).toHaveBeenCalledTimes(1);
+    stop.forEach((unlisten) => unlisten());
+    error.mockRestore();
+  });
+
+  // As the native side writes payloads: compact, members sorted by key at every depth.
+  it.each([
+    ['{"notes":[],"revision":7}', true],
+    ['{"revision":7}', true],
+    ['{"notes":[{"id":"a","revision":7}],"revision":7}', true],
+    ['{"notes":[{"id":"a","revision":7}]}', false],
+    ['{"notes":{"revision":7}}', false],
+    ['{"notes":[],"revision":70}', false],
+    ['{"notes":[],"revision":17}', false],
+    ['{"notes":[],"revision":"7"}', false],
+    ['{"a":"\\",\\"revision\\":7}"}', false],
+    ['[{"revision":7}]', false],
+    ["null", false],
+  ])("%s ends with the member revision 7: %s", (text, expected) => {
+    const payload = new shell.EventPayload(text);
+    expect(payload.endsWithMember("revision", 7)).toBe(expected);
+    if (expected) expect((payload.value() as { revision: unknown }).revision).toBe(7);
+  });
+});

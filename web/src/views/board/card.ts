@@ -17,6 +17,8 @@ export interface CardActions {
   renderVisible(): void;
   /** Draws the board again when nothing holds it (after a cancelled edit). */
   renderLocalList(): void;
+  /** The note's card is edited in place: the next drawing builds it anew. */
+  editsCard(noteId: string): void;
 }
 
 export function renderBoardNote(note: NoteRecord, actions: CardActions): HTMLElement {
@@ -51,6 +53,7 @@ export function renderBoardNote(note: NoteRecord, actions: CardActions): HTMLEle
     cancelClick();
     const panel = card.closest<HTMLElement>(".board-panel");
     if (!panel) return;
+    actions.editsCard(note.id);
     editNoteInline(card, note, {
       holder: panel,
       onCancel: actions.renderLocalList,

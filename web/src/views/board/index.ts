@@ -3,6 +3,7 @@
 import { inBackground } from "../../background";
 import { context } from "../../context";
 import { byId } from "../../dom";
+import { LOCALE_CHANGED_EVENT } from "../../i18n/locale";
 import { readNotes, visibleNotes, type NoteRecord } from "../../store/notes";
 import { readQueue } from "../../store/queue";
 import { texts } from "../../texts";
@@ -10,11 +11,13 @@ import { refreshList } from "../list/refresh";
 import { wireListWindow } from "../list/listWindow";
 import { enterListMode, showAllMemosTitle } from "../listMode";
 import { moveBoardNote } from "../moves";
-import { keepExpanded } from "../rows/expanded";
+import { expandedNoteIds, keepExpanded } from "../rows/expanded";
+import { keptRows, placeRows, type KeptRows } from "../rows/keptRows";
 import { listStatus } from "../rows/listStatus";
 import { releasePictureUrls } from "../rows/pictureUrls";
 import { baseView, listCategory, type PageView } from "../view";
 import { isPanelBusy } from "./composer";
+import { renderBoardNote } from "./card";
 import { boardSections, renderBoardPanel, type PanelActions } from "./panels";
 
 const boardPanels = (): HTMLElement[] => [...byId("boardArea").querySelectorAll<HTMLElement>(".board-panel")];
@@ -24,35 +27,46 @@ export function isBoardBusy(): boolean {
   return boardPanels().some(isPanelBusy) || byId("boardArea").querySelector(".viewer-note.editing") !== null;
 }
 
-function renderBoard(notes: NoteRecord[], actions: PanelActions): void {
+function renderBoard(notes: NoteRecord[], actions: PanelActions, cards: KeptRows): void {
   if (isBoardBusy()) return;
   context.shownNotes = notes.map((note) => ({ ...note }));
   keepExpanded(notes.map((note) => note.id));
   releasePictureUrls();
   const [unclassified, ...categories] = boardSections(context.categoryList);
-  renderBoardPanel(byId("boardUnclassified"), unclassified, context.shownNotes, actions);
   const grid = byId("boardCategoryGrid");
-  grid.replaceChildren();
-  for (const section of categories) {
-    const panel = document.createElement("section");
-    grid.append(panel);
-    renderBoardPanel(panel, section, context.shownNotes, actions);
-  }
+  // A category's panel stays while the category does; each name takes one panel.
+  const built = new Map<string, HTMLElement>();
+  for (const panel of grid.querySelectorAll<HTMLElement>(":scope > .board-panel")) built.set(panel.dataset.category ?? "", panel);
+  cards.render((cardFor) => {
+    renderBoardPanel(byId("boardUnclassified"), unclassified, context.shownNotes, actions, cardFor);
+    const panels = categories.map((section) => {
+      const panel = built.get(section.name) ?? document.createElement("section");
+      built.delete(section.name);
+      renderBoardPanel(panel, section, context.shownNotes, actions, cardFor);
+      return panel;
+    });
+    placeRows(grid, panels);
+  });
 }
 
 export function setUpBoard(): PageView {
   const shown = (): NoteRecord[] => visibleNotes(readNotes(), listCategory());
-  const renderNoteList = (notes: NoteRecord[]): void => renderBoard(notes, actions);
+  const renderNoteList = (notes: NoteRecord[]): void => renderBoard(notes, actions, cards);
   const actions: PanelActions = {
-    renderVisible: () => renderBoard(shown(), actions),
+    renderVisible: () => renderBoard(shown(), actions, cards),
     renderLocalList: () => {
       if (isBoardBusy()) return;
       const notes = shown();
-      renderBoard(notes, actions);
+      renderBoard(notes, actions, cards);
       listStatus(texts.noteCount(notes.length, readQueue().length));
     },
+    editsCard: (noteId) => cards.forget(noteId),
     move: (noteId, category, referenceId, after) => inBackground(() => moveBoardNote(noteId, category, referenceId, after, renderNoteList)),
   };
+  const cards = keptRows((note) => renderBoardNote(note, actions), ["expanded"], (card, note) => {
+    card.classList.toggle("expanded", expandedNoteIds.has(note.id));
+  });
+  window.addEventListener(LOCALE_CHANGED_EVENT, () => cards.clear());
   const view: PageView = {
     ...baseView(),
     refreshList: (askForSync) => refreshList(renderNoteList, askForSync),

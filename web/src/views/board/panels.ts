@@ -4,7 +4,8 @@ import { UNCLASSIFIED } from "../../constants";
 import { translate } from "../../i18n/locale";
 import type { CategoryConfig } from "../../store/categories";
 import { compareNoteOrder, type NoteRecord } from "../../store/notes";
-import { renderBoardNote, type CardActions } from "./card";
+import { placeRows } from "../rows/keptRows";
+import type { CardActions } from "./card";
 import { boardComposer, toggleBoardComposer } from "./composer";
 import { wireCardDrop } from "./drag";
 
@@ -39,24 +40,41 @@ function header(panel: HTMLElement, name: string, actions: PanelActions): HTMLEl
   return head;
 }
 
-/** Empties the panel and fills it with the section's composer and its notes in list order. */
-export function renderBoardPanel(panel: HTMLElement, section: BoardSection, notes: readonly NoteRecord[], actions: PanelActions): void {
+/** The panel's notes holder when it was built for `section` before; its header and composer
+ *  then stay (the board draws only while no composer holds anything). */
+function builtNotes(panel: HTMLElement, section: BoardSection): HTMLElement | null {
+  if (panel.dataset.category !== section.name) return null;
+  return panel.querySelector<HTMLElement>(":scope > .board-notes");
+}
+
+/** Fills the panel with the section's composer and its notes' cards in list order, the cards
+ *  from `cardFor`; a panel built for the section before keeps its header and composer. */
+export function renderBoardPanel(
+  panel: HTMLElement,
+  section: BoardSection,
+  notes: readonly NoteRecord[],
+  actions: PanelActions,
+  cardFor: (note: NoteRecord) => HTMLElement,
+): void {
   panel.className = "board-panel";
   panel.classList.toggle("board-unclassified", section.name === UNCLASSIFIED);
   panel.style.setProperty("--board-paper", section.color);
-  panel.dataset.category = section.name;
-  const composer = boardComposer(panel, section.name, actions);
-  const cards = document.createElement("div");
-  cards.className = "board-notes";
+  let cards = builtNotes(panel, section);
+  if (!cards) {
+    panel.dataset.category = section.name;
+    const composer = boardComposer(panel, section.name, actions);
+    cards = document.createElement("div");
+    cards.className = "board-notes";
+    wireCardDrop(cards, panel, (noteId, referenceId, after) => actions.move(noteId, section.name, referenceId, after));
+    panel.replaceChildren(header(panel, section.name, actions), composer.textarea, composer.strip, composer.attachRow, cards);
+  }
   const own = notes.filter((note) => !note.archived && note.category === section.name).sort(compareNoteOrder);
   if (own.length === 0) {
     const empty = document.createElement("div");
     empty.className = "viewer-empty";
     empty.textContent = translate("desktop.noMemo", "메모 없음");
-    cards.append(empty);
+    cards.replaceChildren(empty);
   } else {
-    cards.append(...own.map((note) => renderBoardNote(note, actions)));
+    placeRows(cards, own.map(cardFor));
   }
-  wireCardDrop(cards, panel, (noteId, referenceId, after) => actions.move(noteId, section.name, referenceId, after));
-  panel.replaceChildren(header(panel, section.name, actions), composer.textarea, composer.strip, composer.attachRow, cards);
 }

@@ -8,6 +8,7 @@ import { broadcastLocalNotes, readNotes, visibleNotes, type NoteRecord } from ".
 import { readQueue } from "../../store/queue";
 import { texts } from "../../texts";
 import { expandedNoteIds, keepExpanded } from "../rows/expanded";
+import { keptRows, placeRows } from "../rows/keptRows";
 import { editNoteInline, isEditingRow } from "../rows/inlineEditor";
 import { listStatus } from "../rows/listStatus";
 import { deleteButton, noteAttachments, noteText, onSingleClick } from "../rows/noteParts";
@@ -46,57 +47,18 @@ function metaLine(note: NoteRecord): string {
   return [note.category, note.tags, date].filter((part) => typeof part === "string" && part !== "").join(" · ");
 }
 
-interface DrawnRow {
-  row: HTMLElement;
-  /** The JSON of the note the row was built from (the shown notes may change in place). */
-  text: string;
-  /** The row's classes when built, without the marks every rendering sets again. */
-  classes: string;
-}
-
-const builtClasses = (row: HTMLElement): string =>
-  [...row.classList].filter((name) => name !== "expanded" && name !== "keyboard-selected").join(" ");
-
-/** Puts `rows` into `holder` in their order, moving and removing only what changed, so the
- *  rows kept in place are not laid out anew (a list of thousands of rows takes a new note
- *  without redrawing the others). */
-function placeRows(holder: HTMLElement, rows: readonly HTMLElement[]): void {
-  const wanted = new Set<Element>(rows);
-  for (const child of [...holder.children]) if (!wanted.has(child)) child.remove();
-  let cursor = holder.firstElementChild;
-  for (const row of rows) {
-    if (row === cursor) cursor = cursor.nextElementSibling;
-    else holder.insertBefore(row, cursor);
-  }
-}
-
 export function noteList(options: NoteListOptions = {}): NoteList {
   const postIt = context.windowCategory !== "";
   const isEditing = (): boolean => (options.isBusy?.() ?? false) || editingRowShown();
 
   const renderVisible = (): void => renderNoteList(visibleNotes(readNotes(), listCategory()));
 
-  // The rows of the last rendering by note id. A row is used again only for the very same
-  // note, as it was built apart from the rendering's own marks (no drag left on it, never
-  // edited in place); a row with pictures is built anew (a rendering releases the pictures'
-  // addresses).
-  let drawn = new Map<string, DrawnRow>();
+  const rows = keptRows((note) => buildRow(note), ["expanded", "keyboard-selected"], (row, note) => {
+    row.classList.toggle("expanded", expandedNoteIds.has(note.id));
+    row.classList.toggle("keyboard-selected", note.id === selectedNoteId());
+  });
   // Dates and texts follow the language: a new language draws every row anew.
-  window.addEventListener(LOCALE_CHANGED_EVENT, () => drawn.clear());
-
-  function rowFor(note: NoteRecord, previous: Map<string, DrawnRow>): DrawnRow {
-    const kept = previous.get(note.id);
-    previous.delete(note.id); // a note listed twice gets a row of its own the second time
-    const text = JSON.stringify(note);
-    const pictures = Array.isArray(note.imageIds) && note.imageIds.length > 0;
-    if (!kept || pictures || kept.text !== text || builtClasses(kept.row) !== kept.classes) {
-      const row = buildRow(note);
-      return { row, text, classes: builtClasses(row) };
-    }
-    kept.row.classList.toggle("expanded", expandedNoteIds.has(note.id));
-    kept.row.classList.toggle("keyboard-selected", note.id === selectedNoteId());
-    return kept;
-  }
+  window.addEventListener(LOCALE_CHANGED_EVENT, () => rows.clear());
 
   async function deleteListNote(row: HTMLElement, note: NoteRecord): Promise<void> {
     const position = listRows().indexOf(row);
@@ -113,7 +75,7 @@ export function noteList(options: NoteListOptions = {}): NoteList {
   }
 
   function editRow(row: HTMLElement, note: NoteRecord): void {
-    drawn.delete(note.id);
+    rows.forget(note.id);
     editNoteInline(row, note, {
       holder: notesList(),
       onCancel: () => {
@@ -168,21 +130,16 @@ export function noteList(options: NoteListOptions = {}): NoteList {
     notesList().classList.remove("editing-note");
     keepExpanded(notes.map((note) => note.id));
     releasePictureUrls();
-    const previous = drawn;
-    drawn = new Map();
-    if (notes.length === 0) {
-      const empty = document.createElement("div");
-      empty.className = "viewer-empty";
-      empty.textContent = translate("desktop.noMemos", "표시할 메모가 없습니다.");
-      notesList().replaceChildren(empty);
-      return;
-    }
-    const rows = context.shownNotes.map((note) => {
-      const shown = rowFor(note, previous);
-      drawn.set(note.id, shown);
-      return shown.row;
+    rows.render((rowFor) => {
+      if (notes.length === 0) {
+        const empty = document.createElement("div");
+        empty.className = "viewer-empty";
+        empty.textContent = translate("desktop.noMemos", "표시할 메모가 없습니다.");
+        notesList().replaceChildren(empty);
+      } else {
+        placeRows(notesList(), context.shownNotes.map(rowFor));
+      }
     });
-    placeRows(notesList(), rows);
   }
 
   function renderLocalList(): void {

@@ -1,6 +1,7 @@
 // A stand-in for the native side of the bridge, shared by every page of one browser
 // context. It speaks the wire format of the real shell: invoke / emit / shell messages in,
-// `window.__plumquill.deliver(event, payload)` out, to every page (the sender included).
+// `window.__plumquill.deliver(event, payloadText)` out, to every page (the sender included),
+// the payload as the native side writes it: compact JSON, members sorted by key.
 // Commands get the native argument checks and texts; unknown names are refused.
 import { readFileSync } from "node:fs";
 import type { BrowserContext, Page } from "playwright-core";
@@ -16,6 +17,14 @@ export interface CommandTable {
 }
 
 export const COMMAND_TABLE = JSON.parse(readFileSync(new URL("./commands.json", import.meta.url), "utf8")) as CommandTable;
+
+/** The value with every object's members in key order, as the native side writes JSON. */
+function sortedMembers(value: unknown): unknown {
+  if (Array.isArray(value)) return value.map(sortedMembers);
+  if (value === null || typeof value !== "object") return value;
+  const entries = Object.entries(value).sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0));
+  return Object.fromEntries(entries.map(([key, member]) => [key, sortedMembers(member)]));
+}
 
 const COMMANDS: Record<string, [string, Kind][]> = Object.fromEntries(
   COMMAND_TABLE.commands.map((command) => [command.name, command.args]),
@@ -207,10 +216,11 @@ export class FakeNative {
 
   /** Delivers an event to every open page, as the native side does for its own events. */
   async emitFromNative(event: string, payload: unknown = null): Promise<void> {
+    const text = JSON.stringify(sortedMembers(payload ?? null));
     const delivery = Promise.all(
       [...this.pages].map((page) =>
         page
-          .evaluate(([name, value]) => window.__plumquill?.deliver(name as string, value), [event, payload] as const)
+          .evaluate(([name, value]) => window.__plumquill?.deliver(name, value), [event, text] as const)
           .catch(() => undefined),
       ),
     ).then(() => undefined);

@@ -1,0 +1,72 @@
+// Rows of notes kept across renderings of a list or the board: a rendering uses a row again
+// for the very same note, so a list of thousands of rows takes a new note without building
+// or laying out the others again.
+import type { NoteRecord } from "../../store/notes";
+
+interface DrawnRow {
+  row: HTMLElement;
+  /** The JSON of the note the row was built from (the shown notes may change in place). */
+  text: string;
+  /** The row's classes when built, without the marks every rendering sets again. */
+  classes: string;
+}
+
+export interface KeptRows {
+  /** One rendering: `draw` asks for the row of each note it shows, and the rows it did not
+   *  ask for are forgotten. */
+  render(draw: (rowFor: (note: NoteRecord) => HTMLElement) => void): void;
+  /** The note's next row is built anew (its row was edited in place). */
+  forget(id: string): void;
+  /** Every next row is built anew (dates and texts follow a new language). */
+  clear(): void;
+}
+
+/**
+ * `build` makes a note's row; `mark` sets the classes named in `marks` that every rendering
+ * sets again (expanded, selected). A row is used again only as it was built apart from those
+ * marks (no drag left on it, never edited in place); a row with pictures is built anew (a
+ * rendering releases the pictures' addresses).
+ */
+export function keptRows(build: (note: NoteRecord) => HTMLElement, marks: readonly string[], mark: (row: HTMLElement, note: NoteRecord) => void): KeptRows {
+  const builtClasses = (row: HTMLElement): string => [...row.classList].filter((name) => !marks.includes(name)).join(" ");
+  let drawn = new Map<string, DrawnRow>();
+
+  function rowFor(note: NoteRecord, previous: Map<string, DrawnRow>): DrawnRow {
+    const kept = previous.get(note.id);
+    previous.delete(note.id); // a note shown twice gets a row of its own the second time
+    const text = JSON.stringify(note);
+    const pictures = Array.isArray(note.imageIds) && note.imageIds.length > 0;
+    if (!kept || pictures || kept.text !== text || builtClasses(kept.row) !== kept.classes) {
+      const row = build(note);
+      return { row, text, classes: builtClasses(row) };
+    }
+    mark(kept.row, note);
+    return kept;
+  }
+
+  return {
+    render(draw) {
+      const previous = drawn;
+      drawn = new Map();
+      draw((note) => {
+        const shown = rowFor(note, previous);
+        drawn.set(note.id, shown);
+        return shown.row;
+      });
+    },
+    forget: (id) => drawn.delete(id),
+    clear: () => drawn.clear(),
+  };
+}
+
+/** Puts `rows` into `holder` in their order, moving and removing only what changed, so the
+ *  rows kept in place are not laid out anew. */
+export function placeRows(holder: Element, rows: readonly Element[]): void {
+  const wanted = new Set<Element>(rows);
+  for (const child of [...holder.children]) if (!wanted.has(child)) child.remove();
+  let cursor = holder.firstElementChild;
+  for (const row of rows) {
+    if (row === cursor) cursor = cursor.nextElementSibling;
+    else holder.insertBefore(row, cursor);
+  }
+}
