@@ -4,7 +4,8 @@
 // after main loads, so each change reaches two pages) and with all 24 windows open. Beside
 // each: a plain write + fsync + rename of that backup's bytes (the disk's own cost), and for
 // 24 windows the same store with main and its spare, so the table shows whether the cost
-// follows the notes or notes × windows.
+// follows the notes or notes × windows; and the longest the event loop was held meanwhile
+// (shortcuts wait that long), as every window is handed the change.
 import fs from "node:fs";
 import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
@@ -61,8 +62,11 @@ async function road(notes, windows) {
     const known = new Set(fs.existsSync(recoveryDir(program.profile)) ? fs.readdirSync(recoveryDir(program.profile)) : []);
     const afterSave = [];
     const plains = [];
+    const gaps = []; // the longest the event loop was held, over each round and the change it sent
     for (let round = -1; round < ROUNDS; round++) {
       await sleep(600); // the previous round's saves are done
+      const gap = await program.loopGap();
+      if (round > 0) gaps.push(gap);
       const text = `${HANGUL} ${round} quick note`;
       await typeQuickNote(program, text, poll);
       const saved = performance.now();
@@ -74,7 +78,9 @@ async function road(notes, windows) {
       afterSave.push(seen - saved);
       plains.push(plain);
     }
-    return { p50: percentile(afterSave, 50), p95: percentile(afterSave, 95), plain: percentile(plains, 50) };
+    await sleep(600);
+    gaps.push(await program.loopGap());
+    return { p50: percentile(afterSave, 50), p95: percentile(afterSave, 95), plain: percentile(plains, 50), gap: Math.max(...gaps) };
   } finally {
     await program.kill();
   }
@@ -87,7 +93,7 @@ for (const notes of SIZES) {
   const all = await road(notes, 24);
   console.log(
     `  ${String(notes).padStart(5)} notes: main + spare p50 ${ms(alone.p50)} (p95 ${ms(alone.p95)}), 24 windows p50 ${ms(all.p50)} ` +
-      `(p95 ${ms(all.p95)}); plain write of the backup ${ms(alone.plain)}`,
+      `(p95 ${ms(all.p95)}); plain write of the backup ${ms(alone.plain)}; longest event-loop gap ${ms(alone.gap)} / ${ms(all.gap)}`,
   );
   const count = notes.toLocaleString("en-US");
   record({
@@ -101,4 +107,12 @@ for (const notes of SIZES) {
     baseline: { name: "main + spare quick window", value: alone.p50 },
     goal: notes === 5_000 ? { max: 350, text: "<= 350 ms" } : null,
   });
+  if (notes === 5_000) {
+    record({
+      figure: "  event-loop gap during those saves, 24 windows (max)",
+      value: all.gap,
+      baseline: { name: "main + spare quick window", value: alone.gap },
+      goal: { max: 50, text: "<= 50 ms" },
+    });
+  }
 }

@@ -361,8 +361,9 @@ describe("page bridge", () => {
   test("a large event and a small one sent right behind it reach every window whole and in that order", async () => {
     const labels = ["main", "quick-2", "quick-3"];
     for (const label of labels) await recordDeliveries(program, label);
-    // A note store's size: such a payload reaches one window per turn of the event loop.
-    const large = { notes: Array.from({ length: 800 }, (_, i) => ({ id: `n${i}`, content: "메모 😀 ".repeat(20) })) };
+    // A note store's size: such a payload goes over in pieces, a few per turn of the event
+    // loop, and wide characters fall on the pieces' edges.
+    const large = { notes: Array.from({ length: 2500 }, (_, i) => ({ id: `n${i}`, content: `${"a".repeat(i % 4)}${"메모 😀 ".repeat(20)}` })) };
     const small = { revision: 2 };
     const sent = await program.eval(
       "main",

@@ -16,9 +16,6 @@ namespace plumquill::shell::gtk {
 
 namespace {
 
-// A payload this long (a whole note store) goes to one window per turn of the loop.
-constexpr std::size_t kLargePayload = 64 * 1024;
-
 std::string random_tag() {
   std::random_device random;
   std::string tag;
@@ -179,21 +176,24 @@ Status GtkShellApp::emit(std::string_view event, const JsonText& payload) {
   if (!g_utf8_validate(event.data(), static_cast<gssize>(event.size()), nullptr))
     return fail("event names must be UTF-8 text");
   return act([this, event = std::string(event), text = std::string(payload.text())]() -> Status {
-    const PayloadValue value = payload_value(text);
-    const bool large = text.size() >= kLargePayload;
+    const auto pieces = payload_pieces(text);
     const bool idle = deliveries_.empty();
-    for (const auto& window : windows()) deliveries_.push_back({window, event, value, large});
+    for (const auto& window : windows())
+      for (std::size_t i = 0; i < pieces.size(); ++i)
+        deliveries_.push_back({window, event, pieces[i], i + 1 == pieces.size()});
     if (idle) post_to_main([this] { deliver_queued(); });
     return {};
   });
 }
 
 void GtkShellApp::deliver_queued() {
+  std::size_t handed = 0;
   while (!deliveries_.empty()) {
+    if (handed >= kPayloadPiece) return post_to_main([this] { deliver_queued(); });
     Delivery next = std::move(deliveries_.front());
     deliveries_.pop_front();
-    if (auto window = next.window.lock()) window->deliver(next.event, next.payload);
-    if (next.large && !deliveries_.empty()) return post_to_main([this] { deliver_queued(); });
+    if (auto window = next.window.lock()) window->deliver(next.event, next.piece, next.last);
+    handed += g_variant_get_size(next.piece.get());
   }
 }
 

@@ -76,16 +76,16 @@ class GtkShellApp final : public App {
   void window_event(const WindowEvent& event);
 
  private:
-  // An event on its way to one window.
+  // A piece of an event on its way to one window.
   struct Delivery {
     std::weak_ptr<GtkShellWindow> window;
     std::string event;
-    PayloadValue payload;
-    bool large = false;
+    PayloadValue piece;
+    bool last = true;
   };
 
   WebKitWebView* related_view();
-  // Hands queued events on, in order, until one with a large payload has gone.
+  // Hands queued pieces on, in order, about a piece's worth of bytes per turn of the loop.
   void deliver_queued();
   // Posts `task` unless the loop has stopped. Whatever was posted before it stopped still
   // runs (see run_loop), so no caller waits for an answer that never comes.
@@ -108,9 +108,9 @@ class GtkShellApp final : public App {
   std::atomic<bool> start_windows_built_{false};
   std::mutex windows_lock_;
   std::map<std::string, std::shared_ptr<GtkShellWindow>, std::less<>> windows_;
-  // Events sent to every window, in the order sent; event-loop thread only. Handing a
-  // note store to one window holds the loop some tens of milliseconds, so a large one
-  // goes to one window per turn of the loop and shortcuts are served in between.
+  // Events sent to every window, in the order sent, in pieces; event-loop thread only.
+  // Handing a note store to one window holds the loop some tens of milliseconds, so it goes
+  // a piece per turn of the loop and shortcuts are served in between.
   std::deque<Delivery> deliveries_;
 };
 

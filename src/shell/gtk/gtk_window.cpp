@@ -239,36 +239,53 @@ Status GtkShellWindow::start_dragging() {
   return {};
 }
 
-PayloadValue payload_value(const std::string& payload_json) {
-  return PayloadValue(g_variant_ref_sink(g_variant_new_string(payload_json.c_str())), g_variant_unref);
+std::vector<PayloadValue> payload_pieces(std::string_view payload_json) {
+  std::vector<PayloadValue> pieces;
+  std::size_t at = 0;
+  do {
+    std::size_t end = std::min(payload_json.size(), at + kPayloadPiece);
+    // Back to the start of a character (the text is UTF-8), so that each piece is text.
+    while (end < payload_json.size() && end > at && (static_cast<unsigned char>(payload_json[end]) & 0xC0) == 0x80)
+      --end;
+    const std::string piece(payload_json.substr(at, end - at));
+    pieces.emplace_back(g_variant_ref_sink(g_variant_new_string(piece.c_str())), g_variant_unref);
+    at = end;
+  } while (at < payload_json.size());
+  return pieces;
 }
 
-void GtkShellWindow::deliver(const std::string& event, const PayloadValue& payload) {
+void GtkShellWindow::deliver(const std::string& event, const std::string& payload_json) {
+  const auto pieces = payload_pieces(payload_json);
+  for (std::size_t i = 0; i < pieces.size(); ++i) deliver(event, pieces[i], i + 1 == pieces.size());
+}
+
+void GtkShellWindow::deliver(const std::string& event, const PayloadValue& piece, bool last) {
   if (!view_) return;
   if (!loaded_) {
-    pending_.emplace_back(event, payload);
+    pending_.push_back({event, piece, last});
     return;
   }
-  call_deliver(event, payload);
+  call_deliver({event, piece, last});
 }
 
-// The payload travels as an argument, as its JSON text, never spliced into the script's
+// The payload travels as arguments, as its JSON text, never spliced into the script's
 // source: the page reads it only where a handler needs the value (every window gets the
 // whole note store after each save, and most of them already hold it).
-void GtkShellWindow::call_deliver(const std::string& event, const PayloadValue& payload) {
+void GtkShellWindow::call_deliver(const Piece& piece) {
   GVariantBuilder args;
   g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
-  g_variant_builder_add(&args, "{sv}", "event", g_variant_new_string(event.c_str()));
-  g_variant_builder_add(&args, "{sv}", "payload", payload.get());
-  static constexpr char kDeliver[] = "window.__plumquill.deliver(event, payload);";
-  webkit_web_view_call_async_javascript_function(view_, kDeliver, -1, g_variant_builder_end(&args), nullptr, nullptr,
-                                                 nullptr, nullptr, nullptr);
+  g_variant_builder_add(&args, "{sv}", "event", g_variant_new_string(piece.event.c_str()));
+  g_variant_builder_add(&args, "{sv}", "payload", piece.piece.get());
+  static constexpr char kKeep[] = "window.__plumquill.keep(event, payload);";
+  static constexpr char kDeliver[] = "window.__plumquill.deliver(event, window.__plumquill.join(event, payload));";
+  webkit_web_view_call_async_javascript_function(view_, piece.last ? kDeliver : kKeep, -1, g_variant_builder_end(&args),
+                                                 nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 void GtkShellWindow::page_loaded() {
   loaded_ = true;
   auto pending = std::exchange(pending_, {});
-  for (const auto& [event, payload] : pending) call_deliver(event, payload);
+  for (const auto& piece : pending) call_deliver(piece);
   app_.window_event({WindowEventKind::PageLoaded, shared_from_this(), {}});
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -16,10 +17,13 @@ namespace plumquill::shell::gtk {
 
 class GtkShellApp;
 
-// An event's payload text as a string value, made once and handed to every window: a note
-// store is megabytes, and each copy of it costs the event loop.
+// A piece of an event's payload text as a string value, made once and handed to every
+// window: a note store is megabytes, and handing a value to a page holds the event loop for
+// as long as the value is big, so it goes over in pieces, one or a few per turn of the loop.
 using PayloadValue = std::shared_ptr<GVariant>;
-PayloadValue payload_value(const std::string& payload_json);
+constexpr std::size_t kPayloadPiece = 512 * 1024;
+// The payload's pieces, each at most kPayloadPiece bytes and cut between characters.
+std::vector<PayloadValue> payload_pieces(std::string_view payload_json);
 
 class GtkShellWindow final : public Window, public std::enable_shared_from_this<GtkShellWindow> {
  public:
@@ -45,15 +49,22 @@ class GtkShellWindow final : public Window, public std::enable_shared_from_this<
 
   // Event-loop thread only.
   Status start_dragging();
-  // Hands an event to the page; queued until the page has loaded.
-  void deliver(const std::string& event, const PayloadValue& payload);
-  void deliver(const std::string& event, const std::string& payload_json) { deliver(event, payload_value(payload_json)); }
+  // Hands a piece of an event's payload to the page, which keeps the pieces until the last
+  // and then reads the whole; queued until the page has loaded.
+  void deliver(const std::string& event, const PayloadValue& piece, bool last);
+  // Hands an event to the page, all its pieces at once.
+  void deliver(const std::string& event, const std::string& payload_json);
   GtkWidget* widget() const { return window_; }
   WebKitWebView* web_view() const { return view_; }
 
  private:
   Status on_window(const char* what, std::function<Status()> action);
-  void call_deliver(const std::string& event, const PayloadValue& payload);
+  struct Piece {
+    std::string event;
+    PayloadValue piece;
+    bool last = true;
+  };
+  void call_deliver(const Piece& piece);
   void page_loaded();
   void page_unloaded() { loaded_ = false; }
   void configured();
@@ -81,7 +92,7 @@ class GtkShellWindow final : public Window, public std::enable_shared_from_this<
   WebKitWebView* view_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
   bool loaded_ = false;
-  std::vector<std::pair<std::string, PayloadValue>> pending_;
+  std::vector<Piece> pending_;
   std::optional<PhysicalPosition> last_position_;
   std::optional<PhysicalSize> last_size_;
 };
