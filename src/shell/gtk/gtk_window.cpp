@@ -247,8 +247,8 @@ std::vector<PayloadValue> payload_pieces(std::string_view payload_json) {
     // Back to the start of a character (the text is UTF-8), so that each piece is text.
     while (end < payload_json.size() && end > at && (static_cast<unsigned char>(payload_json[end]) & 0xC0) == 0x80)
       --end;
-    const std::string piece(payload_json.substr(at, end - at));
-    pieces.emplace_back(g_variant_ref_sink(g_variant_new_string(piece.c_str())), g_variant_unref);
+    gchar* piece = g_strndup(payload_json.data() + at, end - at);
+    pieces.emplace_back(g_variant_ref_sink(g_variant_new_take_string(piece)), g_variant_unref);
     at = end;
   } while (at < payload_json.size());
   return pieces;
