@@ -17,6 +17,10 @@ namespace plumquill::storage {
 
 namespace {
 
+// Write-back starts every 2 MiB: smaller pieces split the file into more extents on disk,
+// which cost more to free when the file is deleted.
+constexpr std::size_t kWriteBackPiece = std::size_t{2} << 20;
+
 std::unexpected<std::string> fail_with_errno() { return fail(os_error_text(errno)); }
 
 fs::path folder_of(const fs::path& path) {
@@ -161,7 +165,15 @@ Status write_temp_file(const fs::path& temp, std::string_view bytes) {
     ::unlink(temp.c_str());
     return fail(std::move(text));
   };
-  if (auto written = write_all(fd, bytes); !written) return give_up(written.error(), true);
+  // The disk starts on each piece while the next is written, so the flush that follows
+  // waits for less. Starting it is only a head start: when it fails, the flush still
+  // writes everything and reports any error.
+  for (std::size_t at = 0; at < bytes.size(); at += kWriteBackPiece) {
+    const std::string_view piece = bytes.substr(at, kWriteBackPiece);
+    if (auto written = write_all(fd, piece); !written) return give_up(written.error(), true);
+    if (at + piece.size() < bytes.size())
+      ::sync_file_range(fd, static_cast<off_t>(at), static_cast<off_t>(piece.size()), SYNC_FILE_RANGE_WRITE);
+  }
   if (calls.fsync(fd) != 0) return give_up(os_error_text(errno), true);
   if (calls.close(fd) != 0) return give_up(os_error_text(errno), false);
   return {};

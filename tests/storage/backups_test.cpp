@@ -322,11 +322,18 @@ TEST_F(BackupTest, FailureAtEachWriteStepKeepsEarlierBackups) {
     std::optional<timespec> clock;
     std::string error;
     bool new_backup_in_place;  // the rename happened before the failure
+    std::size_t note_size = 5000;
   };
   const std::vector<Case> cases = {
       {"create temporary file", {{Call::open, ".tmp", EACCES}}, {}, "Permission denied (os error 13)", false},
       {"write", {{Call::write, ".tmp", ENOSPC}}, {}, "No space left on device (os error 28)", false},
       {"write after a part", {{Call::write, ".tmp", EIO, 1}}, {}, "Input/output error (os error 5)", false},
+      {"write in a later piece of a large file",
+       {{Call::write, ".tmp", ENOSPC, 2500}},
+       {},
+       "No space left on device (os error 28)",
+       false,
+       3'000'000},
       {"write accepting nothing", {{Call::write, ".tmp", 0}}, {}, "failed to write whole buffer", false},
       {"flush file", {{Call::fsync, ".tmp", EIO}}, {}, "Input/output error (os error 5)", false},
       {"close file", {{Call::close, ".tmp", EIO}}, {}, "Input/output error (os error 5)", false},
@@ -344,7 +351,8 @@ TEST_F(BackupTest, FailureAtEachWriteStepKeepsEarlierBackups) {
     calls.clock = c.clock;
     {
       ScopedSystemCalls scoped(calls);
-      EXPECT_EQ(save_local_backup(Json{{"notes", Json::array({std::string(5000, 'x')})}}), fail(c.error)) << c.step;
+      EXPECT_EQ(save_local_backup(Json{{"notes", Json::array({std::string(c.note_size, 'x')})}}), fail(c.error))
+          << c.step;
     }
     EXPECT_TRUE(temp_files().empty()) << c.step;
     const auto after = backup_names();
@@ -360,15 +368,22 @@ TEST_F(BackupTest, FailureAtEachWriteStepKeepsEarlierBackups) {
   }
 }
 
+// Each case: the size of the one note, and the most one write takes.
 TEST_F(BackupTest, InterruptedAndShortWritesStillWriteTheWholeFile) {
-  FaultyCalls calls({{Fault::Call::write, ".tmp", EINTR}, {Fault::Call::write, ".tmp", EINTR, 3}});
-  calls.max_write = 7;
-  const Json sent{{"notes", Json::array({std::string(100, 'n')})}};
-  {
-    ScopedSystemCalls scoped(calls);
-    ASSERT_TRUE(save_local_backup(sent));
+  const std::vector<std::pair<std::size_t, std::size_t>> cases = {
+      {100, 7},
+      {5'000'000, 999'999},  // a large file, written in pieces that short writes don't divide evenly
+  };
+  for (const auto& [note_size, max_write] : cases) {
+    FaultyCalls calls({{Fault::Call::write, ".tmp", EINTR}, {Fault::Call::write, ".tmp", EINTR, 3}});
+    calls.max_write = max_write;
+    const Json sent{{"notes", Json::array({std::string(note_size, 'n')})}};
+    {
+      ScopedSystemCalls scoped(calls);
+      ASSERT_TRUE(save_local_backup(sent)) << note_size;
+    }
+    EXPECT_EQ(load_local_backup(), sent) << note_size;
   }
-  EXPECT_EQ(load_local_backup(), sent);
 }
 
 }  // namespace
