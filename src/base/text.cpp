@@ -61,6 +61,39 @@ std::string utf8_lossy(std::string_view bytes) {
   return text;
 }
 
+std::string utf8_from_utf16(std::u16string_view units) {
+  // Written into room for the longest form (three bytes a unit), then cut to what was
+  // written: a note store is megabytes.
+  std::string text;
+  text.resize_and_overwrite(units.size() * 3, [units](char* start, std::size_t) {
+    char* out = start;
+    const auto put = [&out](char32_t value) { *out++ = static_cast<char>(value); };
+    for (std::size_t at = 0; at < units.size(); ++at) {
+      char32_t c = units[at];
+      if (c < 0x80) {
+        put(c);
+      } else if (c < 0x800) {
+        put(0xC0 | (c >> 6));
+        put(0x80 | (c & 0x3F));
+      } else if (c >= 0xD800 && c <= 0xDBFF && at + 1 < units.size() && units[at + 1] >= 0xDC00 &&
+                 units[at + 1] <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (units[++at] - 0xDC00);
+        put(0xF0 | (c >> 18));
+        put(0x80 | ((c >> 12) & 0x3F));
+        put(0x80 | ((c >> 6) & 0x3F));
+        put(0x80 | (c & 0x3F));
+      } else {
+        if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;  // a lone surrogate
+        put(0xE0 | (c >> 12));
+        put(0x80 | ((c >> 6) & 0x3F));
+        put(0x80 | (c & 0x3F));
+      }
+    }
+    return static_cast<std::size_t>(out - start);
+  });
+  return text;
+}
+
 bool is_valid_utf8(std::string_view bytes) {
   for (std::size_t at = 0; at < bytes.size();) {
     const Decoded d = decode_at(bytes, at);

@@ -1,5 +1,5 @@
 #pragma once
-// Text helpers: lossy UTF-8 decoding, Unicode white space, ASCII case.
+// Text helpers: lossy UTF-8 decoding, UTF-16 to UTF-8, Unicode white space, ASCII case.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +9,9 @@ namespace plumquill {
 // The bytes as UTF-8 text, each invalid sequence (its maximal valid prefix, as the
 // WHATWG decoder counts it) replaced by U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
+
+// UTF-16 text as UTF-8, each lone surrogate replaced by U+FFFD.
+std::string utf8_from_utf16(std::u16string_view units);
 
 // Whether the bytes are valid UTF-8 (no surrogates, overlong forms or cut sequences).
 bool is_valid_utf8(std::string_view bytes);

@@ -7,8 +7,6 @@ namespace plumquill::shell {
 
 inline constexpr std::string_view kPageScheme = "plumquill";
 inline constexpr std::string_view kPageOrigin = "plumquill://localhost";
-// Where the page's bridge sends its large messages (a note store), on the page's origin.
-inline constexpr std::string_view kBridgePath = "/__bridge";
 
 // "plumquill://localhost/index.html?window=<label>": the page of one window.
 std::string page_url(std::string_view label);

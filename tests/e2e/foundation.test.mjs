@@ -196,8 +196,7 @@ describe("page bridge", () => {
 
   test("a large message read off the event loop is still acted on before the calls sent after it", async () => {
     // A whole note store goes to the message reader and the storage thread; a small
-    // backup sent right behind it, without waiting, must still be the newer one. The
-    // answers may come in either order (the large one's is fetched by ticket).
+    // backup sent right behind it, without waiting, must still be the newer one.
     const order = await program.eval(
       "main",
       `const send = (payload) => window.webkit.messageHandlers.plumquill.postMessage(
@@ -222,21 +221,6 @@ describe("page bridge", () => {
     assert.deepEqual(JSON.parse(answer), { ok: payload });
   });
 
-  test("a character on a piece's edge arrives whole", async () => {
-    // Pieces hold 512 KiB. One-byte characters, after the bridge's 33-character mark and the
-    // message's start, put a four-byte character at each offset around the first edge, and
-    // a three-byte one beside it.
-    const start = '{"window":"main","kind":"invoke","name":"save_local_backup","args":{"payload":{"notes":[{"id":"n","content":"';
-    const edge = 512 * 1024 - 33 - start.length;
-    for (const [at, wide] of [[-2, "😀"], [-1, "😀"], [0, "😀"], [1, "😀"], [-1, "메"], [0, "메"]]) {
-      const content = `${"a".repeat(edge + at)}${wide}${"b".repeat(1000)}${wide}`;
-      const payload = { notes: [{ id: "n", content }] };
-      assert.deepEqual(await program.post("main", { kind: "invoke", name: "save_local_backup", args: { payload } }), { ok: null });
-      const loaded = await program.post("main", { kind: "invoke", name: "load_local_backup", args: {} });
-      assert.ok(loaded.ok.notes[0].content === content, `${wide} at ${at}`);
-    }
-  });
-
   test("a large store sent as text is written as the backup's own bytes: keys by bytes at every depth, the last of duplicates", async () => {
     // Raw text, so that it holds what JSON.stringify never writes: duplicate keys, "\/", "\u00e9".
     const note = (i) =>
@@ -258,28 +242,19 @@ describe("page bridge", () => {
     assert.equal(fs.readFileSync(path.join(recoveryDir(program.profile), written), "utf8"), canonical(JSON.parse(store)));
   });
 
-  test("the address of large messages answers only its own window's page, and only with the bridge's mark", async () => {
-    await openShown(program, "quick-4");
-    const fetchText = `const ask = (query, init) => fetch("plumquill://localhost/__bridge?" + query, init).then((r) => r.text());`;
-    // A message without the mark, sent there in one piece: it gets a ticket, then its refusal.
-    const unmarked = await program.eval(
+  test("only the bridge of the page's top frame holds the way to the native side", async () => {
+    // The page extension gives the function to top frames only, and the bridge takes it
+    // out of the page's reach before the page's own script runs.
+    const reach = await program.eval(
       "main",
-      `${fetchText}
-       const message = JSON.stringify({ kind: "invoke", window: "main", name: "is_packaged_app", args: {} });
-       const { ticket } = JSON.parse(await ask("last=1", { method: "POST", body: message }));
-       return JSON.parse(await ask("answer=" + ticket));`,
+      `const frame = document.createElement("iframe");
+       document.body.append(frame);
+       await new Promise((resolve) => setTimeout(resolve, 100));
+       const found = { top: typeof window.__plumquillSend, frame: typeof frame.contentWindow.__plumquillSend };
+       frame.remove();
+       return found;`,
     );
-    assert.deepEqual(unmarked, { error: "message refused" });
-    // main's large answer, by its ticket: another window and a made-up ticket are refused.
-    const asks = await program.eval(
-      "main",
-      `${fetchText}
-       const { ticket } = JSON.parse(await ask("", { method: "POST", body: "x" }));
-       return { ticket, madeUp: JSON.parse(await ask("answer=0")), unfinished: JSON.parse(await ask("answer=" + ticket)) };`,
-    );
-    assert.deepEqual({ ...asks, ticket: undefined }, { ticket: undefined, madeUp: { error: "message refused" }, unfinished: { error: "message refused" } });
-    const other = await program.eval("quick-4", `${fetchText} return JSON.parse(await ask("ticket=${asks.ticket}&last=1", { method: "POST", body: "y" }));`);
-    assert.deepEqual(other, { error: "message refused" });
+    assert.deepEqual(reach, { top: "undefined", frame: "undefined" });
   });
 
   test("answers reach the page as the exact JSON text the native side wrote", async () => {

@@ -5,9 +5,12 @@
 
 namespace plumquill::shell::gtk {
 
+namespace {
+
+// Answers `request` with `body` as its whole content.
 void respond(WebKitURISchemeRequest* request, int status, const char* reason, std::string_view type,
              std::string body) {
-  // Handed over without a copy: a bridge answer can be a whole note store.
+  // Handed over without a copy.
   auto* owned = new std::string(std::move(body));
   const gsize length = owned->size();
   GBytes* bytes = g_bytes_new_with_free_func(
@@ -27,19 +30,10 @@ void respond(WebKitURISchemeRequest* request, int status, const char* reason, st
   g_bytes_unref(bytes);
 }
 
-namespace {
-
-struct Served {
-  const std::vector<EmbeddedAsset>& assets;
-  std::function<void(WebKitURISchemeRequest*)> bridge;
-};
-
 void serve(WebKitURISchemeRequest* request, gpointer data) {
-  const auto& served = *static_cast<const Served*>(data);
+  const auto& assets = *static_cast<const std::vector<EmbeddedAsset>*>(data);
   const bool own = is_page_origin(webkit_uri_scheme_request_get_uri(request));
-  const char* path = webkit_uri_scheme_request_get_path(request);
-  if (own && g_strcmp0(path, kBridgePath.data()) == 0) return served.bridge(request);
-  const EmbeddedAsset* asset = own ? find_asset(served.assets, path) : nullptr;
+  const EmbeddedAsset* asset = own ? find_asset(assets, webkit_uri_scheme_request_get_path(request)) : nullptr;
   if (!asset) return respond(request, 404, "Not Found", "text/plain", "not found");
   auto decoded = decode_asset(*asset);
   if (!decoded) {
@@ -54,11 +48,9 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
 }  // namespace
 
 void register_asset_scheme(WebKitWebContext* context, const std::string& scheme,
-                           const std::vector<EmbeddedAsset>& assets,
-                           std::function<void(WebKitURISchemeRequest*)> bridge) {
-  webkit_web_context_register_uri_scheme(
-      context, scheme.c_str(), serve, new Served{assets, std::move(bridge)},
-      [](gpointer data) { delete static_cast<Served*>(data); });
+                           const std::vector<EmbeddedAsset>& assets) {
+  auto* served = const_cast<std::vector<EmbeddedAsset>*>(&assets);
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve, served, nullptr);
 }
 
 }  // namespace plumquill::shell::gtk

@@ -3,29 +3,18 @@
 #include <glib/gstdio.h>
 
 #include <iostream>
-#include <random>
 
 #include "shell/gtk/asset_scheme.h"
 #include "shell/gtk/bridge.h"
 #include "shell/gtk/downloads.h"
 #include "shell/gtk/gtk_window.h"
 #include "shell/gtk/key_forwarding.h"
+#include "shell/gtk/page_messages.h"
 #include "shell/url_policy.h"
 
 namespace plumquill::shell::gtk {
 
 namespace {
-
-std::string random_tag() {
-  std::random_device random;
-  std::string tag;
-  for (int i = 0; i < 4; ++i) {
-    char part[9];
-    g_snprintf(part, sizeof part, "%08x", random());
-    tag += part;
-  }
-  return tag + ":";
-}
 
 // A private folder: created with mode 0700, narrowed to it when it already exists.
 Result<std::string> private_folder(const char* base, const std::string& identifier) {
@@ -35,12 +24,22 @@ Result<std::string> private_folder(const char* base, const std::string& identifi
   return std::string(path);
 }
 
+// The page extension's folder, beside the program.
+const std::string& page_extension_folder() {
+  static const std::string folder = [] {
+    g_autofree char* program = g_file_read_link("/proc/self/exe", nullptr);
+    g_autofree char* beside = g_path_get_dirname(program ? program : ".");
+    g_autofree char* path = g_build_filename(beside, kPageExtensionFolder, nullptr);
+    return std::string(path);
+  }();
+  return folder;
+}
+
 }  // namespace
 
 GtkShellApp::GtkShellApp(AppBuilder builder, Manifest manifest)
     : builder_(std::move(builder)),
       manifest_(std::move(manifest)),
-      bridge_tag_(random_tag()),
       loop_(g_main_loop_new(nullptr, FALSE)) {}
 
 Status GtkShellApp::start() {
@@ -71,8 +70,11 @@ void GtkShellApp::make_web_context() {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
-  register_asset_scheme(context_, scheme, manifest_.assets,
-                        [this](WebKitURISchemeRequest* request) { handle_bridge_request(*this, request); });
+  register_asset_scheme(context_, scheme, manifest_.assets);
+  g_signal_connect(context_, "initialize-web-extensions", G_CALLBACK(+[](WebKitWebContext* context, gpointer) {
+                     webkit_web_context_set_web_extensions_directory(context, page_extension_folder().c_str());
+                   }),
+                   nullptr);
 
   settings_ = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings_, FALSE);

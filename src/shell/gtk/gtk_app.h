@@ -63,8 +63,6 @@ class GtkShellApp final : public App {
   const AppBuilder& builder() const { return builder_; }
   WebKitWebContext* web_context() const { return context_; }
   WebKitSettings* web_settings() const { return settings_; }
-  // Marks the messages of the embedded page's main frame (see bridge.cpp).
-  const std::string& bridge_tag() const { return bridge_tag_; }
   // Reads large page messages off the loop, in order; the count is of messages handed
   // to it and not yet acted on.
   SerialQueue& message_reader() { return message_reader_; }
@@ -93,7 +91,6 @@ class GtkShellApp final : public App {
 
   AppBuilder builder_;
   Manifest manifest_;
-  std::string bridge_tag_;
   SerialQueue message_reader_;
   int messages_being_read_ = 0;
   std::string data_folder_;

@@ -11,6 +11,7 @@
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/key_forwarding.h"
 #include "shell/gtk/page_files.h"
+#include "shell/gtk/page_messages.h"
 #include "shell/url_policy.h"
 
 namespace plumquill::shell::gtk {
@@ -56,7 +57,7 @@ Status GtkShellWindow::create(WebKitWebView* related) {
     return fail("the page bridge could not be registered for window " + config_.label);
   }
   WebKitUserScript* script =
-      webkit_user_script_new(bridge_script(app_.bridge_tag()).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      webkit_user_script_new(bridge_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content_, script);
   webkit_user_script_unref(script);
@@ -102,6 +103,7 @@ Status GtkShellWindow::create(WebKitWebView* related) {
   g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   g_signal_connect(view_, "run-file-chooser", G_CALLBACK(on_run_file_chooser), this);
+  g_signal_connect(view_, "user-message-received", G_CALLBACK(on_user_message), this);
   g_signal_connect(content_, "script-message-with-reply-received::plumquill", G_CALLBACK(on_script_message), this);
   g_signal_connect(view_, "drag-motion", G_CALLBACK(on_drag_motion), this);
   g_signal_connect(view_, "drag-drop", G_CALLBACK(on_drag_drop), this);
@@ -307,7 +309,6 @@ void GtkShellWindow::configured() {
 
 void GtkShellWindow::destroyed() {
   auto self = shared_from_this();  // keeps this alive past the registry's release
-  forget_answers(view_);
   g_signal_handlers_disconnect_by_data(view_, this);
   g_signal_handlers_disconnect_by_data(content_, this);
   g_clear_object(&content_);
@@ -342,7 +343,6 @@ void GtkShellWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event,
   auto* self = static_cast<GtkShellWindow*>(data);
   switch (event) {
     case WEBKIT_LOAD_STARTED:
-      forget_answers(view);
       self->page_unloaded();
       break;
     case WEBKIT_LOAD_COMMITTED: {
@@ -399,15 +399,20 @@ GtkWidget* GtkShellWindow::on_create(WebKitWebView*, WebKitNavigationAction* act
 // A crashed web process would leave blank windows: every page starts again.
 void GtkShellWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
   auto* self = static_cast<GtkShellWindow*>(data);
-  forget_answers(view);
   self->page_unloaded();
   webkit_web_view_load_uri(view, page_url(self->label()).c_str());
 }
 
 gboolean GtkShellWindow::on_script_message(WebKitUserContentManager*, JSCValue* message,
-                                           WebKitScriptMessageReply* reply, gpointer data) {
+                                           WebKitScriptMessageReply* reply, gpointer) {
+  refuse_script_message(message, reply);
+  return TRUE;
+}
+
+gboolean GtkShellWindow::on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+  if (g_strcmp0(webkit_user_message_get_name(message), kPageMessage) != 0) return FALSE;
   auto self = static_cast<GtkShellWindow*>(data)->shared_from_this();
-  handle_bridge_message(self->app_, self, message, reply);
+  handle_page_message(self->app_, self, message);
   return TRUE;
 }
 

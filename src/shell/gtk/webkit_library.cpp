@@ -51,9 +51,7 @@ void* webkit_function(const char* name) {
 }  // namespace plumquill::shell::gtk
 
 PQ_FORWARD(jsc_value_get_context, JSCValue*)
-PQ_FORWARD(jsc_value_is_string, JSCValue*)
 PQ_FORWARD(jsc_value_new_string, JSCContext*, const char*)
-PQ_FORWARD(jsc_value_to_string, JSCValue*)
 PQ_FORWARD(soup_message_headers_new, SoupMessageHeadersType)
 PQ_FORWARD(soup_message_headers_replace, SoupMessageHeaders*, const char*, const char*)
 PQ_FORWARD(webkit_download_set_destination, WebKitDownload*, const gchar*)
@@ -73,9 +71,7 @@ PQ_FORWARD(webkit_navigation_policy_decision_get_type)
 PQ_FORWARD(webkit_policy_decision_download, WebKitPolicyDecision*)
 PQ_FORWARD(webkit_policy_decision_ignore, WebKitPolicyDecision*)
 PQ_FORWARD(webkit_policy_decision_use, WebKitPolicyDecision*)
-PQ_FORWARD(webkit_script_message_reply_ref, WebKitScriptMessageReply*)
 PQ_FORWARD(webkit_script_message_reply_return_value, WebKitScriptMessageReply*, JSCValue*)
-PQ_FORWARD(webkit_script_message_reply_unref, WebKitScriptMessageReply*)
 PQ_FORWARD(webkit_security_manager_register_uri_scheme_as_cors_enabled, WebKitSecurityManager*, const gchar*)
 PQ_FORWARD(webkit_security_manager_register_uri_scheme_as_secure, WebKitSecurityManager*, const gchar*)
 PQ_FORWARD(webkit_settings_get_all_features)
@@ -87,12 +83,9 @@ PQ_FORWARD(webkit_settings_set_javascript_can_open_windows_automatically, WebKit
 PQ_FORWARD(webkit_uri_request_get_uri, WebKitURIRequest*)
 PQ_FORWARD(webkit_uri_scheme_request_finish_error, WebKitURISchemeRequest*, GError*)
 PQ_FORWARD(webkit_uri_scheme_request_finish_with_response, WebKitURISchemeRequest*, WebKitURISchemeResponse*)
-PQ_FORWARD(webkit_uri_scheme_request_get_http_body, WebKitURISchemeRequest*)
-PQ_FORWARD(webkit_uri_scheme_request_get_http_method, WebKitURISchemeRequest*)
 PQ_FORWARD(webkit_uri_scheme_request_get_path, WebKitURISchemeRequest*)
 PQ_FORWARD(webkit_uri_scheme_request_get_type)
 PQ_FORWARD(webkit_uri_scheme_request_get_uri, WebKitURISchemeRequest*)
-PQ_FORWARD(webkit_uri_scheme_request_get_web_view, WebKitURISchemeRequest*)
 PQ_FORWARD(webkit_uri_scheme_response_new, GInputStream*, gint64)
 PQ_FORWARD(webkit_uri_scheme_response_set_content_type, WebKitURISchemeResponse*, const gchar*)
 PQ_FORWARD(webkit_uri_scheme_response_set_http_headers, WebKitURISchemeResponse*, SoupMessageHeaders*)
@@ -104,12 +97,17 @@ PQ_FORWARD(webkit_user_content_manager_register_script_message_handler_with_repl
 PQ_FORWARD(webkit_user_script_new,
            const gchar*, WebKitUserContentInjectedFrames, WebKitUserScriptInjectionTime, const gchar* const*,
            const gchar* const*)
+PQ_FORWARD(webkit_user_message_get_fd_list, WebKitUserMessage*)
+PQ_FORWARD(webkit_user_message_get_name, WebKitUserMessage*)
+PQ_FORWARD(webkit_user_message_new_with_fd_list, const char*, GVariant*, GUnixFDList*)
+PQ_FORWARD(webkit_user_message_send_reply, WebKitUserMessage*, WebKitUserMessage*)
 PQ_FORWARD(webkit_user_script_unref, WebKitUserScript*)
 PQ_FORWARD(webkit_web_context_get_security_manager, WebKitWebContext*)
 PQ_FORWARD(webkit_web_context_new_with_website_data_manager, WebKitWebsiteDataManager*)
 PQ_FORWARD(webkit_web_context_register_uri_scheme,
            WebKitWebContext*, const gchar*, WebKitURISchemeRequestCallback, gpointer, GDestroyNotify)
 PQ_FORWARD(webkit_web_context_set_cache_model, WebKitWebContext*, WebKitCacheModel)
+PQ_FORWARD(webkit_web_context_set_web_extensions_directory, WebKitWebContext*, const gchar*)
 PQ_FORWARD(webkit_web_view_call_async_javascript_function,
            WebKitWebView*, const char*, gssize, GVariant*, const char*, const char*, GCancellable*,
            GAsyncReadyCallback, gpointer)

@@ -1,0 +1,145 @@
+// The page's end of the bridge, which WebKit loads into the web process that every
+// window's page runs in. It gives the top frame of the embedded page one function,
+// `__plumquillSend(text, done)`: the message goes to the window's web view as one user
+// message, and `done(reply)` gets the text of the answer, or `done(null, error)` when none
+// came. Both texts cross as sealed files (page_messages.h): the message as the string's
+// own UTF-16 units, read where they lie; the answer as UTF-8 text. A whole note store as
+// a script message was turned into script values on the program's event loop, which took
+// hundreds of milliseconds, and turning it into UTF-8 here took tens.
+//
+// JavaScriptCore's C interface, not its GLib one: only the C one hands over a string's
+// units without converting them.
+#include <JavaScriptCore/JavaScript.h>
+#include <gio/gunixfdlist.h>
+#include <unistd.h>
+#include <webkit2/webkit-web-extension.h>
+
+#include <cerrno>
+#include <string_view>
+
+#include "shell/gtk/page_messages.h"
+#include "shell/url_policy.h"
+
+namespace {
+
+using plumquill::shell::kPageOrigin;
+using plumquill::shell::gtk::kPageMessage;
+using plumquill::shell::gtk::kPageSendFunction;
+using plumquill::shell::gtk::map_sealed_text_file;
+using plumquill::shell::gtk::sealed_text_file;
+
+bool is_page(WebKitWebPage* page) {
+  const char* uri = webkit_web_page_get_uri(page);
+  const std::string_view address = uri ? uri : "";
+  return address.starts_with(kPageOrigin) && address.substr(kPageOrigin.size()).starts_with('/');
+}
+
+// What one call waits with, kept until its answer came.
+struct Call {
+  WebKitWebPage* page;
+  JSGlobalContextRef context;
+  JSObjectRef done;
+};
+
+JSValueRef string_value(JSContextRef context, const char* utf8) {
+  JSStringRef string = JSStringCreateWithUTF8CString(utf8);
+  JSValueRef value = JSValueMakeString(context, string);
+  JSStringRelease(string);
+  return value;
+}
+
+void answer(JSContextRef context, JSObjectRef done, JSValueRef reply, const char* error) {
+  const JSValueRef arguments[] = {reply ? reply : JSValueMakeNull(context),
+                                  error ? string_value(context, error) : JSValueMakeNull(context)};
+  JSObjectCallAsFunction(context, done, nullptr, 2, arguments, nullptr);
+}
+
+// The text of a reply: the one file it carries, its last byte a NUL.
+GBytes* reply_text(WebKitUserMessage* reply) {
+  GUnixFDList* files = reply ? webkit_user_message_get_fd_list(reply) : nullptr;
+  const int fd = files && g_unix_fd_list_get_length(files) == 1 ? g_unix_fd_list_get(files, 0, nullptr) : -1;
+  GBytes* text = map_sealed_text_file(fd);
+  if (fd >= 0) ::close(fd);
+  gsize size = 0;
+  const auto* bytes = text ? static_cast<const char*>(g_bytes_get_data(text, &size)) : nullptr;
+  if (text && (size == 0 || bytes[size - 1] != '\0')) g_clear_pointer(&text, g_bytes_unref);
+  return text;
+}
+
+void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
+  Call* call = static_cast<Call*>(data);
+  GError* error = nullptr;
+  WebKitUserMessage* reply = webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
+  if (GBytes* text = reply_text(reply)) {
+    const auto* utf8 = static_cast<const char*>(g_bytes_get_data(text, nullptr));
+    answer(call->context, call->done, string_value(call->context, utf8), nullptr);
+    g_bytes_unref(text);
+  } else {
+    const char* why = error ? error->message : "the native side answered without a reply text";
+    answer(call->context, call->done, nullptr, why);
+  }
+  g_clear_error(&error);
+  g_clear_object(&reply);
+  JSValueUnprotect(call->context, call->done);
+  JSGlobalContextRelease(call->context);
+  g_object_unref(call->page);
+  delete call;
+}
+
+JSValueRef send(JSContextRef context, JSObjectRef function, JSObjectRef, size_t count, const JSValueRef arguments[],
+                JSValueRef*) {
+  auto* page = static_cast<WebKitWebPage*>(JSObjectGetPrivate(function));
+  JSObjectRef done = count == 2 && JSValueIsObject(context, arguments[1])
+                         ? JSValueToObject(context, arguments[1], nullptr)
+                         : nullptr;
+  if (!done || !JSObjectIsFunction(context, done)) return JSValueMakeUndefined(context);
+  if (!JSValueIsString(context, arguments[0]) || !page || !is_page(page)) {
+    answer(context, done, nullptr, "message refused");
+    return JSValueMakeUndefined(context);
+  }
+  JSStringRef text = JSValueToStringCopy(context, arguments[0], nullptr);
+  int fd = sealed_text_file(JSStringGetCharactersPtr(text), JSStringGetLength(text) * sizeof(JSChar));
+  JSStringRelease(text);
+  if (fd < 0) {
+    answer(context, done, nullptr, g_strerror(errno));
+    return JSValueMakeUndefined(context);
+  }
+  JSValueProtect(context, done);
+  JSGlobalContextRef global = JSGlobalContextRetain(JSContextGetGlobalContext(context));
+  auto* call = new Call{WEBKIT_WEB_PAGE(g_object_ref(page)), global, done};
+  GUnixFDList* files = g_unix_fd_list_new_from_array(&fd, 1);
+  WebKitUserMessage* message = webkit_user_message_new_with_fd_list(kPageMessage, nullptr, files);
+  webkit_web_page_send_message_to_view(page, message, nullptr, on_reply, call);
+  g_object_unref(files);
+  return JSValueMakeUndefined(context);
+}
+
+JSClassRef send_class() {
+  static JSClassRef made = [] {
+    JSClassDefinition definition = kJSClassDefinitionEmpty;
+    definition.className = "PlumquillSend";
+    definition.callAsFunction = send;
+    return JSClassCreate(&definition);
+  }();
+  return made;
+}
+
+// Only the top frame of each page gets the function, before any of its scripts run; the
+// bridge script takes it from there (see bridge_script).
+void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
+  if (!webkit_frame_is_main_frame(frame)) return;
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  JSGlobalContextRef context = webkit_frame_get_javascript_context_for_script_world(frame, world);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  JSStringRef name = JSStringCreateWithUTF8CString(kPageSendFunction);
+  JSObjectSetProperty(context, JSContextGetGlobalObject(context), name, JSObjectMake(context, send_class(), page),
+                      kJSPropertyAttributeNone, nullptr);
+  JSStringRelease(name);
+}
+
+}  // namespace
+
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension*) {
+  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared),
+                   nullptr);
+}

@@ -1,0 +1,28 @@
+#pragma once
+// What the program and its page extension (page_extension/, which WebKit loads into the
+// web process) agree on, and how a message's text crosses between them.
+#include <glib.h>
+
+#include <cstddef>
+
+namespace plumquill::shell::gtk {
+
+// The folder beside the program that holds the page extension.
+inline constexpr char kPageExtensionFolder[] = "plumquill-web-extensions";
+// The name of a page's message and of its reply. Each carries one file: its JSON text.
+inline constexpr char kPageMessage[] = "plumquill-message";
+// The function the extension gives the embedded page's top frame (see bridge_script).
+inline constexpr char kPageSendFunction[] = "__plumquillSend";
+
+// A message's text crosses as a sealed memory file: written once by its sender, then
+// neither written to nor resized, so the receiver reads it where it lies. A whole note
+// store handed to WebKit's own channel took tens of milliseconds to cross; a file is
+// written in one or two.
+//
+// A new sealed file holding `size` bytes at `data`; -1 with errno set when none could be made.
+int sealed_text_file(const void* data, std::size_t size);
+// The bytes of a sealed file, mapped where they lie (unmapped when the last reference
+// goes); null when `fd` is no file sealed against change. `fd` stays the caller's.
+GBytes* map_sealed_text_file(int fd);
+
+}  // namespace plumquill::shell::gtk
