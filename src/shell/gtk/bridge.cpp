@@ -1,7 +1,6 @@
 #include "shell/gtk/bridge.h"
 
 #include <gio/gunixfdlist.h>
-#include <unistd.h>
 
 #include <atomic>
 
@@ -169,10 +168,7 @@ void handle_page_message(GtkShellApp& app, const std::shared_ptr<GtkShellWindow>
                          WebKitUserMessage* message) {
   g_object_ref(message);
   auto slot = std::make_shared<ReplySlot>([message](const std::string& envelope) { send_reply(message, envelope); });
-  GUnixFDList* files = webkit_user_message_get_fd_list(message);
-  const int fd = files && g_unix_fd_list_get_length(files) == 1 ? g_unix_fd_list_get(files, 0, nullptr) : -1;
-  GBytes* units = map_sealed_text_file(fd);
-  if (fd >= 0) ::close(fd);
+  GBytes* units = map_sealed_text_file(webkit_user_message_get_fd_list(message));
   if (!units) return slot->answer(fail(std::string(kMessageRefused)));
   accept(app, window, std::shared_ptr<GBytes>(units, g_bytes_unref), std::move(slot));
 }

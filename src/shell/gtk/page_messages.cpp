@@ -46,7 +46,9 @@ int sealed_text_file(const void* data, std::size_t size) {
   return fd;
 }
 
-GBytes* map_sealed_text_file(int fd) {
+namespace {
+
+GBytes* map_sealed_file(int fd) {
   struct stat info {};
   if (fd < 0 || (::fcntl(fd, F_GET_SEALS) & kSeals) != kSeals || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
     return nullptr;
@@ -62,6 +64,15 @@ GBytes* map_sealed_text_file(int fd) {
         delete mapping;
       },
       new Mapping{address, size});
+}
+
+}  // namespace
+
+GBytes* map_sealed_text_file(GUnixFDList* files) {
+  const int fd = files && g_unix_fd_list_get_length(files) == 1 ? g_unix_fd_list_get(files, 0, nullptr) : -1;
+  GBytes* text = map_sealed_file(fd);
+  if (fd >= 0) ::close(fd);
+  return text;
 }
 
 }  // namespace plumquill::shell::gtk

@@ -1,6 +1,7 @@
 #pragma once
 // What the program and its page extension (page_extension/, which WebKit loads into the
 // web process) agree on, and how a message's text crosses between them.
+#include <gio/gunixfdlist.h>
 #include <glib.h>
 
 #include <cstddef>
@@ -21,8 +22,8 @@ inline constexpr char kPageSendFunction[] = "__plumquillSend";
 //
 // A new sealed file holding `size` bytes at `data`; -1 with errno set when none could be made.
 int sealed_text_file(const void* data, std::size_t size);
-// The bytes of a sealed file, mapped where they lie (unmapped when the last reference
-// goes); null when `fd` is no file sealed against change. `fd` stays the caller's.
-GBytes* map_sealed_text_file(int fd);
+// The bytes of the one sealed file a message carries, mapped where they lie (unmapped when
+// the last reference goes); null when `files` holds anything else.
+GBytes* map_sealed_text_file(GUnixFDList* files);
 
 }  // namespace plumquill::shell::gtk

@@ -11,7 +11,6 @@
 // units without converting them.
 #include <JavaScriptCore/JavaScript.h>
 #include <gio/gunixfdlist.h>
-#include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
 #include <cerrno>
@@ -56,10 +55,7 @@ void answer(JSContextRef context, JSObjectRef done, JSValueRef reply, const char
 
 // The text of a reply: the one file it carries, its last byte a NUL.
 GBytes* reply_text(WebKitUserMessage* reply) {
-  GUnixFDList* files = reply ? webkit_user_message_get_fd_list(reply) : nullptr;
-  const int fd = files && g_unix_fd_list_get_length(files) == 1 ? g_unix_fd_list_get(files, 0, nullptr) : -1;
-  GBytes* text = map_sealed_text_file(fd);
-  if (fd >= 0) ::close(fd);
+  GBytes* text = map_sealed_text_file(reply ? webkit_user_message_get_fd_list(reply) : nullptr);
   gsize size = 0;
   const auto* bytes = text ? static_cast<const char*>(g_bytes_get_data(text, &size)) : nullptr;
   if (text && (size == 0 || bytes[size - 1] != '\0')) g_clear_pointer(&text, g_bytes_unref);
