@@ -430,7 +430,8 @@ describe("shutdown", () => {
     try {
       await program.pageReady("main");
       const invoke = (name) => ({ kind: "invoke", name, args: {} });
-      assert.match((await program.post("main", invoke("cloud_begin_login"))).ok.url, /\/auth\/v1\/authorize\?/);
+      const begun = await program.post("main", invoke("cloud_begin_login"));
+      assert.match(begun.ok?.url ?? "", /\/auth\/v1\/authorize\?/, JSON.stringify(begun));
       // Waits for a browser that never comes; the answer is never read.
       await program.eval("main", `window.webkit.messageHandlers.plumquill.postMessage(${JSON.stringify(JSON.stringify({ window: "main", ...invoke("cloud_finish_login") }))}); return true;`);
       assert.deepEqual(await program.exit(0), { code: 0, signal: null });
