@@ -95,6 +95,16 @@ describe("rows", () => {
     ]);
   });
 
+  it("a list longer than the window scrolls, and every row keeps the height of its text", async () => {
+    await seed(unclassified, Array.from({ length: 40 }, (_, i) => note(`long-${i}`, { content: `메모 ${i}`, sortOrder: i })));
+    const shape = await unclassified.evaluate(() => {
+      const list = document.getElementById("notesList")!;
+      const clipped = [...list.querySelectorAll<HTMLElement>(".viewer-note")].filter((row) => row.scrollHeight > row.clientHeight);
+      return { scrolls: list.scrollHeight > list.clientHeight, clipped: clipped.length };
+    });
+    expect(shape).toEqual({ scrolls: true, clipped: 0 });
+  });
+
   it("a note whose time does not read as one is drawn without its date, and the others still draw", async () => {
     await seed(viewer, [note("odd", { updatedAt: "어제" }), note("fine", { sortOrder: 1 })]);
     expect(await rowIds(viewer)).toEqual(["odd", "fine"]);
