@@ -34,13 +34,23 @@ function renderChangedList(notes: NoteRecord[], view: PageView): void {
 // window runs on one thread, and a list of thousands of rows takes a while to draw.
 let hiddenListOutdated = false;
 
+/** Whether no note of the payload can be in the window's category: its name, written as it
+ *  is (with nothing to escape), is nowhere in the payload's text. */
+function namesNoneOfTheCategory(payload: EventPayload): boolean {
+  const category = listCategory();
+  if (!category) return false;
+  const quoted = JSON.stringify(category);
+  return !quoted.includes("\\") && !payload.text.includes(quoted);
+}
+
 function onNotesChanged(payload: EventPayload, view: PageView): void {
   // Every window shares the store: one at the revision the notes were sent at holds them
-  // already, and reads the payload (the whole store) only to draw it.
+  // already, and reads the payload (the whole store) only to draw it; a post-it window
+  // whose category the payload never names draws its empty list without reading it.
   const held = payload.endsWithMember("revision", storeRevision());
   const drawsNow = context.isListWindow && document.visibilityState !== "hidden" && !view.isEditing();
-  let given: NoteRecord[] | null = null;
-  if (!held || drawsNow) {
+  let given: NoteRecord[] | null = drawsNow && namesNoneOfTheCategory(payload) ? [] : null;
+  if (!held || (drawsNow && !given)) {
     const { notes, revision } = (payload.value() ?? {}) as { notes?: unknown; revision?: unknown };
     given = Array.isArray(notes) ? (notes as NoteRecord[]) : null;
     if (given) adoptNotes(given, revision);

@@ -3,6 +3,7 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { emitFrom, note, rowIds } from "./listSupport";
 import { closeBrowser, openHarness, type Harness } from "./support/browser";
+import { DEFAULT_CATEGORIES } from "../../src/store/categories";
 
 let harness: Harness;
 let main: Page;
@@ -85,37 +86,61 @@ describe("notes-local-changed", () => {
   });
 
   it("a window at the revision a change was sent at stores nothing and reads the payload only to draw it", async () => {
-    await emitFrom(quick, "notes-local-changed", { notes: [note("a")] });
+    await emitFrom(quick, "notes-local-changed", { notes: [note("a"), note("s", { category: "수학" })] });
     const revision = Number(await main.evaluate(() => localStorage.getItem("plumquill-notes-store-revision-v1")));
-    const pages = [main, quick, viewer];
+    const pages = [main, quick, viewer, postIt];
     // Counts the readings of a change's payload text, told from the store's own text.
-    for (const page of pages) {
-      await page.evaluate(() => {
-        const parse = JSON.parse;
-        const counted = window as unknown as { payloadReads: number; plainParse: typeof JSON.parse };
-        counted.payloadReads = 0;
-        counted.plainParse = parse;
-        JSON.parse = (text: string, ...rest: []) => {
-          if (String(text).startsWith('{"notes":')) counted.payloadReads++;
-          return parse(text, ...rest);
-        };
-      });
-    }
-    // Notes unlike the store's, at its revision: only a window that draws them reads them.
+    const countReads = () =>
+      Promise.all(
+        pages.map((page) =>
+          page.evaluate(() => {
+            const parse = JSON.parse;
+            const counted = window as unknown as { payloadReads: number; plainParse: typeof JSON.parse };
+            counted.payloadReads = 0;
+            counted.plainParse = parse;
+            JSON.parse = (text: string, ...rest: []) => {
+              if (String(text).startsWith('{"notes":')) counted.payloadReads++;
+              return parse(text, ...rest);
+            };
+          }),
+        ),
+      );
+    const reads = () =>
+      Promise.all(
+        pages.map((page) =>
+          page.evaluate(() => {
+            const counted = window as unknown as { payloadReads: number; plainParse: typeof JSON.parse };
+            JSON.parse = counted.plainParse;
+            return counted.payloadReads;
+          }),
+        ),
+      );
+    // Notes unlike the store's, at its revision: only a window that draws them reads them, and
+    // the post-it window of a category they never name draws its empty list unread.
+    await countReads();
     await emitFrom(quick, "notes-local-changed", { notes: [note("b")], revision });
-    const reads = await Promise.all(
-      pages.map((page) =>
-        page.evaluate(() => {
-          const counted = window as unknown as { payloadReads: number; plainParse: typeof JSON.parse };
-          JSON.parse = counted.plainParse;
-          return counted.payloadReads;
-        }),
-      ),
-    );
-    expect(reads).toEqual([0, 0, 1]);
+    expect(await reads()).toEqual([0, 0, 1, 0]);
     expect(await rowIds(viewer)).toEqual(["b"]);
-    expect(await stored(main)).toEqual([note("a")]);
+    expect(await rowIds(postIt)).toEqual([]);
+    expect(await text(postIt, "viewerStatus")).toBe("0개의 메모");
+    expect(await stored(main)).toEqual([note("a"), note("s", { category: "수학" })]);
     expect(Number(await main.evaluate(() => localStorage.getItem("plumquill-notes-store-revision-v1")))).toBe(revision);
+
+    await countReads();
+    await emitFrom(quick, "notes-local-changed", { notes: [note("b"), note("m", { category: "수학" })], revision });
+    expect(await reads()).toEqual([0, 0, 1, 1]);
+    expect(await rowIds(postIt)).toEqual(["m"]);
+  });
+
+  it("a post-it window whose category is written with escapes reads every change to find its notes", async () => {
+    const named = DEFAULT_CATEGORIES.map((entry) => (entry.slot === 8 ? { ...entry, name: '수학 "심화"\\' } : entry));
+    await emitFrom(main, "categories-changed", named);
+    try {
+      await emitFrom(quick, "notes-local-changed", { notes: [note("q", { category: '수학 "심화"\\' }), note("r")] });
+      expect(await rowIds(postIt)).toEqual(["q"]);
+    } finally {
+      await emitFrom(main, "categories-changed", DEFAULT_CATEGORIES);
+    }
   });
 
   it("a list window draws the changed notes' rows anew and keeps the rows of the others", async () => {
