@@ -200,19 +200,24 @@ void GtkShellApp::deliver_queued() {
     const auto window = next.window.lock();
     if (!window) continue;
     handed += g_variant_get_size(next.piece.get());
+    if (!next.last) {
+      window->deliver(next.event, next.piece, false);
+      continue;
+    }
     // The next window's turn comes once this page has run the event's handlers: every page
     // runs on the one web-process thread, and a window WebKit must draw at once waits there
     // behind whatever was handed over before.
-    if (next.last && window->deliver(next.event, next.piece, true, start_delivery_wait())) return;
-    if (!next.last) window->deliver(next.event, next.piece, false);
+    const std::uint64_t turn = delivery_turn_ + 1;
+    if (window->deliver(next.event, next.piece, true, [this, turn] { end_delivery_wait(turn); }))
+      return start_delivery_wait(turn);
   }
   delivering_ = false;
 }
 
-std::function<void()> GtkShellApp::start_delivery_wait() {
+void GtkShellApp::start_delivery_wait(std::uint64_t turn) {
   // A page that is slow to answer holds the other windows back no longer than this.
   constexpr guint kLongestWaitMs = 1000;
-  const std::uint64_t turn = ++delivery_turn_;
+  delivery_turn_ = turn;
   delivery_timer_ = g_timeout_add(
       kLongestWaitMs,
       [](gpointer data) {
@@ -222,7 +227,6 @@ std::function<void()> GtkShellApp::start_delivery_wait() {
         return G_SOURCE_REMOVE;
       },
       this);
-  return [this, turn] { end_delivery_wait(turn); };
 }
 
 void GtkShellApp::end_delivery_wait(std::uint64_t turn) {
