@@ -200,24 +200,19 @@ void GtkShellApp::deliver_queued() {
     const auto window = next.window.lock();
     if (!window) continue;
     handed += g_variant_get_size(next.piece.get());
-    if (!next.last) {
-      window->deliver(next.event, next.piece, false);
-      continue;
-    }
     // The next window's turn comes once this page has run the event's handlers: every page
     // runs on the one web-process thread, and a window WebKit must draw at once waits there
     // behind whatever was handed over before.
-    const std::uint64_t turn = delivery_turn_ + 1;
-    if (window->deliver(next.event, next.piece, true, [this, turn] { end_delivery_wait(turn); }))
-      return start_delivery_wait(turn);
+    if (next.last && window->deliver(next.event, next.piece, true, start_delivery_wait())) return;
+    if (!next.last) window->deliver(next.event, next.piece, false);
   }
   delivering_ = false;
 }
 
-void GtkShellApp::start_delivery_wait(std::uint64_t turn) {
+std::function<void()> GtkShellApp::start_delivery_wait() {
   // A page that is slow to answer holds the other windows back no longer than this.
   constexpr guint kLongestWaitMs = 1000;
-  delivery_turn_ = turn;
+  const std::uint64_t turn = ++delivery_turn_;
   delivery_timer_ = g_timeout_add(
       kLongestWaitMs,
       [](gpointer data) {
@@ -227,6 +222,7 @@ void GtkShellApp::start_delivery_wait(std::uint64_t turn) {
         return G_SOURCE_REMOVE;
       },
       this);
+  return [this, turn] { end_delivery_wait(turn); };
 }
 
 void GtkShellApp::end_delivery_wait(std::uint64_t turn) {

@@ -88,9 +88,9 @@ class GtkShellApp final : public App {
   // Hands queued pieces on, in order, about a piece's worth of bytes per turn of the loop,
   // and each event whole to one page at a time.
   void deliver_queued();
-  // The wait for the page just handed an event: the page's answer ends it once the page has
-  // run the event, or a deadline does. deliver_queued then goes on.
-  void start_delivery_wait(std::uint64_t turn);
+  // Starts a wait for the page just handed an event; what it answers ends the wait once the
+  // page has run the event, and a deadline ends it without. deliver_queued then goes on.
+  std::function<void()> start_delivery_wait();
   void end_delivery_wait(std::uint64_t turn);
   // Posts `task` unless the loop has stopped. Whatever was posted before it stopped still
   // runs (see run_loop), so no caller waits for an answer that never comes.
