@@ -3,7 +3,6 @@
 #include <glib/gstdio.h>
 
 #include <iostream>
-#include <utility>
 
 #include "shell/gtk/asset_scheme.h"
 #include "shell/gtk/bridge.h"
@@ -180,13 +179,11 @@ Status GtkShellApp::emit(std::string_view event, const JsonText& payload) {
     return fail("event names must be UTF-8 text");
   return act([this, event = std::string(event), text = std::string(payload.text())]() -> Status {
     const auto pieces = payload_pieces(text);
+    const bool idle = deliveries_.empty();
     for (const auto& window : windows())
       for (std::size_t i = 0; i < pieces.size(); ++i)
         deliveries_.push_back({window, event, pieces[i], i + 1 == pieces.size()});
-    if (!delivering_) {
-      delivering_ = true;
-      post_to_main([this] { deliver_queued(); });
-    }
+    if (idle) post_to_main([this] { deliver_queued(); });
     return {};
   });
 }
@@ -197,39 +194,9 @@ void GtkShellApp::deliver_queued() {
     if (handed >= kPayloadPiece) return post_to_main([this] { deliver_queued(); });
     Delivery next = std::move(deliveries_.front());
     deliveries_.pop_front();
-    const auto window = next.window.lock();
-    if (!window) continue;
+    if (auto window = next.window.lock()) window->deliver(next.event, next.piece, next.last);
     handed += g_variant_get_size(next.piece.get());
-    // The next window's turn comes once this page has run the event's handlers: every page
-    // runs on the one web-process thread, and a window WebKit must draw at once waits there
-    // behind whatever was handed over before.
-    if (next.last && window->deliver(next.event, next.piece, true, start_delivery_wait())) return;
-    if (!next.last) window->deliver(next.event, next.piece, false);
   }
-  delivering_ = false;
-}
-
-std::function<void()> GtkShellApp::start_delivery_wait() {
-  // A page that is slow to answer holds the other windows back no longer than this.
-  constexpr guint kLongestWaitMs = 1000;
-  const std::uint64_t turn = ++delivery_turn_;
-  delivery_timer_ = g_timeout_add(
-      kLongestWaitMs,
-      [](gpointer data) {
-        auto* self = static_cast<GtkShellApp*>(data);
-        self->delivery_timer_ = 0;
-        self->end_delivery_wait(self->delivery_turn_);
-        return G_SOURCE_REMOVE;
-      },
-      this);
-  return [this, turn] { end_delivery_wait(turn); };
-}
-
-void GtkShellApp::end_delivery_wait(std::uint64_t turn) {
-  if (turn != delivery_turn_) return;  // that wait is over already
-  ++delivery_turn_;
-  if (delivery_timer_) g_source_remove(std::exchange(delivery_timer_, 0));
-  deliver_queued();
 }
 
 Status GtkShellApp::act(std::function<Status()> action) {
