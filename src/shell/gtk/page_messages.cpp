@@ -18,6 +18,24 @@ struct Mapping {
   std::size_t size;
 };
 
+GBytes* map_sealed_file(int fd) {
+  struct stat info {};
+  if (fd < 0 || (::fcntl(fd, F_GET_SEALS) & kSeals) != kSeals || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    return nullptr;
+  const auto size = static_cast<std::size_t>(info.st_size);
+  if (size == 0) return g_bytes_new(nullptr, 0);
+  void* address = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  if (address == MAP_FAILED) return nullptr;
+  return g_bytes_new_with_free_func(
+      address, size,
+      [](gpointer data) {
+        auto* mapping = static_cast<Mapping*>(data);
+        ::munmap(mapping->address, mapping->size);
+        delete mapping;
+      },
+      new Mapping{address, size});
+}
+
 }  // namespace
 
 int sealed_text_file(const void* data, std::size_t size) {
@@ -45,28 +63,6 @@ int sealed_text_file(const void* data, std::size_t size) {
   }
   return fd;
 }
-
-namespace {
-
-GBytes* map_sealed_file(int fd) {
-  struct stat info {};
-  if (fd < 0 || (::fcntl(fd, F_GET_SEALS) & kSeals) != kSeals || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-    return nullptr;
-  const auto size = static_cast<std::size_t>(info.st_size);
-  if (size == 0) return g_bytes_new(nullptr, 0);
-  void* address = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-  if (address == MAP_FAILED) return nullptr;
-  return g_bytes_new_with_free_func(
-      address, size,
-      [](gpointer data) {
-        auto* mapping = static_cast<Mapping*>(data);
-        ::munmap(mapping->address, mapping->size);
-        delete mapping;
-      },
-      new Mapping{address, size});
-}
-
-}  // namespace
 
 GBytes* map_sealed_text_file(GUnixFDList* files) {
   const int fd = files && g_unix_fd_list_get_length(files) == 1 ? g_unix_fd_list_get(files, 0, nullptr) : -1;

@@ -14,14 +14,13 @@
 #include <webkit2/webkit-web-extension.h>
 
 #include <cerrno>
-#include <string_view>
 
 #include "shell/gtk/page_messages.h"
 #include "shell/url_policy.h"
 
 namespace {
 
-using plumquill::shell::kPageOrigin;
+using plumquill::shell::is_page_origin;
 using plumquill::shell::gtk::kPageMessage;
 using plumquill::shell::gtk::kPageSendFunction;
 using plumquill::shell::gtk::map_sealed_text_file;
@@ -29,8 +28,7 @@ using plumquill::shell::gtk::sealed_text_file;
 
 bool is_page(WebKitWebPage* page) {
   const char* uri = webkit_web_page_get_uri(page);
-  const std::string_view address = uri ? uri : "";
-  return address.starts_with(kPageOrigin) && address.substr(kPageOrigin.size()).starts_with('/');
+  return uri && is_page_origin(uri);
 }
 
 // What one call waits with, kept until its answer came.
