@@ -1,18 +1,23 @@
 #include "base/json.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace plumquill {
 
 namespace {
 
 // The length of the well-formed UTF-8 sequence at `p` (lead byte 0x80 or above), or 0.
-// Inlined: the reader runs it for every character of most scripts.
+// Inlined: it runs for every character of most scripts.
 [[gnu::always_inline]] inline std::size_t utf8_sequence_length(const unsigned char* p, std::size_t left) {
   const auto continuation = [](unsigned char b) { return (b & 0xC0) == 0x80; };
   const unsigned char c = p[0];
@@ -195,18 +200,18 @@ int escaped_unit(std::string_view text, std::size_t at) {
 bool is_high_surrogate(int unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool is_low_surrogate(int unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
-// Eight bytes of a string at a time: the bytes that are neither a quote, a backslash, a
-// control character nor part of a multi-byte character are passed over a word at a time.
+// Eight bytes at a time where no vector instructions are at hand.
 constexpr std::uint64_t kEachByte = 0x0101010101010101;
 constexpr std::uint64_t kHighBits = 0x8080808080808080;
 
-// A word with the high bit set in each byte that needs a look of its own, and possibly in
-// bytes after the first such (a borrow runs on), never before it.
-std::uint64_t bytes_needing_a_look(std::uint64_t word) {
+// A word with the high bit set in each byte that ends a run of a string's plain bytes (a
+// quote, a backslash, a control character), and possibly in bytes after the first such (a
+// borrow runs on), never before it.
+std::uint64_t string_stops_in(std::uint64_t word) {
   const std::uint64_t below_space = word - kEachByte * 0x20;
   const std::uint64_t quote = (word ^ (kEachByte * '"')) - kEachByte;
   const std::uint64_t backslash = (word ^ (kEachByte * '\\')) - kEachByte;
-  return ((below_space | quote | backslash) & ~word & kHighBits) | (word & kHighBits);
+  return (below_space | quote | backslash) & ~word & kHighBits;
 }
 
 // Where in the text the first flagged byte of `flags` lies.
@@ -217,12 +222,167 @@ std::size_t first_flagged(std::uint64_t flags) {
     return static_cast<std::size_t>(std::countl_zero(flags)) / 8;
 }
 
+bool is_string_stop(char c) { return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20; }
+
+// Copies the bytes of a string that stay as they are from `at` to `out`, up to the first
+// quote, backslash or control character or `end`, and answers how many. Any other byte stays
+// (the text's UTF-8 is checked beforehand, as a whole). Sixteen bytes at a time, each copied
+// before it is looked at: `out` needs room for what is left of the text.
+std::size_t copy_plain(const char* at, const char* end, char* out) {
+  const char* const start = at;
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), last_control = _mm_set1_epi8(0x1F);
+  for (; end - at >= 16; at += 16, out += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, last_control), bytes);
+    const __m128i stops =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)), control);
+    if (const int mask = _mm_movemask_epi8(stops))
+      return static_cast<std::size_t>(at - start) + std::countr_zero(static_cast<unsigned>(mask));
+  }
+#endif
+  const char* stop = at;
+  for (; end - stop >= 8; stop += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, stop, sizeof word);
+    if (const std::uint64_t flags = string_stops_in(word)) {
+      stop += first_flagged(flags);
+      break;
+    }
+  }
+  while (stop != end && !is_string_stop(*stop)) ++stop;
+  std::memcpy(out, at, static_cast<std::size_t>(stop - at));
+  return static_cast<std::size_t>(stop - start);
+}
+
+// Whether `text` is well-formed UTF-8, one character at a time past runs of ASCII.
+bool is_utf8_bytewise(std::string_view text) {
+  const auto* at = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* const end = at + text.size();
+  while (at != end) {
+    std::uint64_t word;
+    if (end - at >= 8 && (std::memcpy(&word, at, sizeof word), (word & kHighBits) == 0)) {
+      at += 8;
+    } else if (*at < 0x80) {
+      ++at;
+    } else {
+      const std::size_t length = utf8_sequence_length(at, static_cast<std::size_t>(end - at));
+      if (length == 0) return false;
+      at += length;
+    }
+  }
+  return true;
+}
+
+#if defined(__x86_64__)
+// UTF-8 checked 32 bytes at a time with AVX2, after Keiser and Lemire's "Validating UTF-8 in
+// less than one instruction per byte": each pair of a byte and the one before it is looked up
+// by the first byte's high and low half and the second byte's high half in three tables of
+// the faults the pair could be; a fault is real when all three name it. Three-byte and
+// four-byte characters' second continuation bytes are told apart from stray ones after.
+namespace avx2 {
+
+constexpr std::uint8_t kTooShort = 1 << 0;      // a lead byte, then no continuation byte
+constexpr std::uint8_t kTooLong = 1 << 1;       // an ASCII byte, then a continuation byte
+constexpr std::uint8_t kOverlong3 = 1 << 2;     // E0 80..9F
+constexpr std::uint8_t kTooLarge = 1 << 3;      // F4 90..BF, F5..FF 90..BF
+constexpr std::uint8_t kSurrogate = 1 << 4;     // ED A0..BF
+constexpr std::uint8_t kOverlong2 = 1 << 5;     // C0..C1, then a continuation byte
+constexpr std::uint8_t kTooLarge1000 = 1 << 6;  // F5..FF 80..8F
+constexpr std::uint8_t kOverlong4 = 1 << 6;     // F0 80..8F
+constexpr std::uint8_t kTwoContinuations = 1 << 7;
+constexpr std::uint8_t kCarry = kTooShort | kTooLong | kTwoContinuations;
+
+[[gnu::target("avx2")]] inline __m256i table(std::array<std::uint8_t, 16> t) {
+  const __m128i half = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data()));
+  return _mm256_broadcastsi128_si256(half);
+}
+
+[[gnu::target("avx2")]] inline __m256i high_halves(__m256i bytes) {
+  return _mm256_and_si256(_mm256_srli_epi16(bytes, 4), _mm256_set1_epi8(0x0F));
+}
+
+// The 32 bytes that end `n` bytes before the end of `bytes`, the block `before` coming first.
+template <int n>
+[[gnu::target("avx2")]] inline __m256i earlier(__m256i bytes, __m256i before) {
+  return _mm256_alignr_epi8(bytes, _mm256_permute2x128_si256(before, bytes, 0x21), 16 - n);
+}
+
+// The faults of the 32 bytes `bytes`, the block `before` coming first.
+[[gnu::target("avx2")]] inline __m256i faults_in(__m256i bytes, __m256i before) {
+  static constexpr std::array<std::uint8_t, 16> kByHigh1 = {
+      kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong,
+      kTwoContinuations, kTwoContinuations, kTwoContinuations, kTwoContinuations,
+      kTooShort | kOverlong2, kTooShort, kTooShort | kOverlong3 | kSurrogate,
+      kTooShort | kTooLarge | kTooLarge1000 | kOverlong4};
+  static constexpr std::array<std::uint8_t, 16> kByLow1 = {
+      kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2, kCarry, kCarry,
+      kCarry | kTooLarge, kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+      kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+      kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+      kCarry | kTooLarge | kTooLarge1000 | kSurrogate, kCarry | kTooLarge | kTooLarge1000,
+      kCarry | kTooLarge | kTooLarge1000};
+  static constexpr std::array<std::uint8_t, 16> kByHigh2 = {
+      kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+      kTooLong | kOverlong2 | kTwoContinuations | kOverlong3 | kTooLarge1000 | kOverlong4,
+      kTooLong | kOverlong2 | kTwoContinuations | kOverlong3 | kTooLarge,
+      kTooLong | kOverlong2 | kTwoContinuations | kSurrogate | kTooLarge,
+      kTooLong | kOverlong2 | kTwoContinuations | kSurrogate | kTooLarge,
+      kTooShort, kTooShort, kTooShort, kTooShort};
+  const __m256i previous = earlier<1>(bytes, before);
+  const __m256i pair_faults = _mm256_and_si256(
+      _mm256_and_si256(_mm256_shuffle_epi8(table(kByHigh1), high_halves(previous)),
+                       _mm256_shuffle_epi8(table(kByLow1), _mm256_and_si256(previous, _mm256_set1_epi8(0x0F)))),
+      _mm256_shuffle_epi8(table(kByHigh2), high_halves(bytes)));
+  // A continuation byte two after a lead of three or more bytes, or three after one of four,
+  // is one where two continuations are due; anywhere else two in a row are a fault.
+  const __m256i third = _mm256_subs_epu8(earlier<2>(bytes, before), _mm256_set1_epi8(static_cast<char>(0xE0 - 0x80)));
+  const __m256i fourth = _mm256_subs_epu8(earlier<3>(bytes, before), _mm256_set1_epi8(static_cast<char>(0xF0 - 0x80)));
+  const __m256i due = _mm256_and_si256(_mm256_or_si256(third, fourth), _mm256_set1_epi8(static_cast<char>(0x80)));
+  return _mm256_xor_si256(pair_faults, due);
+}
+
+[[gnu::target("avx2")]] bool is_utf8(std::string_view text) {
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  __m256i faults = _mm256_setzero_si256(), before = _mm256_setzero_si256();
+  for (; end - at >= 32; at += 32) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    faults = _mm256_or_si256(faults, faults_in(bytes, before));
+    before = bytes;
+  }
+  // The rest, and at least one zero after it: a character the text ends in the middle of is
+  // too short.
+  alignas(32) char rest[32] = {};
+  std::memcpy(rest, at, static_cast<std::size_t>(end - at));
+  faults = _mm256_or_si256(faults, faults_in(_mm256_load_si256(reinterpret_cast<const __m256i*>(rest)), before));
+  return _mm256_testz_si256(faults, faults);
+}
+
+}  // namespace avx2
+#endif
+
+// Whether `text` is well-formed UTF-8 as nlohmann reads it: no overlong forms, no surrogates,
+// nothing beyond U+10FFFF.
+bool is_utf8(std::string_view text) {
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx2")) return avx2::is_utf8(text);
+#endif
+  return is_utf8_bytewise(text);
+}
+
 // A key's first eight bytes as a number that orders as the bytes do, so that most key
 // comparisons need no look at the text.
 std::uint64_t key_prefix(std::string_view key) {
   std::uint64_t prefix = 0;
-  std::memcpy(&prefix, key.data(), std::min<std::size_t>(key.size(), 8));
-  if constexpr (std::endian::native == std::endian::little) prefix = std::byteswap(prefix);
+  if (key.size() >= 8) {
+    std::memcpy(&prefix, key.data(), sizeof prefix);
+    return std::endian::native == std::endian::little ? std::byteswap(prefix) : prefix;
+  }
+  // Byte by byte: a short copy into the number and a load of it would wait on each other.
+  for (std::size_t i = 0; i < key.size(); ++i)
+    prefix |= std::uint64_t{static_cast<unsigned char>(key[i])} << (56 - 8 * i);
   return prefix;
 }
 
@@ -241,6 +401,7 @@ class CanonicalReader {
   }
 
   bool document() {
+    if (!is_utf8(std::string_view(at_, static_cast<std::size_t>(end_ - at_)))) return false;
     white_space();
     if (!value()) return false;
     white_space();
@@ -259,10 +420,9 @@ class CanonicalReader {
 
   // One member of an object being read: its key, and where its `"key":value` lies in out_.
   struct Member {
-    std::size_t key_at = 0, key_size = 0;  // the key's text in out_, when it has no escape
-    std::string decoded;                   // the key, when its text has an escape
-    bool escaped = false;
-    std::uint64_t prefix = 0;  // key_prefix of the key
+    std::size_t key_at = 0, key_size = 0;  // the key: its text in out_, or in unescaped_keys_
+    bool escaped = false;                  // when its text has an escape
+    std::uint64_t prefix = 0;              // key_prefix of the key
     std::size_t start = 0, end = 0;
   };
 
@@ -337,6 +497,7 @@ class CanonicalReader {
     const std::size_t opening = size_;
     put('{');
     const std::size_t first = members_.size();
+    const std::size_t keys_first = unescaped_keys_.size();
     white_space();
     if (at_ != end_ && *at_ == '}') {
       ++at_;
@@ -345,16 +506,16 @@ class CanonicalReader {
         white_space();
         if (at_ == end_ || *at_ != '"') return false;
         if (members_.size() > first) put(',');
-        Member member;
-        member.start = size_;
-        if (!string(&member)) return false;
+        // Made in its place, where the key's reading fills it in.
+        const std::size_t member = members_.size();
+        members_.emplace_back().start = size_;
+        if (!string(&members_[member])) return false;
         white_space();
         if (at_ == end_ || *at_++ != ':') return false;
         put(':');
         white_space();
         if (!value()) return false;
-        member.end = size_;
-        members_.push_back(std::move(member));
+        members_[member].end = size_;
         white_space();
         if (at_ == end_) return false;
         if (*at_ == '}') {
@@ -366,13 +527,14 @@ class CanonicalReader {
     }
     sort_members(opening, first);
     members_.resize(first);
+    unescaped_keys_.resize(keys_first);
     put('}');
     --depth_;
     return true;
   }
 
   std::string_view key_of(const Member& m) const {
-    return m.escaped ? std::string_view(m.decoded) : std::string_view(out_.data() + m.key_at, m.key_size);
+    return std::string_view((m.escaped ? unescaped_keys_.data() : out_.data()) + m.key_at, m.key_size);
   }
 
   bool key_less(const Member& a, const Member& b) const {
@@ -403,33 +565,38 @@ class CanonicalReader {
     } else {
       std::stable_sort(order_.begin(), order_.end(), less);
     }
-    // The members are copied once: with what comes before them when that is shorter (a
-    // whole note store's object), else alone and then back.
-    const std::size_t region = size_ - opening - 1;
-    const bool with_prefix = opening < region;
-    std::size_t written = 0;
-    if (with_prefix) {
-      sorted_.resize_and_overwrite(out_.size(), [](char*, std::size_t n) { return n; });
-      std::memcpy(sorted_.data(), out_.data(), opening + 1);
-      written = opening + 1;
-    } else if (sorted_.size() < region) {
-      sorted_.resize_and_overwrite(region, [](char*, std::size_t n) { return n; });
+    // Of duplicate keys the last counts: the sort keeps their order.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < count; ++i)
+      if (i + 1 == count || !same_key(members_[order_[i]], members_[order_[i + 1]])) order_[kept++] = order_[i];
+    order_.resize(kept);
+    place_in_order(opening);
+  }
+
+  // Writes the members named by order_, in that order, from where they lie after `opening`.
+  // The longest is moved once, straight to its place; the others are copied aside around it,
+  // then back.
+  void place_in_order(std::size_t opening) {
+    const auto size_of = [this](std::size_t m) { return members_[m].end - members_[m].start; };
+    const std::size_t longest = *std::max_element(
+        order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) { return size_of(a) < size_of(b); });
+    const std::size_t aside = size_ - opening - 1 - size_of(longest);
+    if (sorted_.size() < aside) sorted_.resize_and_overwrite(aside, [](char*, std::size_t n) { return n; });
+    std::size_t written = 0, longest_at = 0;
+    for (const std::size_t m : order_) {
+      if (m != order_.front()) sorted_[written++] = ',';
+      if (m == longest) {
+        longest_at = written;
+      } else {
+        std::memcpy(sorted_.data() + written, out_.data() + members_[m].start, size_of(m));
+        written += size_of(m);
+      }
     }
-    const std::size_t members_at = written;
-    for (std::size_t i = 0; i < count; ++i) {
-      const Member& m = members_[order_[i]];
-      if (i + 1 < count && same_key(members_[order_[i + 1]], m)) continue;  // a later one counts
-      if (written > members_at) sorted_[written++] = ',';
-      std::memcpy(sorted_.data() + written, out_.data() + m.start, m.end - m.start);
-      written += m.end - m.start;
-    }
-    if (with_prefix) {
-      out_.swap(sorted_);
-      size_ = written;
-    } else {
-      size_ = opening + 1;
-      put(sorted_.data(), written);
-    }
+    char* const members = out_.data() + opening + 1;
+    std::memmove(members + longest_at, out_.data() + members_[longest].start, size_of(longest));
+    std::memcpy(members, sorted_.data(), longest_at);
+    std::memcpy(members + longest_at + size_of(longest), sorted_.data() + longest_at, written - longest_at);
+    size_ = opening + 1 + written + size_of(longest);
   }
 
   // A string at `at_` (its opening quote); a key's text is also kept in `key`. Runs of
@@ -439,61 +606,36 @@ class CanonicalReader {
     const std::size_t opening = size_;
     put('"');
     bool escaped = false;
-    const char* run = at_;
     // The scan keeps its place in a local: at_ is written back only around an escape.
     const char* at = at_;
-    const char* const end = end_;
     while (true) {
-      while (end - at >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, at, sizeof word);
-        const std::uint64_t flags = bytes_needing_a_look(word);
-        if (flags != 0) {
-          at += first_flagged(flags);
-          break;
-        }
-        at += 8;
-      }
-      if (at == end) return false;
-      const auto c = static_cast<unsigned char>(*at);
-      if (c == '"') break;
-      if (c >= 0x80) {
-        // Text in most scripts but Latin is one multi-byte character after another.
-        do {
-          const std::size_t length =
-              utf8_sequence_length(reinterpret_cast<const unsigned char*>(at), static_cast<std::size_t>(end - at));
-          if (length == 0) return false;
-          at += length;
-        } while (at != end && static_cast<unsigned char>(*at) >= 0x80);
-      } else if (c == '\\') {
-        put(run, static_cast<std::size_t>(at - run));
-        at_ = at;
-        if (!escape_sequence(escaped)) return false;
-        at = run = at_;
-      } else if (c < 0x20) {
-        return false;
-      } else {
-        ++at;  // near the end of the text, where no whole word is left
-      }
+      const std::size_t plain = copy_plain(at, end_, cursor());
+      at += plain;
+      size_ += plain;
+      if (at == end_ || static_cast<unsigned char>(*at) < 0x20) return false;
+      if (*at == '"') break;
+      at_ = at;
+      if (!escape_sequence(escaped)) return false;
+      at = at_;
     }
-    at_ = at;
-    put(run, static_cast<std::size_t>(at_ - run));
-    ++at_;
+    at_ = at + 1;
     if (key) {
       key->escaped = escaped;
-      if (escaped)
-        key->decoded = unescaped(std::string_view(out_.data() + opening + 1, size_ - opening - 1));
-      else
+      if (escaped) {
+        key->key_at = unescaped_keys_.size();
+        unescape(std::string_view(out_.data() + opening + 1, size_ - opening - 1), unescaped_keys_);
+        key->key_size = unescaped_keys_.size() - key->key_at;
+      } else {
         key->key_at = opening + 1, key->key_size = size_ - opening - 1;
+      }
       key->prefix = key_prefix(key_of(*key));
     }
     put('"');
     return true;
   }
 
-  // The text of a canonical string's escapes taken back to the characters.
-  static std::string unescaped(std::string_view text) {
-    std::string out;
+  // Appends the text of a canonical string with its escapes taken back to the characters.
+  static void unescape(std::string_view text, std::string& out) {
     for (std::size_t i = 0; i < text.size(); ++i) {
       if (text[i] != '\\') {
         out += text[i];
@@ -513,7 +655,6 @@ class CanonicalReader {
         default: out += c;  // a quote or a backslash
       }
     }
-    return out;
   }
 
   // The code unit of the "\uXXXX" at `at_`, or -1.
@@ -650,6 +791,7 @@ class CanonicalReader {
   std::string out_;
   std::size_t size_ = 0;  // of out_, the bytes written; the rest is room
   std::vector<Member> members_;  // of every object being read, innermost last
+  std::string unescaped_keys_;   // of those members' keys, those with an escape
   std::vector<std::size_t> order_;
   std::string sorted_;
 };

@@ -74,6 +74,57 @@ TEST(CanonicalJson, StringsAreReadAlikeWhereverTheirSpecialBytesFall) {
       }
 }
 
+// The text's UTF-8 is checked in blocks: each character, well-formed or not, is put at every
+// place across the first blocks' edges and right before the text's last byte.
+TEST(CanonicalJson, Utf8IsTakenAsNlohmannTakesItWhereverItFalls) {
+  const struct {
+    const char* bytes;
+    bool well_formed;
+  } characters[] = {
+      {"\xc2\x80", true}, {"\xdf\xbf", true}, {"\xe0\xa0\x80", true}, {"\xed\x9f\xbf", true},
+      {"\xee\x80\x80", true}, {"\xef\xbf\xbf", true}, {"\xf0\x90\x80\x80", true}, {"\xf4\x8f\xbf\xbf", true},
+      {"\xea\xb0\x80\xed\x9e\xa3", true},
+      {"\xc0\x80", false},              // overlong
+      {"\xc1\xbf", false},              // overlong
+      {"\xe0\x80\x80", false},          // overlong
+      {"\xe0\x9f\xbf", false},          // overlong
+      {"\xf0\x80\x80\x80", false},      // overlong
+      {"\xf0\x8f\xbf\xbf", false},      // overlong
+      {"\xed\xa0\x80", false},          // a surrogate
+      {"\xed\xbf\xbf", false},          // a surrogate
+      {"\xf4\x90\x80\x80", false},      // beyond U+10FFFF
+      {"\xf5\x80\x80\x80", false},      // beyond U+10FFFF
+      {"\xf8\x88\x80\x80\x80", false},  // no such lead byte
+      {"\xff", false}, {"\xfe", false},
+      {"\x80", false}, {"\xbf", false},  // a stray continuation byte
+      {"\xc3\xa9\xa9", false}, {"\xf0\x9f\x98\x80\x80", false},
+      {"\xc2", false}, {"\xe2\x82", false}, {"\xf0\x9f\x98", false},  // cut short
+      {"\xc2\xc3\xa9", false}, {"\xe2\x28\xa1", false}, {"\xf0\x9f\x28\x80", false},
+  };
+  for (const auto& character : characters)
+    for (std::size_t before = 0; before <= 70; ++before)
+      for (std::size_t after : {0, 1, 5}) {
+        const std::string text = "\"" + std::string(before, 'a') + character.bytes + std::string(after, 'b') + "\"";
+        EXPECT_EQ(canonical_json(text).has_value(), character.well_formed) << text;
+        expect_same(text);
+      }
+}
+
+// Members are put in order around the longest, which moves once: wherever it lies, and when
+// a later member of its key leaves it out.
+TEST(CanonicalJson, MembersAreOrderedAroundTheLongest) {
+  const std::string longest = "\"" + std::string(40, 'x') + "\"";
+  const std::vector<std::string> texts = {
+      R"({"c":)" + longest + R"(,"b":1,"a":2})",
+      R"({"c":1,"b":2,"a":)" + longest + "}",
+      R"({"b":1,"c":)" + longest + R"(,"a":2})",
+      R"({"b":)" + longest + R"(,"a":1,"b":2})",
+      R"({"b":)" + longest + R"(,"a":1,"b":)" + longest + "}",
+      R"({"z":{"d":[)" + longest + R"(],"c":1},"a":[{"y":2,"x":)" + longest + "}]}",
+  };
+  for (const std::string& text : texts) expect_same(text);
+}
+
 // Whole numbers of up to 18 digits are copied as they came; longer ones and "-0" are not.
 TEST(CanonicalJson, WholeNumbersAtTheEdgeOfCopyingAsTheyCame) {
   for (const char* number : {"999999999999999999", "-999999999999999999", "1000000000000000000",
