@@ -829,22 +829,49 @@ std::size_t value_end(std::string_view text, std::size_t at) {
   return text.size();
 }
 
-// Calls `visit(key, value text)` for each member of the canonical text of an object, in
-// order, until it answers true.
-template <class Visit>
-void each_member(std::string_view text, Visit visit) {
-  if (!text.starts_with('{')) return;
-  for (std::size_t at = 1; at < text.size() && text[at] == '"';) {
-    const std::size_t key_end = value_end(text, at);
-    const std::string_view quoted = text.substr(at, key_end - at);
-    std::string key = quoted.find('\\') == std::string_view::npos
-                          ? std::string(quoted.substr(1, quoted.size() - 2))
-                          : parse_json(quoted).value_or(Json("")).get<std::string>();
-    const std::size_t value_at = key_end + 1;  // past the colon
-    const std::size_t end = value_end(text, value_at);
-    if (visit(std::move(key), text.substr(value_at, end - value_at))) return;
-    at = end + 1;  // past the comma
+// Walks the members of the canonical text of an object, in order. A value's end is found
+// only when the value is asked for or walked past, so looking at the start of a member's
+// value costs nothing however long the value is.
+class MemberWalk {
+ public:
+  explicit MemberWalk(std::string_view object) : text_(object) {}
+
+  // Moves on to the next member; false when there is none.
+  bool next() {
+    const std::size_t at = value_at_ == 0 ? 1 : end() + 1;  // past the opening brace, or the comma
+    if (!text_.starts_with('{') || at >= text_.size() || text_[at] != '"') return false;
+    key_at_ = at;
+    value_at_ = value_end(text_, at) + 1;  // past the colon
+    end_ = std::string_view::npos;
+    return true;
   }
+
+  // The member's key, its escapes taken back.
+  std::string key() const {
+    const std::string_view quoted = text_.substr(key_at_, value_at_ - 1 - key_at_);
+    if (quoted.find('\\') == std::string_view::npos) return std::string(quoted.substr(1, quoted.size() - 2));
+    return parse_json(quoted).value_or(Json("")).get<std::string>();
+  }
+
+  bool value_starts_with(char c) const { return value_at_ < text_.size() && text_[value_at_] == c; }
+  std::string_view value() { return text_.substr(value_at_, end() - value_at_); }
+
+ private:
+  std::size_t end() {
+    if (end_ == std::string_view::npos) end_ = value_end(text_, value_at_);
+    return end_;
+  }
+
+  std::string_view text_;
+  std::size_t key_at_ = 0, value_at_ = 0, end_ = std::string_view::npos;
+};
+
+// The member `key` of the canonical text of an object, when it has one.
+std::optional<MemberWalk> find_member(std::string_view object, std::string_view key) {
+  MemberWalk walk(object);
+  while (walk.next())
+    if (walk.key() == key) return walk;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -928,20 +955,19 @@ Result<JsonText> JsonText::read(std::string_view text, bool mend_lone_surrogates
 
 std::vector<std::pair<std::string, JsonText>> JsonText::members() const {
   std::vector<std::pair<std::string, JsonText>> out;
-  each_member(text_, [&](std::string key, std::string_view value) {
-    out.emplace_back(std::move(key), JsonText(owner_, value));
-    return false;
-  });
+  for (MemberWalk walk(text_); walk.next();) out.emplace_back(walk.key(), JsonText(owner_, walk.value()));
   return out;
 }
 
 std::optional<JsonText> JsonText::member(std::string_view key) const {
-  std::optional<JsonText> found;
-  each_member(text_, [&](std::string name, std::string_view value) {
-    if (name == key) found.emplace(owner_, value);
-    return found.has_value();
-  });
-  return found;
+  auto found = find_member(text_, key);
+  if (!found) return std::nullopt;
+  return JsonText(owner_, found->value());
+}
+
+bool JsonText::member_is_array(std::string_view key) const {
+  const auto found = find_member(text_, key);
+  return found && found->value_starts_with('[');
 }
 
 Result<Json> JsonText::parse() const { return parse_json(text_); }

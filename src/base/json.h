@@ -62,6 +62,9 @@ class JsonText {
   // The value of the object member `key`, sharing this text; none when this is no object
   // or has no such member.
   std::optional<JsonText> member(std::string_view key) const;
+  // Whether this is an object whose member `key` holds an array, told from the value's first
+  // byte: unlike member(key), it never looks for where that value ends.
+  bool member_is_array(std::string_view key) const;
   // Every member of an object in key order, read in one pass; none when this is no object.
   std::vector<std::pair<std::string, JsonText>> members() const;
   // The value as a tree.

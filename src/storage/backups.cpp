@@ -95,10 +95,7 @@ Result<std::vector<fs::path>> list_backup_files(const fs::path& folder) {
   return sort_backups_newest_first(std::move(paths));
 }
 
-bool is_valid_backup(const JsonText& value) {
-  const auto notes = value.member("notes");
-  return notes && notes->is_array();
-}
+bool is_valid_backup(const JsonText& value) { return value.member_is_array("notes"); }
 
 Status write_local_backup(const fs::path& folder, const JsonText& payload) {
   if (!is_valid_backup(payload)) return fail(std::string(messages::kBackupNotesInvalid));

@@ -258,5 +258,41 @@ TEST(JsonTextMember, FindsAMemberByItsKeyWithoutATree) {
   EXPECT_EQ(*text.member("z")->parse(), Json::parse(R"([1,{"notes":2}])"));
 }
 
+// Whether a member holds an array is told without finding its value's end: the members
+// before it are still walked past whole, whatever text their values hold.
+TEST(JsonTextMember, TellsAnArrayMemberByItsValuesFirstByte) {
+  const struct {
+    const char* text;
+    bool notes_is_array;
+  } cases[] = {
+      {R"({"notes":[]})", true},
+      {R"({"notes":[{"notes":1}],"z":1})", true},
+      {R"({"a":"\"notes\":[","notes":{}})", false},      // the key's text inside a string before it
+      {R"({"a":{"notes":[1]},"notes":2})", false},        // a nested member of that key
+      {R"({"a":[{"notes":[]}],"b":"]}","notes":[1]})", true},
+      {R"({"a":"x\\","notes":[]})", true},               // a string ending in a backslash before it
+      {R"({"a":{"notes":[1]}})", false},                  // only a nested member of that key
+      {R"({"notes":"[1]"})", false},
+      {R"({"notes":null})", false},
+      {R"({"notes":{"0":[]}})", false},
+      {R"({"Notes":[],"notes ":[],"note":[]})", false},
+      {R"({"not\u0065s":[]})", true},                     // an escape in the key as sent
+      {R"({"no\"tes":[],"notes\n":[]})", false},          // keys that keep an escape
+      {R"({"\u00e9":1,"notes":[2]})", true},
+      {R"(["notes",[]])", false},
+      {R"("notes")", false},
+      {"null", false},
+      {"{}", false},
+  };
+  for (const auto& c : cases) {
+    const JsonText text = *JsonText::read(c.text);
+    EXPECT_EQ(text.member_is_array("notes"), c.notes_is_array) << c.text;
+    const auto notes = text.member("notes");
+    EXPECT_EQ(notes && notes->is_array(), c.notes_is_array) << c.text;
+  }
+  EXPECT_TRUE(JsonText::read(R"({"a\"b":[1],"b":2})")->member_is_array("a\"b"));
+  EXPECT_FALSE(JsonText().member_is_array("notes"));
+}
+
 }  // namespace
 }  // namespace plumquill

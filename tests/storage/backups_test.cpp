@@ -78,7 +78,8 @@ TEST(BackupNames, NewestFirstByDescendingBytesAndStable) {
 
 TEST_F(BackupTest, PayloadWithoutNotesArrayIsRefusedBeforeAnythingIsWritten) {
   for (const char* text : {R"({"notes":{}})", R"({"notes":null})", R"({"notes":"[]"})", R"({"Notes":[]})", "{}",
-                           "[]", "null", R"("notes")"}) {
+                           "[]", "null", R"("notes")", R"({"a":{"notes":[]},"notes":1})",
+                           R"({"a":"\"notes\":[","notes":{}})", R"({"no\"tes":[]})"}) {
     EXPECT_EQ(save_local_backup(Json::parse(text)), fail(std::string(messages::kBackupNotesInvalid))) << text;
   }
   EXPECT_FALSE(fs::exists(notes_folder()));
