@@ -86,9 +86,10 @@ describe("global shortcuts", () => {
 
   test("the walk shows the first window dismissed and builds one that was closed", async () => {
     // A persistent window is hidden when dismissed, any later one closed.
+    const quick5 = (await program.window("quick-5")).xid;
     for (const label of ["quick-3", "quick-5"]) assert.deepEqual(await invoke(program, label, "hide_window"), { ok: null });
     await waitVisible(program, "quick-3", false);
-    await waitGone(program, "quick-5");
+    await waitGone(program, "quick-5", quick5);
 
     press("ctrl+alt+n");
     await shownAndFocused(program, "quick-3");

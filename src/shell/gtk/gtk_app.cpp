@@ -3,6 +3,7 @@
 #include <glib/gstdio.h>
 
 #include <iostream>
+#include <utility>
 
 #include "shell/gtk/asset_scheme.h"
 #include "shell/gtk/bridge.h"
@@ -179,11 +180,13 @@ Status GtkShellApp::emit(std::string_view event, const JsonText& payload) {
     return fail("event names must be UTF-8 text");
   return act([this, event = std::string(event), text = std::string(payload.text())]() -> Status {
     const auto pieces = payload_pieces(text);
-    const bool idle = deliveries_.empty();
     for (const auto& window : windows())
       for (std::size_t i = 0; i < pieces.size(); ++i)
         deliveries_.push_back({window, event, pieces[i], i + 1 == pieces.size()});
-    if (idle) post_to_main([this] { deliver_queued(); });
+    if (!delivering_) {
+      delivering_ = true;
+      post_to_main([this] { deliver_queued(); });
+    }
     return {};
   });
 }
@@ -194,9 +197,43 @@ void GtkShellApp::deliver_queued() {
     if (handed >= kPayloadPiece) return post_to_main([this] { deliver_queued(); });
     Delivery next = std::move(deliveries_.front());
     deliveries_.pop_front();
-    if (auto window = next.window.lock()) window->deliver(next.event, next.piece, next.last);
+    const auto window = next.window.lock();
+    if (!window) continue;
     handed += g_variant_get_size(next.piece.get());
+    if (!next.last) {
+      window->deliver(next.event, next.piece, false);
+      continue;
+    }
+    // The next window's turn comes once this page has run the event's handlers: every page
+    // runs on the one web-process thread, and a window WebKit must draw at once waits there
+    // behind whatever was handed over before.
+    const std::uint64_t turn = delivery_turn_ + 1;
+    if (window->deliver(next.event, next.piece, true, [this, turn] { end_delivery_wait(turn); }))
+      return start_delivery_wait(turn);
   }
+  delivering_ = false;
+}
+
+void GtkShellApp::start_delivery_wait(std::uint64_t turn) {
+  // A page that is slow to answer holds the other windows back no longer than this.
+  constexpr guint kLongestWaitMs = 1000;
+  delivery_turn_ = turn;
+  delivery_timer_ = g_timeout_add(
+      kLongestWaitMs,
+      [](gpointer data) {
+        auto* self = static_cast<GtkShellApp*>(data);
+        self->delivery_timer_ = 0;
+        self->end_delivery_wait(self->delivery_turn_);
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+void GtkShellApp::end_delivery_wait(std::uint64_t turn) {
+  if (turn != delivery_turn_) return;  // that wait is over already
+  ++delivery_turn_;
+  if (delivery_timer_) g_source_remove(std::exchange(delivery_timer_, 0));
+  deliver_queued();
 }
 
 Status GtkShellApp::act(std::function<Status()> action) {

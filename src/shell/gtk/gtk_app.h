@@ -4,7 +4,9 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -83,8 +85,13 @@ class GtkShellApp final : public App {
   };
 
   WebKitWebView* related_view();
-  // Hands queued pieces on, in order, about a piece's worth of bytes per turn of the loop.
+  // Hands queued pieces on, in order, about a piece's worth of bytes per turn of the loop,
+  // and each event whole to one page at a time.
   void deliver_queued();
+  // The wait for the page just handed an event: the page's answer ends it once the page has
+  // run the event, or a deadline does. deliver_queued then goes on.
+  void start_delivery_wait(std::uint64_t turn);
+  void end_delivery_wait(std::uint64_t turn);
   // Posts `task` unless the loop has stopped. Whatever was posted before it stopped still
   // runs (see run_loop), so no caller waits for an answer that never comes.
   bool post_while_running(std::function<void()> task);
@@ -109,6 +116,9 @@ class GtkShellApp final : public App {
   // Handing a note store to one window holds the loop some tens of milliseconds, so it goes
   // a piece per turn of the loop and shortcuts are served in between.
   std::deque<Delivery> deliveries_;
+  bool delivering_ = false;  // deliver_queued is posted, or waits for a page to run an event
+  std::uint64_t delivery_turn_ = 0;  // counts the waits for a page; a stale end does nothing
+  guint delivery_timer_ = 0;         // the deadline of the current wait
 };
 
 }  // namespace plumquill::shell::gtk

@@ -261,27 +261,39 @@ void GtkShellWindow::deliver(const std::string& event, const std::string& payloa
   for (std::size_t i = 0; i < pieces.size(); ++i) deliver(event, pieces[i], i + 1 == pieces.size());
 }
 
-void GtkShellWindow::deliver(const std::string& event, const PayloadValue& piece, bool last) {
-  if (!view_) return;
+bool GtkShellWindow::deliver(const std::string& event, const PayloadValue& piece, bool last,
+                             std::function<void()> handled) {
+  if (!view_) return false;
   if (!loaded_) {
     pending_.push_back({event, piece, last});
-    return;
+    return false;
   }
-  call_deliver({event, piece, last});
+  call_deliver({event, piece, last}, std::move(handled));
+  return true;
 }
 
 // The payload travels as arguments, as its JSON text, never spliced into the script's
 // source: the page reads it only where a handler needs the value (every window gets the
 // whole note store after each save, and most of them already hold it).
-void GtkShellWindow::call_deliver(const Piece& piece) {
+void GtkShellWindow::call_deliver(const Piece& piece, std::function<void()> handled) {
   GVariantBuilder args;
   g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
   g_variant_builder_add(&args, "{sv}", "event", g_variant_new_string(piece.event.c_str()));
   g_variant_builder_add(&args, "{sv}", "payload", piece.piece.get());
   static constexpr char kKeep[] = "window.__plumquill.keep(event, payload);";
   static constexpr char kDeliver[] = "window.__plumquill.deliver(event, window.__plumquill.join(event, payload));";
+  // WebKit always finishes the call, with an error when the page or its process went away.
+  const GAsyncReadyCallback finished = [](GObject* view, GAsyncResult* result, gpointer data) {
+    const std::unique_ptr<std::function<void()>> handled(static_cast<std::function<void()>*>(data));
+    GError* error = nullptr;
+    if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error))
+      g_object_unref(value);
+    g_clear_error(&error);
+    (*handled)();
+  };
+  auto* waiting = handled ? new std::function<void()>(std::move(handled)) : nullptr;
   webkit_web_view_call_async_javascript_function(view_, piece.last ? kDeliver : kKeep, -1, g_variant_builder_end(&args),
-                                                 nullptr, nullptr, nullptr, nullptr, nullptr);
+                                                 nullptr, nullptr, nullptr, waiting ? finished : nullptr, waiting);
 }
 
 void GtkShellWindow::page_loaded() {

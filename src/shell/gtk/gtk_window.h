@@ -50,8 +50,9 @@ class GtkShellWindow final : public Window, public std::enable_shared_from_this<
   // Event-loop thread only.
   Status start_dragging();
   // Hands a piece of an event's payload to the page, which keeps the pieces until the last
-  // and then reads the whole; queued until the page has loaded.
-  void deliver(const std::string& event, const PayloadValue& piece, bool last);
+  // and then reads the whole; queued until the page has loaded. Answers whether the page
+  // took it now: then `handled`, if given, runs once the page has run what it was handed.
+  bool deliver(const std::string& event, const PayloadValue& piece, bool last, std::function<void()> handled = {});
   // Hands an event to the page, all its pieces at once.
   void deliver(const std::string& event, const std::string& payload_json);
   GtkWidget* widget() const { return window_; }
@@ -64,7 +65,7 @@ class GtkShellWindow final : public Window, public std::enable_shared_from_this<
     PayloadValue piece;
     bool last = true;
   };
-  void call_deliver(const Piece& piece);
+  void call_deliver(const Piece& piece, std::function<void()> handled = {});
   void page_loaded();
   void page_unloaded() { loaded_ = false; }
   void configured();

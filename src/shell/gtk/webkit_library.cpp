@@ -111,6 +111,7 @@ PQ_FORWARD(webkit_web_context_set_web_extensions_directory, WebKitWebContext*, c
 PQ_FORWARD(webkit_web_view_call_async_javascript_function,
            WebKitWebView*, const char*, gssize, GVariant*, const char*, const char*, GCancellable*,
            GAsyncReadyCallback, gpointer)
+PQ_FORWARD(webkit_web_view_call_async_javascript_function_finish, WebKitWebView*, GAsyncResult*, GError**)
 PQ_FORWARD(webkit_web_view_get_type)
 PQ_FORWARD(webkit_web_view_get_uri, WebKitWebView*)
 PQ_FORWARD(webkit_web_view_load_uri, WebKitWebView*, const gchar*)

@@ -56,8 +56,14 @@ export async function waitVisible(program, label, visible = true) {
   });
 }
 
-export async function waitGone(program, label) {
-  await waitFor(async () => !(await program.window(label)), { what: `${label} to close` });
+/** Waits until the window `label` names (the one with X id `xid`, by default the one it names
+ *  now) has closed: a window built later under the same label, as the spare quick window is a
+ *  second after a close, does not count. A window never shown has no X id: then only its
+ *  label going counts. */
+export async function waitGone(program, label, xid = undefined) {
+  const closing = xid ?? (await program.window(label))?.xid;
+  const gone = (window) => !window || (closing && window.xid !== closing);
+  await waitFor(async () => gone(await program.window(label)), { what: `${label} to close` });
 }
 
 /** Whether the page of `label` has the keyboard focus in its text box. */
