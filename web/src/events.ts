@@ -11,6 +11,7 @@ import { boardSyncEnabled, boardSyncListenerRegistered, onBoardSyncResult, press
 import { sync } from "./sync/driver";
 import { drainWith, scheduleQueueDrain } from "./sync/drainTimer";
 import { texts } from "./texts";
+import { listStatus } from "./views/rows/listStatus";
 import { listCategory, type PageView } from "./views/view";
 import { focusQuickInput } from "./window/focus";
 
@@ -27,7 +28,7 @@ async function listen(event: string, handler: EventHandler): Promise<boolean> {
 function renderChangedList(notes: NoteRecord[], view: PageView): void {
   const shown = visibleNotes(notes, listCategory());
   view.renderNoteList(shown);
-  byId("viewerStatus").textContent = texts.noteCount(shown.length, readQueue().length);
+  listStatus(texts.noteCount(shown.length, readQueue().length));
 }
 
 // A hidden list window draws the notes when it is shown again, not at every change: every
@@ -103,7 +104,7 @@ async function onNoteDrop(payload: unknown, view: PageView): Promise<void> {
   try {
     await view.moveNoteToCategory(note, category);
   } catch (error) {
-    byId("viewerStatus").textContent = texts.moveFailed(errorText(error));
+    listStatus(texts.moveFailed(errorText(error)));
   }
 }
 
@@ -121,7 +122,7 @@ export async function wireEvents(view: PageView): Promise<void> {
     byId("boardSyncButton").addEventListener("click", pressBoardSync);
   }
   await listen("sync-diagnostic", (payload) => {
-    if (context.isListWindow) byId("viewerStatus").textContent = texts.syncFailed(String(payload ?? ""));
+    if (context.isListWindow) listStatus(texts.syncFailed(String(payload ?? "")));
   });
   await listenEventPayload("notes-local-changed", (payload) => onNotesChanged(payload, view)).catch(() => undefined);
   if (context.isListWindow) document.addEventListener("visibilitychange", () => drawOutdatedList(view));

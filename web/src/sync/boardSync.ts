@@ -7,6 +7,7 @@ import { translate } from "../i18n/locale";
 import { randomUuid } from "../store/ids";
 import { adoptNotes, visibleNotes, type NoteRecord } from "../store/notes";
 import { texts } from "../texts";
+import { listStatus } from "../views/rows/listStatus";
 import { listCategory, type PageView } from "../views/view";
 
 let requestId = "";
@@ -112,7 +113,7 @@ export function onBoardSyncResult(payload: unknown, view: PageView): void {
       if (!view.isEditing()) {
         const shown = visibleNotes(notes, listCategory());
         view.renderNoteList(shown);
-        byId("viewerStatus").textContent = texts.noteCount(shown.length);
+        listStatus(texts.noteCount(shown.length));
       }
     } catch (error) {
       // The result could not be stored here: show it as the failure it is.

@@ -2,6 +2,7 @@
 import { context } from "../context";
 import { byId } from "../dom";
 import { LOCALE_CHANGED_EVENT, translate } from "../i18n/locale";
+import { listStatus } from "./rows/listStatus";
 
 /** The list area replaces the quick area; only the viewer keeps the settings button. */
 export function enterListMode(): void {
@@ -10,7 +11,7 @@ export function enterListMode(): void {
   byId("settingsButton").hidden = context.label !== "viewer";
   // Set here rather than by the translation pass, which would put it back over the list's own
   // status at every change of language.
-  byId("viewerStatus").textContent = translate("desktop.loadingMemos");
+  listStatus(translate("desktop.loadingMemos"));
 }
 
 /** The viewer's and the board's title, kept in the language in force. */

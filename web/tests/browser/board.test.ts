@@ -158,13 +158,17 @@ describe("panels", () => {
     await expect.poll(async () => (await panels(board)).length).toBe(10);
   });
 
-  it("a change keeps the panels and the cards of unchanged notes; new, changed and moved notes get cards anew", async () => {
+  it("a change keeps the panels, the cards of unchanged notes and what an empty panel shows; new, changed and moved notes get cards anew", async () => {
     await seed(board, [note("k1"), note("k2", { sortOrder: 1 }), note("k3", { category: "수학" }), note("k4", { category: "수학", sortOrder: 1 })]);
     await board.evaluate(() =>
-      document.querySelectorAll<HTMLElement>("#boardArea .board-panel, #boardArea .board-note").forEach((element) => (element.dataset.mark = "old")),
+      document
+        .querySelectorAll<HTMLElement>("#boardArea .board-panel, #boardArea .board-note, #boardArea .viewer-empty")
+        .forEach((element) => (element.dataset.mark = "old")),
     );
+    // The same note with its members in another order is the same note.
+    const k4 = Object.fromEntries(Object.entries(note("k4", { category: "수학", sortOrder: 1 })).reverse());
     await emitFrom(main, "notes-local-changed", {
-      notes: [note("n1", { sortOrder: -1 }), note("k1"), note("k2", { sortOrder: 1, content: "고침" }), note("k3", { category: "해야할 일" }), note("k4", { category: "수학", sortOrder: 1 })],
+      notes: [note("n1", { sortOrder: -1 }), note("k1"), note("k2", { sortOrder: 1, content: "고침" }), note("k3", { category: "해야할 일" }), k4],
     });
     const shown = await board.evaluate(() =>
       [...document.querySelectorAll<HTMLElement>("#boardArea .board-panel")]
@@ -181,6 +185,9 @@ describe("panels", () => {
       ["수학", "old", ["k4:old:k4"]],
     ]);
     expect((await panels(board)).length).toBe(10);
+    const emptyMarks = await board.evaluate(() => [...document.querySelectorAll<HTMLElement>("#boardArea .viewer-empty")].map((element) => element.dataset.mark ?? "new"));
+    expect(emptyMarks.length).toBeGreaterThan(0);
+    expect(new Set(emptyMarks)).toEqual(new Set(["old"]));
   });
 
   it("a click expands a card after a pause, a double-click does not toggle it", async () => {

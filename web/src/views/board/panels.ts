@@ -70,9 +70,13 @@ export function renderBoardPanel(
   }
   const own = notes.filter((note) => !note.archived && note.category === section.name).sort(compareNoteOrder);
   if (own.length === 0) {
+    // An empty panel that says so already is left as it is: any change lays out the board.
+    const text = translate("desktop.noMemo", "메모 없음");
+    const shown = cards.firstElementChild;
+    if (cards.childElementCount === 1 && shown?.className === "viewer-empty" && shown.textContent === text) return;
     const empty = document.createElement("div");
     empty.className = "viewer-empty";
-    empty.textContent = translate("desktop.noMemo", "메모 없음");
+    empty.textContent = text;
     cards.replaceChildren(empty);
   } else {
     placeRows(cards, own.map(cardFor));

@@ -2,13 +2,16 @@
 // for the very same note, so a list of thousands of rows takes a new note without building
 // or laying out the others again.
 import type { NoteRecord } from "../../store/notes";
+import { sameJson } from "../../store/sameJson";
 
 interface DrawnRow {
   row: HTMLElement;
-  /** The JSON of the note the row was built from (the shown notes may change in place). */
-  text: string;
+  /** A copy of the note the row was built from (the shown notes may change in place). */
+  note: NoteRecord;
   /** The row's classes when built, without the marks every rendering sets again. */
   classes: string;
+  /** The row's whole class text when last drawn: while it stands, so do the classes above. */
+  drawnClasses: string;
 }
 
 export interface KeptRows {
@@ -31,16 +34,18 @@ export function keptRows(build: (note: NoteRecord) => HTMLElement, marks: readon
   const builtClasses = (row: HTMLElement): string => [...row.classList].filter((name) => !marks.includes(name)).join(" ");
   let drawn = new Map<string, DrawnRow>();
 
+  const asBuilt = (kept: DrawnRow): boolean => kept.row.className === kept.drawnClasses || builtClasses(kept.row) === kept.classes;
+
   function rowFor(note: NoteRecord, previous: Map<string, DrawnRow>): DrawnRow {
     const kept = previous.get(note.id);
     previous.delete(note.id); // a note shown twice gets a row of its own the second time
-    const text = JSON.stringify(note);
     const pictures = Array.isArray(note.imageIds) && note.imageIds.length > 0;
-    if (!kept || pictures || kept.text !== text || builtClasses(kept.row) !== kept.classes) {
+    if (!kept || pictures || !sameJson(kept.note, note) || !asBuilt(kept)) {
       const row = build(note);
-      return { row, text, classes: builtClasses(row) };
+      return { row, note: { ...note }, classes: builtClasses(row), drawnClasses: row.className };
     }
     mark(kept.row, note);
+    kept.drawnClasses = kept.row.className;
     return kept;
   }
 

@@ -2,5 +2,6 @@
 import { byId } from "../../dom";
 
 export function listStatus(text: string): void {
-  byId("viewerStatus").textContent = text;
+  const status = byId("viewerStatus");
+  if (status.textContent !== text) status.textContent = text;
 }
