@@ -426,6 +426,12 @@ class CanonicalReader {
     std::size_t start = 0, end = 0;
   };
 
+  // A key of the last object sorted: its key_prefix, and where its text lies in sorted_key_texts_.
+  struct SortedKey {
+    std::uint64_t prefix;
+    std::size_t at, size;
+  };
+
   // Makes out_ hold at least `extra` bytes more than what is left of the input.
   void keep_room(std::size_t extra) {
     const std::size_t wanted = size_ + extra + static_cast<std::size_t>(end_ - at_) + kSlack;
@@ -546,14 +552,27 @@ class CanonicalReader {
 
   // Puts the members written since `first` in key order, of duplicate keys the last.
   void sort_members(std::size_t opening, std::size_t first) {
-    const std::size_t count = members_.size() - first;
     bool in_order = true;
     for (std::size_t i = first + 1; i < members_.size() && in_order; ++i)
       in_order = key_less(members_[i - 1], members_[i]);
     if (in_order) return;
+    // The notes of a store all come with the same keys in the same order: the order found
+    // for one serves the next.
+    if (!keys_as_last_sorted(first)) {
+      find_order(first);
+      remember_keys(first);
+    }
+    place_in_order(opening, first);
+  }
+
+  // Fills order_ with the members written since `first` (counted from there) in key order,
+  // of duplicate keys the last.
+  void find_order(std::size_t first) {
+    const std::size_t count = members_.size() - first;
     order_.resize(count);
-    for (std::size_t i = 0; i < count; ++i) order_[i] = first + i;
-    const auto less = [this](std::size_t a, std::size_t b) { return key_less(members_[a], members_[b]); };
+    for (std::size_t i = 0; i < count; ++i) order_[i] = i;
+    const Member* const members = members_.data() + first;
+    const auto less = [this, members](std::size_t a, std::size_t b) { return key_less(members[a], members[b]); };
     // A note's dozen members sort in place; std::stable_sort would take a buffer each time.
     if (count <= 16) {
       for (std::size_t i = 1; i < count; ++i) {
@@ -568,16 +587,42 @@ class CanonicalReader {
     // Of duplicate keys the last counts: the sort keeps their order.
     std::size_t kept = 0;
     for (std::size_t i = 0; i < count; ++i)
-      if (i + 1 == count || !same_key(members_[order_[i]], members_[order_[i + 1]])) order_[kept++] = order_[i];
+      if (i + 1 == count || !same_key(members[order_[i]], members[order_[i + 1]])) order_[kept++] = order_[i];
     order_.resize(kept);
-    place_in_order(opening);
   }
 
-  // Writes the members named by order_, in that order, from where they lie after `opening`.
-  // The longest is moved once, straight to its place; the others are copied aside around it,
-  // then back.
-  void place_in_order(std::size_t opening) {
-    const auto size_of = [this](std::size_t m) { return members_[m].end - members_[m].start; };
+  // Keeps the keys of the members written since `first`, those order_ was found for.
+  void remember_keys(std::size_t first) {
+    sorted_keys_.clear();
+    sorted_key_texts_.clear();
+    for (std::size_t i = first; i < members_.size(); ++i) {
+      const std::string_view key = key_of(members_[i]);
+      sorted_keys_.push_back({members_[i].prefix, sorted_key_texts_.size(), key.size()});
+      sorted_key_texts_ += key;
+    }
+  }
+
+  // Whether the members written since `first` have the keys order_ was found for, in the
+  // same order.
+  bool keys_as_last_sorted(std::size_t first) const {
+    if (members_.size() - first != sorted_keys_.size()) return false;
+    for (std::size_t i = 0; i < sorted_keys_.size(); ++i) {
+      const Member& member = members_[first + i];
+      const SortedKey& key = sorted_keys_[i];
+      // The prefix holds a key of up to eight bytes whole.
+      if (member.prefix != key.prefix || member.key_size != key.size) return false;
+      const char* const text = sorted_key_texts_.data() + key.at;
+      if (key.size > 8 && std::memcmp(key_of(member).data() + 8, text + 8, key.size - 8) != 0) return false;
+    }
+    return true;
+  }
+
+  // Writes the members named by order_ (counted from `first`), in that order, from where
+  // they lie after `opening`. The longest is moved once, straight to its place; the others
+  // are copied aside around it, then back.
+  void place_in_order(std::size_t opening, std::size_t first) {
+    const Member* const members = members_.data() + first;
+    const auto size_of = [members](std::size_t m) { return members[m].end - members[m].start; };
     const std::size_t longest = *std::max_element(
         order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) { return size_of(a) < size_of(b); });
     const std::size_t aside = size_ - opening - 1 - size_of(longest);
@@ -588,14 +633,14 @@ class CanonicalReader {
       if (m == longest) {
         longest_at = written;
       } else {
-        std::memcpy(sorted_.data() + written, out_.data() + members_[m].start, size_of(m));
+        std::memcpy(sorted_.data() + written, out_.data() + members[m].start, size_of(m));
         written += size_of(m);
       }
     }
-    char* const members = out_.data() + opening + 1;
-    std::memmove(members + longest_at, out_.data() + members_[longest].start, size_of(longest));
-    std::memcpy(members, sorted_.data(), longest_at);
-    std::memcpy(members + longest_at + size_of(longest), sorted_.data() + longest_at, written - longest_at);
+    char* const placed = out_.data() + opening + 1;
+    std::memmove(placed + longest_at, out_.data() + members[longest].start, size_of(longest));
+    std::memcpy(placed, sorted_.data(), longest_at);
+    std::memcpy(placed + longest_at + size_of(longest), sorted_.data() + longest_at, written - longest_at);
     size_ = opening + 1 + written + size_of(longest);
   }
 
@@ -792,7 +837,9 @@ class CanonicalReader {
   std::size_t size_ = 0;  // of out_, the bytes written; the rest is room
   std::vector<Member> members_;  // of every object being read, innermost last
   std::string unescaped_keys_;   // of those members' keys, those with an escape
-  std::vector<std::size_t> order_;
+  std::vector<std::size_t> order_;  // of the members of the object being sorted, counted from its first
+  std::vector<SortedKey> sorted_keys_;  // of the last object order_ was found for, as they came
+  std::string sorted_key_texts_;
   std::string sorted_;
 };
 

@@ -125,6 +125,42 @@ TEST(CanonicalJson, MembersAreOrderedAroundTheLongest) {
   for (const std::string& text : texts) expect_same(text);
 }
 
+// An object with the keys of the last one sorted, in the same order, is put in that one's
+// order; any other is sorted on its own. Each pair's objects come out of order (a member
+// "0" last), the second in another order than the first but for the first few, where the
+// first one's order serves both.
+TEST(CanonicalJson, ObjectsAfterOneWithTheSameKeys) {
+  const struct {
+    const char* first;
+    const char* second;
+  } pairs[] = {
+      {R"({"id":1,"content":"long text","category":"c","createdAt":2,"0":0})",
+       R"({"id":3,"content":"other text","category":"d","createdAt":4,"0":0})"},
+      {R"({"b":1,"a":"long text","0":0})", R"({"\u0062":3,"a":"other text","0":0})"},  // one written with an escape
+      {R"({"b":1,"a":2,"b":3,"0":0})", R"({"b":4,"a":5,"b":6,"0":0})"},                // duplicates alike
+      {R"({"b":{"d":1,"c":2},"a":3,"0":0})", R"({"b":{"d":4,"c":5},"a":6,"0":0})"},     // nested objects in between
+      {R"({"b":1,"a":2,"0":0})", R"({"a":1,"b":2,"0":0})"},                           // the same keys in another order
+      {R"({"b":1,"a":2,"0":0})", R"({"b":1,"a":2,"0":0,"1":3})"},                     // one more
+      {R"({"b":1,"a":2,"1":3,"0":0})", R"({"b":1,"a":2,"0":0})"},                     // one fewer
+      {R"({"b":1,"a":2,"0":0})", R"({"b":1,"c":2,"0":0})"},
+      {R"({"abcdefghB":1,"abcdefghA":2,"0":0})", R"({"abcdefghB":1,"abcdefghC":2,"0":0})"},  // past eight bytes
+      {R"({"a\u0000":1,"a":2,"0":0})", R"({"a":1,"a\u0000":2,"0":0})"},                // the same first eight bytes
+      {R"({"abcdefgh\u0000":1,"abcdefgh":2,"0":0})", R"({"abcdefgh":1,"abcdefgh\u0000":2,"0":0})"},
+      {R"({"b":1,"a":2,"b":3,"0":0})", R"({"b":1,"a":2,"c":3,"0":0})"},               // a duplicate, then none
+      {R"({"b":1,"a":2,"c":3,"0":0})", R"({"b":1,"a":2,"b":3,"0":0})"},
+      {R"({"b":1,"a":2,"0":0})", R"({"b\n":1,"a":2,"0":0})"},
+      {R"({"b":1,"a":2,"0":0})", R"({"a":{"b":1,"a":2,"0":0},"b":2,"0":0})"},
+      {R"({"b":1,"a":2,"0":0})", "{}"},
+  };
+  for (const auto& pair : pairs) {
+    const std::string first = pair.first, second = pair.second;
+    expect_same("[" + first + "," + second + "]");
+    expect_same("[" + first + "," + second + "," + first + "," + second + "]");
+    expect_same("[" + second + "," + first + "]");
+    expect_same("{\"x\":" + first + ",\"y\":" + second + "}");
+  }
+}
+
 // Whole numbers of up to 18 digits are copied as they came; longer ones and "-0" are not.
 TEST(CanonicalJson, WholeNumbersAtTheEdgeOfCopyingAsTheyCame) {
   for (const char* number : {"999999999999999999", "-999999999999999999", "1000000000000000000",
