@@ -5,6 +5,21 @@ import { texts } from "../texts";
 
 let focusToken = 0;
 let focusTimer: ReturnType<typeof setTimeout> | undefined;
+let passing = false; // the focus is on its way through the reset button
+
+// A key pressed on the way is meant for the text box: the way ends there, the key with it,
+// rather than landing on the button (a request to focus can come in while the user types).
+document.addEventListener(
+  "keydown",
+  () => {
+    if (!passing) return;
+    passing = false;
+    ++focusToken;
+    clearTimeout(focusTimer);
+    if (document.activeElement === byId("imeFocusReset")) byId("noteInput").focus({ preventScroll: true });
+  },
+  true,
+);
 
 function settingsShown(): boolean {
   return byId("settingsPanel").classList.contains("show");
@@ -22,10 +37,15 @@ export function focusQuickInput(): void {
     [30, "noteInput"],
   ];
   const run = (index: number): void => {
-    if (index >= steps.length) return;
+    passing = index < steps.length;
+    if (!passing) return;
     const [wait, id] = steps[index];
     focusTimer = setTimeout(() => {
-      if (token !== focusToken || settingsShown()) return;
+      if (token !== focusToken) return;
+      if (settingsShown()) {
+        passing = false;
+        return;
+      }
       byId(id).focus({ preventScroll: true });
       run(index + 1);
     }, wait);

@@ -145,6 +145,37 @@ describe("window modes", () => {
     expect(await page.evaluate(() => document.getElementById("statusText")!.textContent)).toBe("Ctrl+Enter로 저장");
   });
 
+  it("a key pressed while the focus is on its way to the text box ends the way there", async () => {
+    const page = await harness.fake.open(harness.server.origin, "quick-6");
+    await page.waitForTimeout(200);
+    // The key comes as the focus reaches the element named: the text box first, or the button.
+    for (const [keyAt, expected] of [
+      ["noteInput", ["noteInput"]],
+      ["imeFocusReset", ["noteInput", "imeFocusReset", "noteInput"]],
+    ] as const) {
+      await page.evaluate((keyAt) => {
+        const order: string[] = [];
+        (window as unknown as { focusOrder: string[] }).focusOrder = order;
+        (document.activeElement as HTMLElement).blur();
+        for (const id of ["noteInput", "imeFocusReset"]) {
+          const element = document.getElementById(id)!;
+          const onFocus = (): void => {
+            order.push(id);
+            if (id !== keyAt) return;
+            element.removeEventListener("focus", onFocus);
+            document.dispatchEvent(new KeyboardEvent("keydown", { key: "a", bubbles: true }));
+          };
+          element.addEventListener("focus", onFocus);
+        }
+      }, keyAt);
+      await harness.fake.emitFromNative("quick-input-focus");
+      await page.waitForTimeout(300);
+      const order = await page.evaluate(() => (window as unknown as { focusOrder: string[] }).focusOrder);
+      expect(order).toEqual(expected);
+      expect(await page.evaluate(() => document.activeElement?.id)).toBe("noteInput");
+    }
+  });
+
   it("the viewer's filter offers every category; board and post-it windows emit their start-up requests", async () => {
     const viewer = await harness.fake.open(harness.server.origin, "viewer");
     const options = await viewer.$$eval("#viewerCategory option", (items) =>
