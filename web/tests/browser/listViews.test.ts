@@ -216,6 +216,8 @@ describe("post-it keys", () => {
       "categoryComposer",
       true,
     ]);
+    // The composer takes the list's place.
+    expect(await unclassified.isVisible("#notesList")).toBe(false);
     await unclassified.keyboard.type("new");
     expect(await unclassified.inputValue("#categoryComposer")).toBe("new");
     await unclassified.setInputFiles("#categoryFileInput", { name: "a.png", mimeType: "image/png", buffer: Buffer.from("png") });
@@ -226,6 +228,7 @@ describe("post-it keys", () => {
       (document.getElementById("categoryComposer") as HTMLTextAreaElement).value,
       document.getElementById("categoryImagePreview")!.children.length,
     ])).toEqual([false, "", 0]);
+    expect(await unclassified.isVisible("#notesList")).toBe(true);
     expect(await rowIds(unclassified)).toEqual(["n1", "n2", "n3"]);
   });
 
