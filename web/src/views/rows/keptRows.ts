@@ -8,9 +8,7 @@ interface DrawnRow {
   row: HTMLElement;
   /** A copy of the note the row was built from (the shown notes may change in place). */
   note: NoteRecord;
-  /** The row's classes when built, without the marks every rendering sets again. */
-  classes: string;
-  /** The row's whole class text when last drawn: while it stands, so do the classes above. */
+  /** The row's class text when last drawn; apart from the marks, the classes it was built with. */
   drawnClasses: string;
 }
 
@@ -31,10 +29,11 @@ export interface KeptRows {
  * rendering releases the pictures' addresses).
  */
 export function keptRows(build: (note: NoteRecord) => HTMLElement, marks: readonly string[], mark: (row: HTMLElement, note: NoteRecord) => void): KeptRows {
-  const builtClasses = (row: HTMLElement): string => [...row.classList].filter((name) => !marks.includes(name)).join(" ");
+  const withoutMarks = (classes: string): string => classes.split(/\s+/).filter((name) => name && !marks.includes(name)).join(" ");
   let drawn = new Map<string, DrawnRow>();
 
-  const asBuilt = (kept: DrawnRow): boolean => kept.row.className === kept.drawnClasses || builtClasses(kept.row) === kept.classes;
+  const asBuilt = (kept: DrawnRow): boolean =>
+    kept.row.className === kept.drawnClasses || withoutMarks(kept.row.className) === withoutMarks(kept.drawnClasses);
 
   function rowFor(note: NoteRecord, previous: Map<string, DrawnRow>): DrawnRow {
     const kept = previous.get(note.id);
@@ -42,7 +41,7 @@ export function keptRows(build: (note: NoteRecord) => HTMLElement, marks: readon
     const pictures = Array.isArray(note.imageIds) && note.imageIds.length > 0;
     if (!kept || pictures || !sameJson(kept.note, note) || !asBuilt(kept)) {
       const row = build(note);
-      return { row, note: { ...note }, classes: builtClasses(row), drawnClasses: row.className };
+      return { row, note: { ...note }, drawnClasses: row.className };
     }
     mark(kept.row, note);
     kept.drawnClasses = kept.row.className;
