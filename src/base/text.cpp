@@ -1,7 +1,13 @@
 #include "base/text.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace plumquill {
 
@@ -43,6 +49,94 @@ Decoded decode_at(std::string_view bytes, std::size_t at) {
   }
   return {value, length, true};
 }
+
+#if defined(__x86_64__)
+// UTF-8 checked 32 bytes at a time with AVX2, after Keiser and Lemire's "Validating UTF-8 in
+// less than one instruction per byte": each pair of a byte and the one before it is looked up
+// by the first byte's high and low half and the second byte's high half in three tables of
+// the faults the pair could be; a fault is real when all three name it. Three-byte and
+// four-byte characters' second continuation bytes are told apart from stray ones after.
+namespace avx2 {
+
+constexpr std::uint8_t kTooShort = 1 << 0;      // a lead byte, then no continuation byte
+constexpr std::uint8_t kTooLong = 1 << 1;       // an ASCII byte, then a continuation byte
+constexpr std::uint8_t kOverlong3 = 1 << 2;     // E0 80..9F
+constexpr std::uint8_t kTooLarge = 1 << 3;      // F4 90..BF, F5..FF 90..BF
+constexpr std::uint8_t kSurrogate = 1 << 4;     // ED A0..BF
+constexpr std::uint8_t kOverlong2 = 1 << 5;     // C0..C1, then a continuation byte
+constexpr std::uint8_t kTooLarge1000 = 1 << 6;  // F5..FF 80..8F
+constexpr std::uint8_t kOverlong4 = 1 << 6;     // F0 80..8F
+constexpr std::uint8_t kTwoContinuations = 1 << 7;
+constexpr std::uint8_t kCarry = kTooShort | kTooLong | kTwoContinuations;
+
+[[gnu::target("avx2")]] inline __m256i table(std::array<std::uint8_t, 16> t) {
+  const __m128i half = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data()));
+  return _mm256_broadcastsi128_si256(half);
+}
+
+[[gnu::target("avx2")]] inline __m256i high_halves(__m256i bytes) {
+  return _mm256_and_si256(_mm256_srli_epi16(bytes, 4), _mm256_set1_epi8(0x0F));
+}
+
+// The 32 bytes that end `n` bytes before the end of `bytes`, the block `before` coming first.
+template <int n>
+[[gnu::target("avx2")]] inline __m256i earlier(__m256i bytes, __m256i before) {
+  return _mm256_alignr_epi8(bytes, _mm256_permute2x128_si256(before, bytes, 0x21), 16 - n);
+}
+
+// The faults of the 32 bytes `bytes`, the block `before` coming first.
+[[gnu::target("avx2")]] inline __m256i faults_in(__m256i bytes, __m256i before) {
+  static constexpr std::array<std::uint8_t, 16> kByHigh1 = {
+      kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong,
+      kTwoContinuations, kTwoContinuations, kTwoContinuations, kTwoContinuations,
+      kTooShort | kOverlong2, kTooShort, kTooShort | kOverlong3 | kSurrogate,
+      kTooShort | kTooLarge | kTooLarge1000 | kOverlong4};
+  static constexpr std::array<std::uint8_t, 16> kByLow1 = {
+      kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2, kCarry, kCarry,
+      kCarry | kTooLarge, kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+      kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+      kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000, kCarry | kTooLarge | kTooLarge1000,
+      kCarry | kTooLarge | kTooLarge1000 | kSurrogate, kCarry | kTooLarge | kTooLarge1000,
+      kCarry | kTooLarge | kTooLarge1000};
+  static constexpr std::array<std::uint8_t, 16> kByHigh2 = {
+      kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+      kTooLong | kOverlong2 | kTwoContinuations | kOverlong3 | kTooLarge1000 | kOverlong4,
+      kTooLong | kOverlong2 | kTwoContinuations | kOverlong3 | kTooLarge,
+      kTooLong | kOverlong2 | kTwoContinuations | kSurrogate | kTooLarge,
+      kTooLong | kOverlong2 | kTwoContinuations | kSurrogate | kTooLarge,
+      kTooShort, kTooShort, kTooShort, kTooShort};
+  const __m256i previous = earlier<1>(bytes, before);
+  const __m256i pair_faults = _mm256_and_si256(
+      _mm256_and_si256(_mm256_shuffle_epi8(table(kByHigh1), high_halves(previous)),
+                       _mm256_shuffle_epi8(table(kByLow1), _mm256_and_si256(previous, _mm256_set1_epi8(0x0F)))),
+      _mm256_shuffle_epi8(table(kByHigh2), high_halves(bytes)));
+  // A continuation byte two after a lead of three or more bytes, or three after one of four,
+  // is one where two continuations are due; anywhere else two in a row are a fault.
+  const __m256i third = _mm256_subs_epu8(earlier<2>(bytes, before), _mm256_set1_epi8(static_cast<char>(0xE0 - 0x80)));
+  const __m256i fourth = _mm256_subs_epu8(earlier<3>(bytes, before), _mm256_set1_epi8(static_cast<char>(0xF0 - 0x80)));
+  const __m256i due = _mm256_and_si256(_mm256_or_si256(third, fourth), _mm256_set1_epi8(static_cast<char>(0x80)));
+  return _mm256_xor_si256(pair_faults, due);
+}
+
+[[gnu::target("avx2")]] bool is_valid_utf8(std::string_view text) {
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  __m256i faults = _mm256_setzero_si256(), before = _mm256_setzero_si256();
+  for (; end - at >= 32; at += 32) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    faults = _mm256_or_si256(faults, faults_in(bytes, before));
+    before = bytes;
+  }
+  // The rest, and at least one zero after it: a character the text ends in the middle of is
+  // too short.
+  alignas(32) char rest[32] = {};
+  std::memcpy(rest, at, static_cast<std::size_t>(end - at));
+  faults = _mm256_or_si256(faults, faults_in(_mm256_load_si256(reinterpret_cast<const __m256i*>(rest)), before));
+  return _mm256_testz_si256(faults, faults);
+}
+
+}  // namespace avx2
+#endif
 
 }  // namespace
 
@@ -95,6 +189,9 @@ std::string utf8_from_utf16(std::u16string_view units) {
 }
 
 bool is_valid_utf8(std::string_view bytes) {
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx2")) return avx2::is_valid_utf8(bytes);
+#endif
   for (std::size_t at = 0; at < bytes.size();) {
     const Decoded d = decode_at(bytes, at);
     if (!d.valid) return false;
