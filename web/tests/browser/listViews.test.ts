@@ -280,6 +280,9 @@ describe("drags", () => {
     const [call] = harness.fake.callsOf("begin_note_drag");
     expect(call.args).toMatchObject({ note: { id: "n2", content: "둘째" }, sourceLabel: "unclassified" });
     expect(await rowClasses(unclassified, "n2")).toContain("dragging");
+    // Only the dragged row fades; every other row stays as it was drawn.
+    const opacity = (id: string) => unclassified.$eval(row(id), (element) => getComputedStyle(element).opacity);
+    expect([await opacity("n2"), await opacity("n1")]).toEqual(["0.35", "1"]);
     // Released without reaching a post-it window: the mark goes, nothing moves.
     await harness.fake.emitFromNative("native-note-drop", { category: "", note: call.args.note, sourceLabel: "unclassified" });
     await unclassified.mouse.up();
