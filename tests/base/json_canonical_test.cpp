@@ -19,8 +19,8 @@ Result<std::string> through_a_tree(std::string_view text, bool mend) {
   return dump_json(*value);
 }
 
-void expect_same(std::string_view text) {
-  for (bool mend : {false, true}) {
+void expect_same(std::string_view text, std::initializer_list<bool> mends = {false, true}) {
+  for (bool mend : mends) {
     const auto canonical = canonical_json(text, mend);
     const auto reference = through_a_tree(text, mend);
     ASSERT_EQ(canonical.has_value(), reference.has_value()) << text << (mend ? " (mended)" : "");
@@ -275,6 +275,48 @@ TEST(CanonicalJson, IsWhatATreeGivesForRandomDocumentsAndTheirDamagedCopies) {
     else
       damaged.resize(at);
     expect_same(damaged);
+  }
+}
+
+// Long texts are read in pieces at once, each starting where a guess puts an element of a
+// long array (after "},"): the text read is the same wherever the guesses fall (on
+// elements, inside strings, in an array that ends before them) and whatever breaks there.
+TEST(CanonicalJson, LongTextsReadAlikeWhereverTheirPiecesWouldStart) {
+  RandomDocument documents(20261217);
+  // Elements of one array, each in the shape a note has, to about `size` bytes.
+  const auto elements = [&documents](const std::string& text, std::size_t size = std::size_t{2} << 20) {
+    std::string out;
+    for (int i = 0; out.size() < size; ++i)
+      out += (i ? "," : "") + std::string(R"({"z":)") + std::to_string(i) + R"(,"text":")" + text +
+             R"(","a":)" + documents.value(2) + "}";
+    return out;
+  };
+  const std::string plain = elements("메모 한 줄 plain text");
+  const std::string tricky = elements(R"(x},{\"y\":1},{\"z},{)");  // "},{" inside every string
+  // Inside an element of the long array: at the deepest nesting taken, and one beyond.
+  const std::string deep = std::string(125, '[') + "{}" + std::string(125, ']');
+  const std::string too_deep = std::string(126, '[') + "{}" + std::string(126, ']');
+  const std::vector<std::string> texts = {
+      "[" + plain + "]",
+      "[" + tricky + "]",
+      R"({"notes":[)" + plain + R"(],"categories":[{"b":1,"a":2}],"savedAt":"now"})",
+      // a long array that ends before the later pieces would start, and another after it
+      "[[" + elements("short", std::size_t{1} << 20) + "],[" + tricky + R"(],{"k":[)" + plain + "]}]",
+      "[" + plain + "," + std::string(4000, ' ') + R"({"n":1e5}])",  // white space, a longer number
+      "[" + plain + R"(,{"deep":)" + deep + "}]",
+      "[" + plain + R"(,{"deep":)" + too_deep + "}]",
+  };
+  for (const std::string& text : texts) {
+    expect_same(text);
+    // Broken at places the pieces would cover: cut short, a byte changed, bad UTF-8.
+    for (const std::size_t at : {text.size() / 2 + 3, text.size() - 2}) {
+      expect_same(text.substr(0, at), {true});
+      for (const char* bad : {"}", "\\x", "\xff"}) {
+        std::string damaged = text;
+        damaged.replace(at, 1, bad);
+        expect_same(damaged, {true});
+      }
+    }
   }
 }
 
