@@ -21,7 +21,7 @@ const ms = (value) => `${value.toFixed(0)} ms`;
 
 // Runs in main's page: one command through the bridge, timed there.
 const timedCall = (name, args) =>
-  `const message = JSON.stringify({ kind: "invoke", window: "main", name: ${JSON.stringify(name)}, args: ${args} });
+  `const message = JSON.stringify({ args: ${args}, kind: "invoke", name: ${JSON.stringify(name)}, window: "main" });
    const start = performance.now();
    const reply = JSON.parse(await window.webkit.messageHandlers.plumquill.postMessage(message));
    const took = performance.now() - start;

@@ -1,7 +1,8 @@
 // Measures save_local_backup of a 10,000-note store (about 5 MB) as the command does it
-// (the page's JSON text read into the backup's text, then written) against a plain
-// write + fsync + rename of the backup's bytes, side by side in one run, and records the
-// figure for the summary (bench/report.mjs) when BENCH_RESULTS names its file.
+// until its answer (the page's JSON text read into the backup's text, then written) against
+// a plain write + fsync + rename of the backup's bytes, side by side in one run, and records
+// the figure for the summary (bench/report.mjs) when BENCH_RESULTS names its file. The
+// pruning that follows the answer is timed apart.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -88,22 +89,29 @@ int main() {
   const std::string page_text = plumquill::dump_json(note_store(10'000));
   const std::string bytes = *plumquill::canonical_json(page_text);
   constexpr int kRounds = 30;
-  std::vector<double> saves, plains, reads;
+  std::vector<double> saves, plains, reads, prunes;
   for (int round = -2; round < kRounds; ++round) {  // two rounds to warm up
     const auto t0 = Clock::now();
     auto payload = plumquill::JsonText::read(page_text);
     const auto t1 = Clock::now();
-    if (auto saved = plumquill::storage::save_local_backup(*payload); !saved) {
+    auto saved = plumquill::storage::save_local_backup(*payload);
+    if (!saved) {
       std::fprintf(stderr, "save_local_backup: %s\n", saved.error().c_str());
       return 1;
     }
     const auto t2 = Clock::now();
-    plain_write(root / "plain", bytes, round + 2);
+    if (auto pruned = plumquill::storage::prune_local_backups(*saved); !pruned) {
+      std::fprintf(stderr, "prune_local_backups: %s\n", pruned.error().c_str());
+      return 1;
+    }
     const auto t3 = Clock::now();
+    plain_write(root / "plain", bytes, round + 2);
+    const auto t4 = Clock::now();
     if (round < 0 || payload->text() != bytes) continue;
     saves.push_back(std::chrono::duration<double, std::milli>(t2 - t0).count());
     reads.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-    plains.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count());
+    prunes.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count());
+    plains.push_back(std::chrono::duration<double, std::milli>(t4 - t3).count());
   }
   const double save = median_ms(saves), plain = median_ms(plains);
   std::printf("storage: save_local_backup, 10000 notes (%.2f MB): median %.1f ms over %d rounds\n",
@@ -111,6 +119,8 @@ int main() {
   std::printf("storage: plain write+fsync+rename of the same bytes: median %.1f ms\n", plain);
   std::printf("storage: reading the page's text into the backup's text alone (one part of the save): median %.1f ms\n",
               median_ms(reads));
+  std::printf("storage: pruning to the newest five after the answer (deleting one backup): median %.1f ms\n",
+              median_ms(prunes));
   std::printf("storage: ratio save_local_backup / plain write: %.2f\n", save / plain);
   record(save, plain);
   fs::remove_all(root);

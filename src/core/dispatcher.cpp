@@ -85,9 +85,14 @@ const std::vector<Command>& commands() {
                    return Json(now);
                  }});
     t.push_back({"save_local_backup", RunKind::Storage, "payload",
-                 [](CallContext&, CommandArgs& a) -> Result<Json> {
+                 [](CallContext& c, CommandArgs& a) -> Result<Json> {
                    PQ_TRY(payload, a.json_text("payload"));  // a whole note store: kept as text
-                   return null_on_success(storage::save_local_backup(payload));
+                   PQ_TRY(written, storage::save_local_backup(payload));
+                   // The older backups go next on this queue, once the answer is out. Should
+                   // that fail, the next save prunes them.
+                   (void)c.desktop.storage_commands.post(
+                       [written = std::move(written)] { (void)storage::prune_local_backups(written); });
+                   return Json(nullptr);
                  }});
     t.push_back({"load_local_backup", RunKind::Storage, "",
                  [](CallContext&, CommandArgs&) -> Result<Answer> { return storage::load_local_backup(); }});

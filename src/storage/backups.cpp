@@ -97,9 +97,9 @@ Result<std::vector<fs::path>> list_backup_files(const fs::path& folder) {
 
 bool is_valid_backup(const JsonText& value) { return value.member_is_array("notes"); }
 
-Status write_local_backup(const fs::path& folder, const JsonText& payload) {
+Result<fs::path> write_local_backup(const fs::path& folder, const JsonText& payload) {
   if (!is_valid_backup(payload)) return fail(std::string(messages::kBackupNotesInvalid));
-  if (auto made = create_folders(folder); !made) return made;
+  if (auto made = create_folders(folder); !made) return std::unexpected(made.error());
   auto nanos = unix_time_nanos();
   if (!nanos) return std::unexpected(nanos.error());
   const unsigned __int128 time = next_backup_time(folder, *nanos);
@@ -108,9 +108,9 @@ Status write_local_backup(const fs::path& folder, const JsonText& payload) {
                          std::to_string(number);
   const fs::path temp = folder / (std::string(kPrefix) + id + ".tmp");
   const fs::path target = folder / (std::string(kPrefix) + id + std::string(kSuffix));
-  if (auto written = write_temp_file(temp, payload.text()); !written) return written;
-  if (auto committed = commit_temp_file(temp, target); !committed) return committed;
-  return prune_backups(folder, target);
+  if (auto written = write_temp_file(temp, payload.text()); !written) return std::unexpected(written.error());
+  if (auto committed = commit_temp_file(temp, target); !committed) return std::unexpected(committed.error());
+  return target;
 }
 
 Result<std::optional<JsonText>> find_latest_backup(const fs::path& folder) {
@@ -137,15 +137,19 @@ Result<fs::path> recovery_dir() {
   auto inherited = find_latest_backup(*older);
   if (!inherited) return std::unexpected(inherited.error());
   if (!*inherited) return recovery;
-  if (auto written = write_local_backup(recovery, **inherited); !written) return std::unexpected(written.error());
+  auto written = write_local_backup(recovery, **inherited);
+  if (!written) return std::unexpected(written.error());
+  if (auto pruned = prune_backups(recovery, *written); !pruned) return std::unexpected(pruned.error());
   return recovery;
 }
 
-Status save_local_backup(const JsonText& payload) {
+Result<fs::path> save_local_backup(const JsonText& payload) {
   auto folder = recovery_dir();
   if (!folder) return std::unexpected(folder.error());
   return write_local_backup(*folder, payload);
 }
+
+Status prune_local_backups(const fs::path& written) { return prune_backups(written.parent_path(), written); }
 
 Result<std::string> set_aside_local_backup(const JsonText& payload) {
   auto folder = recovery_dir();

@@ -27,9 +27,8 @@ Result<std::vector<std::filesystem::path>> list_backup_files(const std::filesyst
 bool is_valid_backup(const JsonText& value);
 
 // Writes the payload as a new backup file in the folder, named after every backup there,
-// then deletes (files only) every backup beyond the newest five but the new one.
-// The file holds the payload's text as it is.
-Status write_local_backup(const std::filesystem::path& folder, const JsonText& payload);
+// and answers it. The file holds the payload's text as it is.
+Result<std::filesystem::path> write_local_backup(const std::filesystem::path& folder, const JsonText& payload);
 // The first backup of the listing that reads, parses and is valid, as its canonical text;
 // none when none is.
 Result<std::optional<JsonText>> find_latest_backup(const std::filesystem::path& folder);

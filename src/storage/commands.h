@@ -1,7 +1,8 @@
 #pragma once
-// The local note files as the rest of the program uses them: the five commands of the
-// page (run to completion on the calling thread, arguments already read) and the
-// profile migration that start-up runs first.
+// The local note files as the rest of the program uses them: the commands of the page
+// and the pruning that follows a save (run to completion on the calling thread, arguments
+// already read), and the profile migration that start-up runs first.
+#include <filesystem>
 #include <string>
 
 #include "base/json.h"
@@ -9,8 +10,12 @@
 
 namespace plumquill::storage {
 
-// Writes the page's note store as a new backup file and keeps the newest five.
-Status save_local_backup(const JsonText& payload);
+// Writes the page's note store as a new backup file, on disk for good when this returns;
+// answers the file, for prune_local_backups to keep.
+Result<std::filesystem::path> save_local_backup(const JsonText& payload);
+// Keeps the newest five backups and `written`, deleting the others. A save is done without
+// it, so it runs after the save's answer: deleting a backup of 5 MB takes milliseconds.
+Status prune_local_backups(const std::filesystem::path& written);
 // The newest readable backup, or null when there is none.
 Result<JsonText> load_local_backup();
 // Keeps a backup the page could not take in beside the backups, under a name the rotation

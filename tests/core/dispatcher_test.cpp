@@ -163,6 +163,28 @@ TEST_F(Dispatcher, AnswersKeepRecordFieldOrderAndHeldJsonSorted) {
   std::filesystem::remove_all(home);
 }
 
+// A save answers once its backup is on disk; the older backups go after the answer, before
+// the next storage command runs.
+TEST_F(Dispatcher, SavedBackupsArePrunedToTheNewestFiveBeforeTheNextStorageCommand) {
+  auto home = std::filesystem::temp_directory_path() / ("pq-dispatch-prune-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(home);
+  ::setenv("HOME", home.c_str(), 1);
+  ::unsetenv("USERPROFILE");
+  const auto recovery = home / ".tovan-ril" / "recovery";
+  const auto backups = [&recovery] {
+    return std::distance(std::filesystem::directory_iterator(recovery), std::filesystem::directory_iterator());
+  };
+  for (int i = 1; i <= 7; ++i)
+    ASSERT_TRUE(*call("save_local_backup", Json{{"payload", {{"notes", Json::array({i})}}}}).answer);
+  ASSERT_TRUE(*call("load_local_backup", Json::object()).answer);
+  EXPECT_EQ(last_text, R"({"notes":[7]})");
+  EXPECT_EQ(backups(), 5);
+  EXPECT_FALSE(*call("save_local_backup", Json{{"payload", {{"notes", 1}}}}).answer);
+  ASSERT_TRUE(*call("load_local_backup", Json::object()).answer);
+  EXPECT_EQ(backups(), 5);
+  std::filesystem::remove_all(home);
+}
+
 TEST_F(Dispatcher, PackagedLaunchAtLoginAnswersWithoutAPackage) {
   EXPECT_EQ(**call("is_packaged_app", Json::object()).answer, Json(false));
   EXPECT_FALSE(*call("is_packaged_autostart_enabled", Json::object()).answer);

@@ -40,6 +40,15 @@ class BackupTest : public testing::StorageTest {
   }
 
   static Json payload(int marker) { return Json{{"notes", Json::array({marker})}, {"schemaVersion", 1}}; }
+
+  // A save as the command makes it: the backup, then, once it is on disk, the pruning.
+  static Result<fs::path> save(const JsonText& payload) {
+    auto written = save_local_backup(payload);
+    if (written) {
+      EXPECT_TRUE(prune_local_backups(*written));
+    }
+    return written;
+  }
 };
 
 TEST(BackupNames, FilterIsExactAndCaseSensitive) {
@@ -80,17 +89,17 @@ TEST_F(BackupTest, PayloadWithoutNotesArrayIsRefusedBeforeAnythingIsWritten) {
   for (const char* text : {R"({"notes":{}})", R"({"notes":null})", R"({"notes":"[]"})", R"({"Notes":[]})", "{}",
                            "[]", "null", R"("notes")", R"({"a":{"notes":[]},"notes":1})",
                            R"({"a":"\"notes\":[","notes":{}})", R"({"no\"tes":[]})"}) {
-    EXPECT_EQ(save_local_backup(Json::parse(text)), fail(std::string(messages::kBackupNotesInvalid))) << text;
+    EXPECT_EQ(save(Json::parse(text)), fail(std::string(messages::kBackupNotesInvalid))) << text;
   }
   EXPECT_FALSE(fs::exists(notes_folder()));
-  EXPECT_TRUE(save_local_backup(Json::parse(R"({"notes":[]})")));
+  EXPECT_TRUE(save(Json::parse(R"({"notes":[]})")));
 }
 
 TEST_F(BackupTest, BackupIsCompactSortedUtf8OwnerOnlyAndNamedByTimePidCounter) {
   const Json sent = Json::parse(
       R"({"notes":[{"id":"n1","content":"첫 메모 \"인용\"\n둘째 줄\t/"}],"categories":[{"slot":1}],"schemaVersion":1,"savedAt":"2026-12-16T08:00:00.000Z"})");
-  ASSERT_TRUE(save_local_backup(sent));
-  ASSERT_TRUE(save_local_backup(sent));
+  ASSERT_TRUE(save(sent));
+  ASSERT_TRUE(save(sent));
 
   const auto names = backup_names();
   ASSERT_EQ(names.size(), 2u);
@@ -112,7 +121,7 @@ TEST_F(BackupTest, BackupIsCompactSortedUtf8OwnerOnlyAndNamedByTimePidCounter) {
 TEST_F(BackupTest, SixSavesKeepTheNewestFive) {
   std::vector<std::string> first_names;
   for (int i = 1; i <= 6; ++i) {
-    ASSERT_TRUE(save_local_backup(payload(i)));
+    ASSERT_TRUE(save(payload(i)));
     if (i == 1) first_names = backup_names();
   }
   const auto names = backup_names();
@@ -126,12 +135,12 @@ TEST_F(BackupTest, BackupsWrittenAfterTheClockWasSetBackAreKeptAndLoaded) {
   FaultyCalls calls;
   ScopedSystemCalls scoped(calls);
   calls.clock = timespec{1'900'000'000, 0};
-  for (int i = 1; i <= 5; ++i) ASSERT_TRUE(save_local_backup(payload(i)));
+  for (int i = 1; i <= 5; ++i) ASSERT_TRUE(save(payload(i)));
   const auto ahead = backup_names();
 
   calls.clock = timespec{1'800'000'000, 0};
   for (int i = 11; i <= 15; ++i) {
-    ASSERT_TRUE(save_local_backup(payload(i)));
+    ASSERT_TRUE(save(payload(i)));
     EXPECT_EQ(load_local_backup(), payload(i));
     const auto names = backup_names();
     EXPECT_EQ(names.size(), 5u);
@@ -146,11 +155,11 @@ TEST_F(BackupTest, ABackupIsNeverPrunedByTheSaveThatWroteIt) {
   for (const char* name : {"local-backup-9.json", "local-backup-99.json", "local-backup-999.json",
                            "local-backup-9999.json", "local-backup-99999.json"})
     write_bytes(recovery() / name, payload(0).dump());
-  ASSERT_TRUE(save_local_backup(payload(1)));
+  ASSERT_TRUE(save(payload(1)));
   const auto names = backup_names();
   ASSERT_EQ(names.size(), 6u);
   EXPECT_EQ(read_bytes(recovery() / names[5]), payload(1).dump());
-  ASSERT_TRUE(save_local_backup(payload(2)));
+  ASSERT_TRUE(save(payload(2)));
   EXPECT_EQ(backup_names().size(), 6u);  // the earlier new one made way
   EXPECT_EQ(read_bytes(recovery() / backup_names()[5]), payload(2).dump());
 }
@@ -161,7 +170,7 @@ TEST_F(BackupTest, BackupsNamedByAnEarlierWriterLoadNewestFirstAndNewOnesFollowT
   write_bytes(recovery() / "local-backup-1765000000000000000-812-0.json", payload(1).dump());
   write_bytes(recovery() / "local-backup-1765000000300000000-812-1.json", payload(2).dump());
   EXPECT_EQ(load_local_backup(), payload(2));
-  ASSERT_TRUE(save_local_backup(payload(3)));
+  ASSERT_TRUE(save(payload(3)));
   EXPECT_EQ(backup_names().size(), 3u);
   EXPECT_EQ(read_bytes(recovery() / backup_names()[0]), payload(3).dump());
 }
@@ -177,7 +186,7 @@ TEST_F(BackupTest, ABackupSetAsideStaysOutsideTheRotation) {
   EXPECT_EQ(testing::mode_of(path), 0600u);
 
   EXPECT_EQ(set_aside_local_backup(unrestored), kept);  // the same notes again: still one file
-  for (int i = 1; i <= 10; ++i) ASSERT_TRUE(save_local_backup(payload(i)));
+  for (int i = 1; i <= 10; ++i) ASSERT_TRUE(save(payload(i)));
   EXPECT_EQ(read_bytes(path), unrestored.dump());
   EXPECT_EQ(names_in(recovery()).size(), 6u);
   EXPECT_EQ(load_local_backup(), payload(10));
@@ -189,7 +198,7 @@ TEST_F(BackupTest, PruningDeletesFilesOnlyAndIgnoresWhatIsNotListed) {
   fs::create_directories(recovery() / "local-backup-0.json");  // a folder bearing a backup's name
   write_bytes(recovery() / "local-backup-\xff.json", "{\"notes\":[]}");  // not valid Unicode: never listed
   write_bytes(recovery() / "local-backup-1-1-1.tmp", "partial");
-  for (int i = 1; i <= 6; ++i) ASSERT_TRUE(save_local_backup(payload(i)));
+  for (int i = 1; i <= 6; ++i) ASSERT_TRUE(save(payload(i)));
 
   EXPECT_TRUE(fs::is_directory(recovery() / "local-backup-0.json"));
   EXPECT_TRUE(fs::exists(recovery() / "local-backup-\xff.json"));
@@ -238,21 +247,21 @@ TEST_F(BackupTest, NothingToLoadIsNull) { EXPECT_EQ(load_local_backup(), Json(nu
 TEST_F(BackupTest, NotesFolderComesFromUserProfileThenHome) {
   const fs::path profile = root_ / "profile";
   ::setenv("USERPROFILE", profile.c_str(), 1);
-  ASSERT_TRUE(save_local_backup(payload(1)));
+  ASSERT_TRUE(save(payload(1)));
   EXPECT_EQ(names_in(profile / ".tovan-ril" / "recovery").size(), 1u);
   EXPECT_FALSE(fs::exists(notes_folder()));
 
   ::unsetenv("USERPROFILE");
   ::unsetenv("HOME");
   const auto no_folder = fail(std::string(messages::kNoUserFolder));
-  EXPECT_EQ(save_local_backup(payload(1)), no_folder);
+  EXPECT_EQ(save(payload(1)), no_folder);
   EXPECT_EQ(load_local_backup(), no_folder);
 }
 
 TEST_F(BackupTest, RecoveryFolderThatCantBeListedFailsBothCommands) {
   write_bytes(recovery(), "not a folder");
   EXPECT_EQ(load_local_backup(), fail("Not a directory (os error 20)"));
-  EXPECT_EQ(save_local_backup(payload(1)), fail("File exists (os error 17)"));
+  EXPECT_EQ(save(payload(1)), fail("File exists (os error 17)"));
 }
 
 class TakeoverTest : public BackupTest {
@@ -281,13 +290,13 @@ TEST_F(TakeoverTest, LoadTakesOverTheNewestValidOlderBackupOnce) {
 }
 
 TEST_F(TakeoverTest, SaveTakesOverFirstThenWritesItsOwnNewerBackup) {
-  ASSERT_TRUE(save_local_backup(payload(7)));
+  ASSERT_TRUE(save(payload(7)));
   EXPECT_EQ(backup_names().size(), 2u);
   EXPECT_EQ(load_local_backup(), payload(7));
 }
 
 TEST_F(TakeoverTest, EvenARefusedPayloadTakesOverFirst) {
-  EXPECT_EQ(save_local_backup(Json::object()), fail(std::string(messages::kBackupNotesInvalid)));
+  EXPECT_EQ(save(Json::object()), fail(std::string(messages::kBackupNotesInvalid)));
   EXPECT_EQ(backup_names().size(), 1u);
 }
 
@@ -308,7 +317,7 @@ TEST_F(TakeoverTest, OlderFolderThatCantBeListedFailsBothCommandsAndWritesNothin
   fs::remove_all(older());
   write_bytes(older(), "not a folder");
   EXPECT_EQ(load_local_backup(), fail("Not a directory (os error 20)"));
-  EXPECT_EQ(save_local_backup(payload(1)), fail("Not a directory (os error 20)"));
+  EXPECT_EQ(save(payload(1)), fail("Not a directory (os error 20)"));
   EXPECT_FALSE(fs::exists(recovery()));
 }
 
@@ -345,14 +354,14 @@ TEST_F(BackupTest, FailureAtEachWriteStepKeepsEarlierBackups) {
   };
   for (const auto& c : cases) {
     fs::remove_all(recovery());
-    for (int i = 1; i <= 5; ++i) ASSERT_TRUE(save_local_backup(payload(i)));
+    for (int i = 1; i <= 5; ++i) ASSERT_TRUE(save(payload(i)));
     const auto before = backup_names();
     FaultyCalls calls(c.faults);
     calls.max_write = 1000;  // several writes per file, so "after a part" fails midway
     calls.clock = c.clock;
     {
       ScopedSystemCalls scoped(calls);
-      EXPECT_EQ(save_local_backup(Json{{"notes", Json::array({std::string(c.note_size, 'x')})}}), fail(c.error))
+      EXPECT_EQ(save(Json{{"notes", Json::array({std::string(c.note_size, 'x')})}}), fail(c.error))
           << c.step;
     }
     EXPECT_TRUE(temp_files().empty()) << c.step;
@@ -381,7 +390,7 @@ TEST_F(BackupTest, InterruptedAndShortWritesStillWriteTheWholeFile) {
     const Json sent{{"notes", Json::array({std::string(note_size, 'n')})}};
     {
       ScopedSystemCalls scoped(calls);
-      ASSERT_TRUE(save_local_backup(sent)) << note_size;
+      ASSERT_TRUE(save(sent)) << note_size;
     }
     EXPECT_EQ(load_local_backup(), sent) << note_size;
   }

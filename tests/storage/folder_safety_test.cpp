@@ -34,7 +34,7 @@ class FolderSafetyTest : public testing::StorageTest {
   fs::path victim() const { return outside() / "chosen-target"; }
 
   static Status save_attachment() { return save_local_attachment("a", "image/png", base64_encode("note bytes")); }
-  static Status save_backup() { return save_local_backup(Json{{"notes", Json::array({"note"})}}); }
+  static Result<fs::path> save_backup() { return save_local_backup(Json{{"notes", Json::array({"note"})}}); }
   void expect_outside_untouched() {
     EXPECT_EQ(read_bytes(victim()), "the other user's file");
     EXPECT_EQ(names_in(outside()), std::set<std::string>{"chosen-target"});

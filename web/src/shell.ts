@@ -140,12 +140,18 @@ export function readReply(text: unknown): unknown {
   return (reply as { ok?: unknown }).ok ?? null;
 }
 
+/** The message's members sorted by key, the order the native side keeps them in, so that it
+ *  never has to move a long `args` or `payload` past the others. */
+function inKeyOrder(message: Record<string, unknown>): Record<string, unknown> {
+  return Object.fromEntries(Object.entries(message).sort(([a], [b]) => (a < b ? -1 : 1)));
+}
+
 async function post(message: Record<string, unknown>): Promise<unknown> {
   const handler = window.webkit?.messageHandlers?.plumquill;
   if (!handler) throw "native bridge unavailable";
   let text: unknown;
   try {
-    text = await handler.postMessage(JSON.stringify({ ...message, window: label }));
+    text = await handler.postMessage(JSON.stringify(inKeyOrder({ ...message, window: label })));
   } catch (error) {
     throw errorText(error);
   }
