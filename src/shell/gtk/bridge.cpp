@@ -3,6 +3,7 @@
 #include <gio/gunixfdlist.h>
 
 #include <atomic>
+#include <optional>
 
 #include "base/text.h"
 #include "shell/bridge_message.h"
@@ -105,6 +106,10 @@ using Slot = std::shared_ptr<ReplySlot>;
 // event loop goes on meanwhile (hotkeys, other windows).
 constexpr std::size_t kReadOffTheLoop = 64 * 1024;
 
+void answer_emitted(const Slot& slot, const Status& emitted) {
+  slot->answer(emitted ? Result<Json>(Json(nullptr)) : fail(emitted.error()));
+}
+
 void act_on(GtkShellApp& app, const std::shared_ptr<GtkShellWindow>& window, Result<BridgeMessage> parsed,
             Slot slot) {
   if (!parsed) return slot->answer(fail(parsed.error()));
@@ -117,11 +122,9 @@ void act_on(GtkShellApp& app, const std::shared_ptr<GtkShellWindow>& window, Res
       if (!handler || !handler(app, std::move(call))) answer(fail(command_not_found(msg.name)));
       return;
     }
-    case BridgeMessage::Kind::Emit: {
+    case BridgeMessage::Kind::Emit:
       // A whole note store at times: handed on as its text, never read into a tree here.
-      auto emitted = app.emit(msg.name, msg.args);
-      return slot->answer(emitted ? Result<Json>(Json(nullptr)) : fail(emitted.error()));
-    }
+      return answer_emitted(slot, app.emit(msg.name, msg.args));
     case BridgeMessage::Kind::Shell: {
       auto args = msg.args.parse();
       if (!args) return slot->answer(fail(args.error()));
@@ -151,8 +154,14 @@ void accept(GtkShellApp& app, const std::shared_ptr<GtkShellWindow>& window, std
     return act_on(app, window, read_message(units), std::move(slot));
   app.message_read_started();
   auto read = [&app, window, slot, message, units]() {
-    post_to_main([&app, window, slot, parsed = read_message(units)]() mutable {
+    auto parsed = read_message(units);
+    // An event is emitted from here, so that the loop is not held while its payload is made
+    // ready for the pages; its turn on the loop still comes before this message's answer.
+    std::optional<Status> emitted;
+    if (parsed && parsed->kind == BridgeMessage::Kind::Emit) emitted = app.emit(parsed->name, parsed->args);
+    post_to_main([&app, window, slot, parsed = std::move(parsed), emitted = std::move(emitted)]() mutable {
       app.message_read_ended();
+      if (emitted) return answer_emitted(slot, *emitted);
       act_on(app, window, std::move(parsed), std::move(slot));
     });
   };

@@ -178,8 +178,9 @@ Status GtkShellApp::emit(std::string_view event, const Json& payload) { return e
 Status GtkShellApp::emit(std::string_view event, const JsonText& payload) {
   if (!g_utf8_validate(event.data(), static_cast<gssize>(event.size()), nullptr))
     return fail("event names must be UTF-8 text");
-  return act([this, event = std::string(event), text = std::string(payload.text())]() -> Status {
-    const auto pieces = payload_pieces(text);
+  // Made where the event comes from: copying a whole note store need not hold the loop.
+  auto pieces = payload_pieces(payload.text());
+  return act([this, event = std::string(event), pieces = std::move(pieces)]() -> Status {
     for (const auto& window : windows())
       for (std::size_t i = 0; i < pieces.size(); ++i)
         deliveries_.push_back({window, event, pieces[i], i + 1 == pieces.size()});

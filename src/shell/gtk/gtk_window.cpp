@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "base/text.h"
 #include "shell/bridge_message.h"
 #include "shell/gtk/bridge.h"
 #include "shell/gtk/file_chooser.h"
@@ -242,17 +244,34 @@ Status GtkShellWindow::start_dragging() {
 }
 
 std::vector<PayloadValue> payload_pieces(std::string_view payload_json) {
-  std::vector<PayloadValue> pieces;
+  std::vector<std::size_t> ends;
   std::size_t at = 0;
   do {
     std::size_t end = std::min(payload_json.size(), at + kPayloadPiece);
     // Back to the start of a character (the text is UTF-8), so that each piece is text.
     while (end < payload_json.size() && end > at && (static_cast<unsigned char>(payload_json[end]) & 0xC0) == 0x80)
       --end;
-    gchar* piece = g_strndup(payload_json.data() + at, end - at);
-    pieces.emplace_back(g_variant_ref_sink(g_variant_new_take_string(piece)), g_variant_unref);
+    ends.push_back(end);
     at = end;
   } while (at < payload_json.size());
+  // One copy holds every piece, each ended by the NUL a string value's bytes end with. Text
+  // known to be UTF-8 is taken as it is; anything else GLib checks when it is read.
+  const bool checked = is_valid_utf8(payload_json);
+  auto* bytes = static_cast<char*>(g_malloc(payload_json.size() + ends.size()));
+  GBytes* whole = g_bytes_new_take(bytes, payload_json.size() + ends.size());
+  std::vector<PayloadValue> pieces;
+  std::size_t start = 0, offset = 0;
+  for (const std::size_t end : ends) {
+    std::memcpy(bytes + offset, payload_json.data() + start, end - start);
+    bytes[offset + end - start] = '\0';
+    GBytes* piece = g_bytes_new_from_bytes(whole, offset, end - start + 1);
+    pieces.emplace_back(g_variant_ref_sink(g_variant_new_from_bytes(G_VARIANT_TYPE_STRING, piece, checked)),
+                        g_variant_unref);
+    g_bytes_unref(piece);
+    offset += end - start + 1;
+    start = end;
+  }
+  g_bytes_unref(whole);
   return pieces;
 }
 
