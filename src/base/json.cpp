@@ -355,16 +355,15 @@ class CanonicalReader {
     const std::size_t count =
         std::min({std::size_t{std::thread::hardware_concurrency()}, kMostPieces, size / kPieceSize});
     const std::string_view text(at_, size);
-    std::vector<const char*> starts;
     for (std::size_t k = 1; k < count; ++k) {
       const std::size_t found = text.substr(0, size * k / count + kGuessReach).find("},{", size * k / count);
       if (found == std::string_view::npos) continue;
       const char* start = at_ + found + 2;
-      if (starts.empty() || start > starts.back()) starts.push_back(start);
+      if (!pieces_.empty() && start <= pieces_.back().start) continue;
+      if (!pieces_.empty()) pieces_.back().stop = start;
+      pieces_.push_back({.start = start, .stop = nullptr});
     }
-    pieces_.reserve(starts.size());  // the threads hold on to their pieces
-    for (std::size_t k = 0; k < starts.size(); ++k)
-      pieces_.push_back({.start = starts[k], .stop = k + 1 < starts.size() ? starts[k + 1] : nullptr});
+    // Every piece is in place before a thread holds on to one.
     for (Piece& piece : pieces_) {
       try {
         piece.thread = std::jthread([this, &piece] { read_piece(piece); });
@@ -373,8 +372,10 @@ class CanonicalReader {
         piece.valid_utf8 = is_valid_utf8(text_of(piece));
       }
     }
-    next_piece_at_ = pieces_.empty() ? nullptr : pieces_.front().start;
   }
+
+  // Whether the reader is at or past the start of a piece it has not yet taken or passed.
+  bool at_next_piece() const { return next_piece_ < pieces_.size() && at_ >= pieces_[next_piece_].start; }
 
   // The bytes from a piece's start to the next piece's.
   std::string_view text_of(const Piece& piece) const {
@@ -402,7 +403,7 @@ class CanonicalReader {
   // to the array's end.
   bool take_pieces() {
     bool at_array_end = false;
-    for (; next_piece_ < pieces_.size() && pieces_[next_piece_].start <= at_ && !at_array_end; ++next_piece_) {
+    for (; at_next_piece() && !at_array_end; ++next_piece_) {
       Piece& piece = pieces_[next_piece_];
       if (piece.start != at_) continue;  // a guess that fell inside something
       if (piece.thread.joinable()) piece.thread.join();
@@ -412,7 +413,6 @@ class CanonicalReader {
       put(piece.out.data(), piece.out.size());
       at_array_end = *at_ == ']';
     }
-    next_piece_at_ = next_piece_ < pieces_.size() ? pieces_[next_piece_].start : nullptr;
     return at_array_end;
   }
 
@@ -484,7 +484,7 @@ class CanonicalReader {
     } else {
       while (true) {
         white_space();
-        if (next_piece_at_ && at_ >= next_piece_at_ && take_pieces()) {
+        if (at_next_piece() && take_pieces()) {
           ++at_;
           break;
         }
@@ -852,7 +852,6 @@ class CanonicalReader {
   std::string sorted_;
   std::vector<Piece> pieces_;  // in the order of the text
   std::size_t next_piece_ = 0;  // the first not yet taken or passed
-  const char* next_piece_at_ = nullptr;  // its start
 };
 
 // The end of the value of canonical text that starts at `at`.
