@@ -70,14 +70,28 @@ export function newOperation(kind: QueueOperation["kind"], subject: NoteRecord |
 
 /** Queues one operation (an update replaces a queued update of the same note in place). */
 export function enqueueOperation(operation: QueueOperation): void {
+  enqueueOperations([operation]);
+}
+
+/** Queues operations in their order as `enqueueOperation` would one by one, with one read and
+ *  one write of the queue and one "sync-schedule" notice for them all. */
+export function enqueueOperations(operations: readonly QueueOperation[]): void {
+  if (operations.length === 0) return;
   const queue = readQueue();
-  const noteId = operationNoteId(operation);
-  const index =
-    operation.kind === "update"
-      ? queue.findIndex((queued) => queued.kind === "update" && operationNoteId(queued) === noteId)
-      : -1;
-  if (index >= 0) queue[index] = operation;
-  else queue.push(operation);
+  const updateAt = new Map<string, number>();
+  queue.forEach((queued, index) => {
+    if (queued.kind === "update" && !updateAt.has(operationNoteId(queued))) updateAt.set(operationNoteId(queued), index);
+  });
+  for (const operation of operations) {
+    const noteId = operationNoteId(operation);
+    const index = operation.kind === "update" ? updateAt.get(noteId) : undefined;
+    if (index !== undefined) {
+      queue[index] = operation;
+    } else {
+      if (operation.kind === "update" && !updateAt.has(noteId)) updateAt.set(noteId, queue.length);
+      queue.push(operation);
+    }
+  }
   writeQueue(queue);
   emitEvent("sync-schedule").catch(() => undefined);
 }

@@ -5,7 +5,7 @@ import { context } from "../context";
 import { changeStamp, storedNote } from "../store/noteChange";
 import { broadcastLocalNotes, patchNote, readNotes, replaceListedNotes, visibleNotes, writeNotes, type NoteRecord } from "../store/notes";
 import { movedOnto, placedInCategory, renumbered } from "../store/order";
-import { enqueueOperation, newOperation } from "../store/queue";
+import { enqueueOperation, enqueueOperations, newOperation } from "../store/queue";
 import { nowIso } from "../store/storage";
 import { texts } from "../texts";
 import { listStatus } from "./rows/listStatus";
@@ -40,7 +40,7 @@ export async function reorderNotes(draggedId: string, targetId: string, render: 
   const { list: numbered, changed } = renumbered(list, nowIso());
   replaceListedNotes(numbered, listCategory());
   render(numbered);
-  for (const note of changed) enqueueOperation(newOperation("update", note));
+  enqueueOperations(changed.map((note) => newOperation("update", note)));
   listStatus(texts.reorderAwaitingSync(numbered.length));
   await broadcastLocalNotes();
 }
@@ -61,7 +61,7 @@ export async function moveBoardNote(
   const { list } = renumbered(placed, nowIso(), true);
   const numbered = new Map(list.map((note) => [note.id, note]));
   writeNotes(stored.map((note) => numbered.get(note.id) ?? note));
-  for (const note of list) enqueueOperation(newOperation("update", note));
+  enqueueOperations(list.map((note) => newOperation("update", note)));
   render(visibleNotes(readNotes(), listCategory()));
   await broadcastLocalNotes();
 }

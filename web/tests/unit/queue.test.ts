@@ -12,6 +12,7 @@ const queue = await import("../../src/store/queue");
 const {
   dropOperation,
   enqueueOperation,
+  enqueueOperations,
   migrateTextStylesOnce,
   newOperation,
   queueUnsyncedAttachments,
@@ -50,24 +51,28 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
+const ENQUEUE_CASES = [
+  {
+    name: "two edits of one note while offline: one update with the second edit, in the first one's place",
+    steps: [["update", "a", "1"], ["create", "b", "x"], ["update", "a", "2"]],
+    expected: ["update:a:2", "create:b:x"],
+  },
+  { name: "edit then delete", steps: [["update", "a", "1"], ["delete", "a"]], expected: ["update:a:1", "delete:a"] },
+  { name: "create then edit", steps: [["create", "a", "1"], ["update", "a", "2"]], expected: ["create:a:1", "update:a:2"] },
+  { name: "delete then restore", steps: [["delete", "a"], ["restore", "a"]], expected: ["delete:a", "restore:a"] },
+  {
+    name: "the same note updated twice after an earlier queued update",
+    steps: [["update", "b", "0"], ["update", "a", "1"], ["update", "a", "2"], ["update", "b", "3"]],
+    expected: ["update:b:3", "update:a:2"],
+  },
+];
+
+const operationOf = ([kind, id, content]: string[]) =>
+  kind === "create" || kind === "update" ? newOperation(kind, note(id, { content })) : newOperation(kind as "delete" | "restore", id);
+
 describe("enqueueOperation", () => {
-  it.each([
-    {
-      name: "two edits of one note while offline: one update with the second edit, in the first one's place",
-      steps: [["update", "a", "1"], ["create", "b", "x"], ["update", "a", "2"]],
-      expected: ["update:a:2", "create:b:x"],
-    },
-    { name: "edit then delete", steps: [["update", "a", "1"], ["delete", "a"]], expected: ["update:a:1", "delete:a"] },
-    { name: "create then edit", steps: [["create", "a", "1"], ["update", "a", "2"]], expected: ["create:a:1", "update:a:2"] },
-    { name: "delete then restore", steps: [["delete", "a"], ["restore", "a"]], expected: ["delete:a", "restore:a"] },
-  ])("$name", ({ steps, expected }) => {
-    for (const [kind, id, content] of steps) {
-      enqueueOperation(
-        kind === "create" || kind === "update"
-          ? newOperation(kind, note(id, { content }))
-          : newOperation(kind as "delete" | "restore", id),
-      );
-    }
+  it.each(ENQUEUE_CASES)("$name", ({ steps, expected }) => {
+    for (const step of steps) enqueueOperation(operationOf(step));
     expect(shape()).toEqual(expected);
     expect(emitEvent.mock.calls).toEqual(steps.map(() => ["sync-schedule"]));
   });
@@ -85,6 +90,31 @@ describe("enqueueOperation", () => {
     enqueueOperation(newOperation("create", record as never));
     record.content = "changed";
     expect(shape()).toEqual(["create:a:queued"]);
+  });
+});
+
+describe("enqueueOperations", () => {
+  it.each(ENQUEUE_CASES)("one batch queues as one by one: $name", ({ steps, expected }) => {
+    enqueueOperations(steps.map(operationOf));
+    expect(shape()).toEqual(expected);
+    expect(emitEvent.mock.calls).toEqual([["sync-schedule"]]);
+  });
+
+  it("a batch onto a queue holding work reads and writes the queue once", () => {
+    enqueueOperations(["a", "b"].map((id) => newOperation("update", note(id, { content: "old" }))));
+    const writes = vi.spyOn(storage, "setItem");
+    const reads = vi.spyOn(storage, "getItem");
+    enqueueOperations(["b", "c", "a"].map((id) => newOperation("update", note(id, { content: "new" }))));
+    expect(shape()).toEqual(["update:a:new", "update:b:new", "update:c:new"]);
+    expect(writes.mock.calls.map(([key]) => key)).toEqual([QUEUE_KEY]);
+    expect(reads.mock.calls.filter(([key]) => key === QUEUE_KEY)).toHaveLength(2);
+  });
+
+  it("an empty batch leaves the queue and the drain timer alone", () => {
+    const writes = vi.spyOn(storage, "setItem");
+    enqueueOperations([]);
+    expect(writes).not.toHaveBeenCalled();
+    expect(emitEvent).not.toHaveBeenCalled();
   });
 });
 
