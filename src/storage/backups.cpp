@@ -1,6 +1,7 @@
 #include "storage/backups.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,11 +35,24 @@ std::optional<fs::path> older_version_dir() {
 
 constexpr std::string_view kSetAsidePrefix = "unrestored-backup-";
 
-// The time part of a backup name's id ("local-backup-{nanos}-..."), when it has one.
+// A backup id's time is written with this many digits, zeros in front: nanoseconds since
+// 1970 until the year 2286. With one width for every time, name order is time order; a
+// clock that read before 2001 once wrote fewer digits, which still read as their number.
+constexpr std::size_t kTimeDigits = 19;
+constexpr unsigned __int128 kTimeLimit = [] {
+  unsigned __int128 limit = 1;
+  for (std::size_t i = 0; i < kTimeDigits; ++i) limit *= 10;
+  return limit;
+}();
+
+// The time of a backup name's id ("local-backup-{nanos}-..."): at most kTimeDigits digits
+// before the first dash. Other names, among them any longer time no clock of ours wrote,
+// carry none.
 std::optional<unsigned __int128> id_time(std::string_view name) {
+  if (!name.starts_with(kPrefix)) return std::nullopt;
   name.remove_prefix(kPrefix.size());
   const std::size_t dash = name.find('-');
-  if (dash == 0 || dash == std::string_view::npos || dash > 38) return std::nullopt;
+  if (dash == 0 || dash == std::string_view::npos || dash > kTimeDigits) return std::nullopt;
   unsigned __int128 time = 0;
   for (char c : name.substr(0, dash)) {
     if (c < '0' || c > '9') return std::nullopt;
@@ -47,15 +61,20 @@ std::optional<unsigned __int128> id_time(std::string_view name) {
   return time;
 }
 
+std::string time_digits(unsigned __int128 time) {
+  const std::string digits = to_decimal(time);
+  return std::string(kTimeDigits - std::min(kTimeDigits, digits.size()), '0') + digits;
+}
+
 // The time that names a new backup: the clock, but never at or before a backup already
 // there. Backups written while the clock ran ahead would otherwise outrank every later
 // one, so name order stays the order of writing even after the clock is set back.
 unsigned __int128 next_backup_time(const fs::path& folder, unsigned __int128 now) {
-  auto listing = list_backup_files(folder);
-  if (!listing) return now;  // pruning reports the listing's failure
-  for (const fs::path& path : *listing)
-    if (auto time = id_time(path.filename().native())) now = std::max(now, *time + 1);
-  return now;
+  auto listing = list_backup_files(folder);  // its failure is pruning's to report
+  if (listing)
+    for (const fs::path& path : *listing)
+      if (auto time = id_time(path.filename().native())) now = std::max(now, *time + 1);
+  return std::min(now, kTimeLimit - 1);  // the width holds no later time
 }
 
 // Keeps the five newest; the backup just written stays even when names that sort before
@@ -63,7 +82,6 @@ unsigned __int128 next_backup_time(const fs::path& folder, unsigned __int128 now
 Status prune_backups(const fs::path& folder, const fs::path& written) {
   auto listing = list_backup_files(folder);
   if (!listing) return std::unexpected(listing.error());
-  // Only files go; a folder bearing a backup's name stays where it is.
   for (std::size_t i = kBackupsKept; i < listing->size(); ++i)
     if ((*listing)[i] != written) ::unlink((*listing)[i].c_str());
   return {};
@@ -76,9 +94,19 @@ bool is_backup_file_name(std::string_view name) {
 }
 
 std::vector<fs::path> sort_backups_newest_first(std::vector<fs::path> paths) {
-  std::stable_sort(paths.begin(), paths.end(), [](const fs::path& a, const fs::path& b) {
-    return a.filename().native() > b.filename().native();
+  struct Ranked {
+    std::optional<unsigned __int128> time;
+    fs::path path;
+  };
+  std::vector<Ranked> ranked;
+  ranked.reserve(paths.size());
+  for (fs::path& path : paths) ranked.push_back({id_time(path.filename().native()), std::move(path)});
+  // Newest time first; names without one after every timed name; ties by descending bytes.
+  std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
+    if (a.time != b.time) return a.time.has_value() && (!b.time || *a.time > *b.time);
+    return a.path.filename().native() > b.path.filename().native();
   });
+  for (std::size_t i = 0; i < ranked.size(); ++i) paths[i] = std::move(ranked[i].path);
   return paths;
 }
 
@@ -90,7 +118,12 @@ Result<std::vector<fs::path>> list_backup_files(const fs::path& folder) {
   std::vector<fs::path> paths;
   while (const dirent* entry = ::readdir(dir.get())) {
     const std::string_view name = entry->d_name;
-    if (is_valid_utf8(name) && is_backup_file_name(name)) paths.push_back(folder / name);
+    if (!is_valid_utf8(name) || !is_backup_file_name(name)) continue;
+    // Only a backup file itself takes a place: no link (never followed), folder or pipe.
+    struct stat entry_info {};
+    if (::fstatat(::dirfd(dir.get()), entry->d_name, &entry_info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(entry_info.st_mode))
+      paths.push_back(folder / name);
   }
   return sort_backups_newest_first(std::move(paths));
 }
@@ -104,7 +137,7 @@ Result<fs::path> write_local_backup(const fs::path& folder, const JsonText& payl
   if (!nanos) return std::unexpected(nanos.error());
   const unsigned __int128 time = next_backup_time(folder, *nanos);
   const std::uint64_t number = next_file_number();
-  const std::string id = to_decimal(time) + "-" + std::to_string(static_cast<std::uint32_t>(::getpid())) + "-" +
+  const std::string id = time_digits(time) + "-" + std::to_string(static_cast<std::uint32_t>(::getpid())) + "-" +
                          std::to_string(number);
   const fs::path temp = folder / (std::string(kPrefix) + id + ".tmp");
   const fs::path target = folder / (std::string(kPrefix) + id + std::string(kSuffix));
@@ -119,7 +152,9 @@ Result<std::optional<JsonText>> find_latest_backup(const fs::path& folder) {
   for (const fs::path& path : *listing) {
     auto bytes = read_regular_file(path);
     if (!bytes) continue;
-    auto value = JsonText::read(*bytes);
+    // The page's JSON.stringify writes a lone surrogate as its escape: read as U+FFFD, as
+    // the bridge reads it, rather than losing the whole backup to one character.
+    auto value = JsonText::read(*bytes, /*mend_lone_surrogates=*/true);
     if (value && is_valid_backup(*value)) return std::optional<JsonText>(std::move(*value));
   }
   return std::optional<JsonText>();

@@ -1,6 +1,6 @@
 #pragma once
 // Rolling backups of the page's note store: "local-backup-{nanos}-{pid}-{n}.json" in the
-// recovery folder, the newest five kept. An older version's newest backup is taken over
+// recovery folder, the time in 19 digits, the newest five kept. An older version's newest backup is taken over
 // whenever the recovery folder holds no readable one. Backups the page could not take in
 // are kept beside them as "unrestored-backup-{digest}.json", outside the rotation.
 #include <filesystem>
@@ -17,10 +17,11 @@ inline constexpr std::size_t kBackupsKept = 5;
 
 // Begins with "local-backup-" and ends with ".json", case-sensitively.
 bool is_backup_file_name(std::string_view name);
-// Stable sort by file name bytes, descending: the newest id first.
+// Newest first: by the time of the name's id, then by descending name bytes (stable);
+// names without a time of 19 digits or fewer come after all others.
 std::vector<std::filesystem::path> sort_backups_newest_first(std::vector<std::filesystem::path> paths);
-// The backup entries of a folder (files or not), newest first; empty when the folder
-// isn't there, an error when it can't be listed.
+// The backup files of a folder, newest first: regular files only, links never followed;
+// empty when the folder isn't there, an error when it can't be listed.
 Result<std::vector<std::filesystem::path>> list_backup_files(const std::filesystem::path& folder);
 
 // A payload the backups accept: an object whose "notes" is an array.

@@ -41,6 +41,41 @@ describe("a kill of the whole program after 저장됨 loses no note", () => {
   });
 });
 
+describe("a backup whose name sorts before every later one", () => {
+  // Written while the clock read before 2001 (18 digits), or planted with a time no clock
+  // of ours writes; then kills from before local storage reaches disk to after.
+  const STALE = ["local-backup-999999999000000000-4242-0.json", "local-backup-10000000000000000000-4242-0.json"];
+  const DELAYS = [150, 300, 450, 600];
+
+  test("outranks none of the backups written after it: each note saved before a kill comes back", async () => {
+    for (const stale of STALE) {
+      const profile = makeProfile();
+      const folder = recoveryDir(profile);
+      fs.mkdirSync(folder, { recursive: true, mode: 0o700 });
+      const old = { id: "local-old", content: "오래된 메모", category: "미분류", tags: "", pinned: false, archived: false,
+        updatedAt: "2001-09-01T00:00:00.000Z", revision: 1, sortOrder: 0, imageIds: [], imageLayouts: {}, attachmentMeta: {} };
+      fs.writeFileSync(path.join(folder, stale), JSON.stringify({ schemaVersion: 1, savedAt: old.updatedAt, notes: [old], categories: [] }));
+      const saved = [];
+      let program = await startMain({ profile });
+      try {
+        for (const [trial, delay] of DELAYS.entries()) {
+          const text = `시계 ${trial} 메모`;
+          await saveQuickNote(program, text);
+          const tree = program.processTree();
+          await sleep(delay);
+          await program.crash(tree);
+          saved.push(text);
+          program = await startMain({ profile });
+          const contents = new Set((await storedNotes(program)).map((note) => note.content));
+          assert.deepEqual(saved.filter((content) => !contents.has(content)), [], `${stale}: missing after a kill ${delay} ms after 저장됨`);
+        }
+      } finally {
+        await program.kill();
+      }
+    }
+  });
+});
+
 describe("one save with several windows open", () => {
   test("writes one backup file", async () => {
     const program = await startMain();

@@ -68,17 +68,23 @@ TEST(BackupNames, FilterIsExactAndCaseSensitive) {
   for (const auto& [name, expected] : cases) EXPECT_EQ(is_backup_file_name(name), expected) << name;
 }
 
-TEST(BackupNames, NewestFirstByDescendingBytesAndStable) {
+TEST(BackupNames, NewestFirstByTimeThenBytesAndStable) {
   const std::vector<fs::path> input = {
       "/r/local-backup-1765000000000000000-7-3.json", "/a/local-backup-1.json",
       "/r/local-backup-1765000000000000100-7-4.json", "/r/local-backup-9.json",
       "/b/local-backup-1.json",                       "/r/local-backup-1.json.json",
-      "/r/local-backup-1764999999999999900-8-0.json",
+      "/r/local-backup-1764999999999999900-8-0.json", "/r/local-backup-999999999999999900-5-0.json",
+      "/r/local-backup-0999999999999999999-5-1.json", "/r/local-backup-10000000000000000000-6-0.json",
+      "/r/local-backup-1765000000000000100-7-10.json",
   };
   const std::vector<fs::path> expected = {
-      "/r/local-backup-9.json",  // not numeric: a single 9 beats every 19-digit time
-      "/r/local-backup-1765000000000000100-7-4.json", "/r/local-backup-1765000000000000000-7-3.json",
-      "/r/local-backup-1764999999999999900-8-0.json",
+      "/r/local-backup-1765000000000000100-7-4.json",
+      "/r/local-backup-1765000000000000100-7-10.json",  // one time: by the bytes of the rest
+      "/r/local-backup-1765000000000000000-7-3.json", "/r/local-backup-1764999999999999900-8-0.json",
+      "/r/local-backup-0999999999999999999-5-1.json",
+      "/r/local-backup-999999999999999900-5-0.json",  // written before 2001 in fewer digits: by its number
+      // No time of 19 digits or fewer: after every timed name, by descending bytes.
+      "/r/local-backup-9.json", "/r/local-backup-10000000000000000000-6-0.json",
       "/r/local-backup-1.json.json",  // of two names where one begins the other, the longer first
       "/a/local-backup-1.json",       "/b/local-backup-1.json",  // equal names keep their order
   };
@@ -151,9 +157,11 @@ TEST_F(BackupTest, BackupsWrittenAfterTheClockWasSetBackAreKeptAndLoaded) {
 }
 
 TEST_F(BackupTest, ABackupIsNeverPrunedByTheSaveThatWroteIt) {
-  // Names of no id that sort before any id: the newest five by name are all stale.
-  for (const char* name : {"local-backup-9.json", "local-backup-99.json", "local-backup-999.json",
-                           "local-backup-9999.json", "local-backup-99999.json"})
+  // Names at the last time a name can carry, which a new backup can't be named after: the
+  // newest five by name are all stale.
+  for (const char* name : {"local-backup-9999999999999999999-~1.json", "local-backup-9999999999999999999-~2.json",
+                           "local-backup-9999999999999999999-~3.json", "local-backup-9999999999999999999-~4.json",
+                           "local-backup-9999999999999999999-~5.json"})
     write_bytes(recovery() / name, payload(0).dump());
   ASSERT_TRUE(save(payload(1)));
   const auto names = backup_names();
@@ -162,6 +170,44 @@ TEST_F(BackupTest, ABackupIsNeverPrunedByTheSaveThatWroteIt) {
   ASSERT_TRUE(save(payload(2)));
   EXPECT_EQ(backup_names().size(), 6u);  // the earlier new one made way
   EXPECT_EQ(read_bytes(recovery() / backup_names()[5]), payload(2).dump());
+}
+
+// A backup named by a clock that read before 2001 (fewer digits), or one planted with a
+// time past what a name carries, outranks no backup written after it: each save loads back,
+// and pruning takes the stale one in its turn.
+TEST_F(BackupTest, AStaleBackupNameNeverOutranksTheBackupsWrittenAfterIt) {
+  for (const char* stale : {"local-backup-999999999999999900-77-0.json", "local-backup-10000000000000000000-77-0.json",
+                            "local-backup-340282366920938463463374607431768211455-77-0.json"}) {
+    fs::remove_all(recovery());
+    write_bytes(recovery() / stale, payload(0).dump());
+    for (int i = 1; i <= 5; ++i) {
+      ASSERT_TRUE(save(payload(i))) << stale;
+      EXPECT_EQ(load_local_backup(), payload(i)) << stale;
+      EXPECT_EQ(backup_names().size(), std::min<std::size_t>(i + 1, 5)) << stale;
+    }
+    EXPECT_FALSE(fs::exists(recovery() / stale)) << stale;
+  }
+}
+
+// A clock before 2001 names its backups in as many digits as any other, so that the order
+// of their names is the order of writing for any reader that orders by name, older
+// versions of this program included.
+TEST_F(BackupTest, BackupNamesOrderAsWrittenByNameAloneWhateverTheClockRead) {
+  FaultyCalls calls;
+  ScopedSystemCalls scoped(calls);
+  std::vector<std::string> written;  // oldest first
+  for (const long seconds : {999'999'999L, 5L, 1'000'000'000L, 1'800'000'000L}) {
+    calls.clock = timespec{seconds, 0};
+    auto path = save(payload(static_cast<int>(seconds % 1000)));
+    ASSERT_TRUE(path) << seconds;
+    written.push_back(path->filename().string());
+  }
+  const std::vector<std::string> newest_first(written.rbegin(), written.rend());
+  auto by_bytes = written;
+  std::sort(by_bytes.begin(), by_bytes.end(), std::greater<>());
+  EXPECT_EQ(backup_names(), newest_first);
+  EXPECT_EQ(by_bytes, newest_first);
+  for (const auto& name : written) EXPECT_EQ(name.find('-', 13), 13u + 19) << name;
 }
 
 // Backups that today's names and an ordinary clock give load as before, and new ones keep
@@ -194,16 +240,32 @@ TEST_F(BackupTest, ABackupSetAsideStaysOutsideTheRotation) {
   EXPECT_EQ(set_aside_local_backup(Json::array()), fail(std::string(messages::kBackupNotesInvalid)));
 }
 
-TEST_F(BackupTest, PruningDeletesFilesOnlyAndIgnoresWhatIsNotListed) {
-  fs::create_directories(recovery() / "local-backup-0.json");  // a folder bearing a backup's name
+// Whatever bears a backup name but is no backup file of its own takes no place among the
+// five, however new its name, and is never read, followed or removed.
+TEST_F(BackupTest, OnlyRealBackupFilesTakePlacesInTheRotation) {
+  const fs::path outside = root_ / "elsewhere.json";
+  write_bytes(outside, payload(99).dump());
+  fs::create_directories(recovery() / "local-backup-9000000000000000000-1-0.json");
+  ASSERT_EQ(::mkfifo((recovery() / "local-backup-9000000000000000000-1-1.json").c_str(), 0600), 0);
+  fs::create_symlink(outside, recovery() / "local-backup-9000000000000000000-1-2.json");
+  fs::create_symlink(root_ / "gone.json", recovery() / "local-backup-9000000000000000000-1-3.json");
   write_bytes(recovery() / "local-backup-\xff.json", "{\"notes\":[]}");  // not valid Unicode: never listed
   write_bytes(recovery() / "local-backup-1-1-1.tmp", "partial");
-  for (int i = 1; i <= 6; ++i) ASSERT_TRUE(save(payload(i)));
+  for (int i = 1; i <= 6; ++i) {
+    ASSERT_TRUE(save(payload(i)));
+    EXPECT_EQ(load_local_backup(), payload(i));
+  }
 
-  EXPECT_TRUE(fs::is_directory(recovery() / "local-backup-0.json"));
+  EXPECT_EQ(backup_names().size(), 5u);
+  for (const auto& name : backup_names())
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(recovery() / name))) << name;
+  EXPECT_TRUE(fs::is_directory(recovery() / "local-backup-9000000000000000000-1-0.json"));
+  EXPECT_TRUE(fs::is_fifo(recovery() / "local-backup-9000000000000000000-1-1.json"));
+  EXPECT_TRUE(fs::is_symlink(recovery() / "local-backup-9000000000000000000-1-2.json"));
+  EXPECT_TRUE(fs::is_symlink(recovery() / "local-backup-9000000000000000000-1-3.json"));
+  EXPECT_EQ(read_bytes(outside), payload(99).dump());
   EXPECT_TRUE(fs::exists(recovery() / "local-backup-\xff.json"));
   EXPECT_TRUE(fs::exists(recovery() / "local-backup-1-1-1.tmp"));
-  EXPECT_EQ(backup_names().size(), 6u);  // five files and the folder, which can't be deleted as a file
 }
 
 TEST_F(BackupTest, NewestValidBackupWins) {
@@ -233,6 +295,13 @@ TEST_F(BackupTest, NewestValidBackupWins) {
     ASSERT_TRUE(found->has_value()) << content;
     EXPECT_EQ(**found, newest_counts ? parse_json(content).value() : older) << content;
   }
+}
+
+// What the page's JSON.stringify writes for a note cut inside an emoji's pair.
+TEST_F(BackupTest, ALoneSurrogateEscapeReadsAsTheReplacementCharacter) {
+  write_bytes(recovery() / "local-backup-1.json", R"({"notes":["older"]})");
+  write_bytes(recovery() / "local-backup-2.json", R"({"notes":["a\ud83d","\udc00b","\ud83d\ude00"]})");
+  EXPECT_EQ(load_local_backup(), Json::parse(R"({"notes":["a\ufffd","\ufffdb","\ud83d\ude00"]})"));
 }
 
 TEST_F(BackupTest, EntriesThatAreNotRegularFilesAreSkippedWithoutWaiting) {
