@@ -311,8 +311,13 @@ void GtkShellWindow::call_deliver(const Piece& piece, std::function<void()> hand
     (*handled)();
   };
   auto* waiting = handled ? new std::function<void()>(std::move(handled)) : nullptr;
-  webkit_web_view_call_async_javascript_function(view_, piece.last ? kDeliver : kKeep, -1, g_variant_builder_end(&args),
-                                                 nullptr, nullptr, nullptr, waiting ? finished : nullptr, waiting);
+  // WebKit takes the arguments without their floating reference: left floating, they would
+  // live on, and with them the copy of the piece they were serialised into for the page,
+  // one per window and save.
+  GVariant* arguments = g_variant_ref_sink(g_variant_builder_end(&args));
+  webkit_web_view_call_async_javascript_function(view_, piece.last ? kDeliver : kKeep, -1, arguments, nullptr, nullptr,
+                                                 nullptr, waiting ? finished : nullptr, waiting);
+  g_variant_unref(arguments);
 }
 
 void GtkShellWindow::page_loaded() {
