@@ -1,6 +1,6 @@
 #pragma once
 // One running instance per user: a later launch hands its command line to the running
-// one and ends. A per-user lock decides; a Unix socket in a private (0700) runtime
+// one and ends. A per-user lock decides; a Unix socket in a private (0700) instance
 // folder carries the command line, and only a peer of the same user is heard.
 #include <functional>
 #include <memory>
@@ -21,7 +21,7 @@ class InstanceGuard {
  public:
   virtual ~InstanceGuard() = default;
   // From now on, hands each later launch's command line to `handler` on the event-loop
-  // thread; launches made before this waited in the socket's queue.
+  // thread; launches taken before this are handed on first, in the order they came.
   virtual void serve(App& app, SecondLaunchHandler handler) = 0;
 };
 

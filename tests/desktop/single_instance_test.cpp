@@ -1,5 +1,8 @@
-// The single-instance guard: a per-user lock and socket in a private runtime folder.
+// The single-instance guard: a per-user lock and socket in a private folder of the user's
+// cache folder.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,11 +43,11 @@ class ScopedEnv {
   std::optional<std::string> previous_;
 };
 
-// A private folder of the test's own, named by a variable (XDG_RUNTIME_DIR unless told)
+// A private folder of the test's own, named by a variable (XDG_CACHE_HOME unless told)
 // while it runs.
 class RuntimeFolder {
  public:
-  explicit RuntimeFolder(const char* variable = "XDG_RUNTIME_DIR") : path_(make()), env_(variable, path_.c_str()) {}
+  explicit RuntimeFolder(const char* variable = "XDG_CACHE_HOME") : path_(make()), env_(variable, path_.c_str()) {}
   ~RuntimeFolder() { std::filesystem::remove_all(path_); }
   const std::string& path() const { return path_; }
 
@@ -58,6 +61,7 @@ class RuntimeFolder {
 };
 
 constexpr const char* kId = "com.example.pq-test";
+const std::string kInstanceFolder = std::string("/") + kId + "-instance";
 
 struct Received {
   std::mutex mutex;
@@ -94,7 +98,7 @@ TEST(SingleInstance, ALaterLaunchHandsItsCommandLineToTheRunningOne) {
   EXPECT_EQ(received.launches[0], (std::vector<std::string>{"plumquill", "--open-quick", "한글 \xff"}));
   EXPECT_EQ(received.launches[1], (std::vector<std::string>{"plumquill", "", "b"}));
   struct stat st{};
-  ASSERT_EQ(::stat((runtime.path() + "/" + kId).c_str(), &st), 0);
+  ASSERT_EQ(::stat((runtime.path() + kInstanceFolder).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
@@ -110,7 +114,7 @@ TEST(SingleInstance, TheNextProcessRunsOnceTheRunningOneIsGone) {
 
 TEST(SingleInstance, RefusesAFolderOthersCanEnter) {
   RuntimeFolder runtime;
-  const std::string folder = runtime.path() + "/" + kId;
+  const std::string folder = runtime.path() + kInstanceFolder;
   ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
   ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
   auto claim = claim_single_instance(kId, {"plumquill"});
@@ -118,9 +122,34 @@ TEST(SingleInstance, RefusesAFolderOthersCanEnter) {
   EXPECT_NE(claim.error().find("not a private folder"), std::string::npos) << claim.error();
 }
 
-// Without XDG_RUNTIME_DIR the socket lives in the user's cache folder: the shared /tmp
-// name that another user took first changes nothing.
-TEST(SingleInstance, WithoutARuntimeFolderTheCacheFolderIsUsedNotASharedOne) {
+// A launch from a session without XDG_RUNTIME_DIR and one from a shell with it, in either
+// order, meet at one instance.
+TEST(SingleInstance, OneInstanceWhetherOrNotALaunchHasARuntimeFolder) {
+  RuntimeFolder cache;
+  for (const bool first_has_it : {false, true}) {
+    RuntimeFolder runtime("PQ_TEST_RUNTIME");
+    std::optional<ScopedEnv> first_env;
+    first_env.emplace("XDG_RUNTIME_DIR", first_has_it ? runtime.path().c_str() : nullptr);
+    auto first = claim_single_instance(kId, {"plumquill"});
+    ASSERT_TRUE(first && *first) << first_has_it;
+    testing::FakeApp app;
+    Received received;
+    (*first)->serve(app, [&](App&, const std::vector<std::string>& argv) {
+      std::lock_guard g(received.mutex);
+      received.launches.push_back(argv);
+    });
+    first_env.reset();
+    ScopedEnv second_env("XDG_RUNTIME_DIR", first_has_it ? nullptr : runtime.path().c_str());
+    auto second = claim_single_instance(kId, {"plumquill", "--open-quick"});
+    ASSERT_TRUE(second) << second.error();
+    EXPECT_EQ(*second, nullptr) << first_has_it;
+    EXPECT_TRUE(testing::eventually([&] { return received.count() == 1; })) << first_has_it;
+  }
+}
+
+// The socket lives in the user's cache folder: the shared /tmp name that another user
+// took first changes nothing.
+TEST(SingleInstance, TheCacheFolderIsUsedNotASharedOne) {
   ScopedEnv no_runtime("XDG_RUNTIME_DIR", nullptr);
   const std::string squatted = "/tmp/" + std::string(kId) + "-" + std::to_string(::getuid());
   std::filesystem::remove_all(squatted);
@@ -191,7 +220,7 @@ TEST(SingleInstance, APeerThatTricklesDelaysNoOtherLaunchAndIsDroppedAtItsDeadli
     std::lock_guard g(received.mutex);
     received.launches.push_back(argv);
   });
-  TricklingPeer stalled(runtime.path() + "/" + kId + "/instance.sock");
+  TricklingPeer stalled(runtime.path() + kInstanceFolder + "/instance.sock");
   ASSERT_TRUE(stalled.connected());
 
   auto later = claim_single_instance(kId, {"plumquill", "--open-quick"});
@@ -202,6 +231,58 @@ TEST(SingleInstance, APeerThatTricklesDelaysNoOtherLaunchAndIsDroppedAtItsDeadli
   ASSERT_TRUE(testing::eventually([&] { return stalled.dropped(); }));
   std::lock_guard g(received.mutex);
   EXPECT_EQ(received.launches, (std::vector<std::vector<std::string>>{{"plumquill", "--open-quick"}}));
+}
+
+// Connections that send nothing, as many as the listener reads at once and more, keep no
+// real launch out: it is heard.
+TEST(SingleInstance, SilentConnectionsKeepNoLaunchOut) {
+  RuntimeFolder runtime;
+  auto first = claim_single_instance(kId, {"plumquill"});
+  ASSERT_TRUE(first && *first);
+  testing::FakeApp app;
+  Received received;
+  (*first)->serve(app, [&](App&, const std::vector<std::string>& argv) {
+    std::lock_guard g(received.mutex);
+    received.launches.push_back(argv);
+  });
+  const std::string socket_path = runtime.path() + kInstanceFolder + "/instance.sock";
+  std::vector<int> silent;
+  for (int i = 0; i < 40; ++i) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, socket_path.c_str());
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    silent.push_back(fd);
+  }
+  auto later = claim_single_instance(kId, {"plumquill", "--open-quick"});
+  ASSERT_TRUE(later) << later.error();
+  EXPECT_EQ(*later, nullptr);
+  EXPECT_TRUE(testing::eventually([&] { return received.count() == 1; }));
+  for (int fd : silent) ::close(fd);
+}
+
+// A running instance that takes the connection but never the command line (the lock is
+// held, the socket listens, nobody reads): the launch fails with a text instead of ending
+// as if it had been heard.
+TEST(SingleInstance, ALaunchNobodyTakesFailsWithAText) {
+  RuntimeFolder runtime;
+  const std::string folder = runtime.path() + kInstanceFolder;
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  const int lock = ::open((folder + "/instance.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+  const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, (folder + "/instance.sock").c_str());
+  ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listening, 64), 0);
+
+  auto later = claim_single_instance(kId, {"plumquill", "--open-quick"});
+  ASSERT_FALSE(later);
+  EXPECT_NE(later.error().find("did not take the command line"), std::string::npos) << later.error();
+  ::close(listening);
+  ::close(lock);
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // One instance per user: an exclusive lock on a file decides which process runs; the
-// running one listens on a Unix socket beside it, both in a folder only this user may
-// enter (0700). A later launch writes its command line (arguments separated by NUL) to
-// the socket and ends. Both ends check the other's uid (SO_PEERCRED). The listener reads
-// every launch at once, each within its own deadline, so one that stalls holds up no other.
+// running one listens on a Unix socket beside it, both in a folder of the user's cache
+// folder that only this user may enter (0700). A later launch writes its command line
+// (arguments separated by NUL) to the socket, ends its side of it and waits until the
+// running one closes its side, which it does once it has the whole command line; a launch
+// it drops unheard is reset. Both ends check the other's uid (SO_PEERCRED). The listener
+// reads every launch at once, each within its own deadline, so one that stalls holds up no
+// other, and makes room for a new launch by dropping the one that waited longest.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -16,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,8 +39,11 @@ constexpr auto kConnectRetry = std::chrono::milliseconds(50);
 // A later launch writes its whole command line at once; one that has not finished within
 // this time is dropped.
 constexpr auto kClientDeadline = std::chrono::seconds(2);
-// Launches being read at one time; more are refused until one is done.
+// Launches being read at one time; beyond that the one that came first is dropped.
 constexpr std::size_t kMaxClients = 32;
+// How long a later launch waits to be heard: the listener reads a launch that sent its whole
+// command line at once at its next turn.
+constexpr auto kAnswerPatience = kClientDeadline + std::chrono::seconds(1);
 
 std::string system_error_text(const std::string& what) { return what + ": " + std::strerror(errno); }
 
@@ -58,19 +65,18 @@ const char* absolute_env(const char* name) {
   return value && value[0] == '/' ? value : nullptr;
 }
 
-// $XDG_RUNTIME_DIR/<identifier>. Without a usable runtime folder, <identifier>-instance
-// in the user's cache folder ($XDG_CACHE_HOME, else ~/.cache): inside the user's own home,
-// where no other user can take the name first, as anyone could in /tmp.
-Result<std::string> runtime_folder(std::string_view identifier) {
-  if (const char* runtime = absolute_env("XDG_RUNTIME_DIR"); runtime && is_private_folder(runtime))
-    return private_folder(std::string(runtime) + "/" + std::string(identifier));
+// <identifier>-instance in the user's cache folder ($XDG_CACHE_HOME, else ~/.cache): inside
+// the user's own home, where no other user can take the name first, as anyone could in
+// /tmp. Not in $XDG_RUNTIME_DIR: a launch from a shell that has it and one from a session
+// that lacks it must meet at the same lock, or both would run on the same notes.
+Result<std::string> instance_folder(std::string_view identifier) {
   std::string cache;
   if (const char* value = absolute_env("XDG_CACHE_HOME")) {
     cache = value;
   } else if (const char* home = absolute_env("HOME")) {
     cache = std::string(home) + "/.cache";
   } else {
-    return fail("no folder for the instance socket: none of XDG_RUNTIME_DIR, XDG_CACHE_HOME and HOME is set");
+    return fail("no folder for the instance socket: neither XDG_CACHE_HOME nor HOME is set");
   }
   std::error_code error;
   std::filesystem::create_directories(cache, error);
@@ -113,6 +119,14 @@ struct Client {
 
 enum class Reading { more, done, failed };
 
+// Closes a launch's connection unheard: with a reset, which its side tells from the close of
+// one that was heard.
+void drop(int fd) {
+  const linger reset{1, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+  ::close(fd);
+}
+
 // Takes what the launch has sent so far; done at its end of the stream.
 Reading read_available(Client& client) {
   char buffer[4096];
@@ -130,8 +144,12 @@ Reading read_available(Client& client) {
 
 class UnixInstanceGuard final : public InstanceGuard {
  public:
+  // Launches are taken from the start: a launch made while this instance is still starting
+  // is heard at once and handed on once it serves.
   UnixInstanceGuard(int lock_fd, int listen_fd, int wake_read, int wake_write)
-      : lock_fd_(lock_fd), listen_fd_(listen_fd), wake_read_(wake_read), wake_write_(wake_write) {}
+      : lock_fd_(lock_fd), listen_fd_(listen_fd), wake_read_(wake_read), wake_write_(wake_write) {
+    listener_ = std::thread([this] { read_launches(); });
+  }
 
   ~UnixInstanceGuard() override {
     const char stop = 1;
@@ -141,12 +159,30 @@ class UnixInstanceGuard final : public InstanceGuard {
   }
 
   void serve(App& app, SecondLaunchHandler handler) override {
-    listener_ = std::thread([this, &app, handler = std::move(handler)] { read_launches(app, handler); });
+    std::lock_guard lock(serving_lock_);
+    app_ = &app;
+    handler_ = std::move(handler);
+    for (auto& argv : taken_) hand_on(std::move(argv));
+    taken_.clear();
   }
 
  private:
+  // Under serving_lock_.
+  void hand_on(std::vector<std::string> argv) {
+    app_->run_on_main([app = app_, handler = handler_, argv = std::move(argv)] { handler(*app, argv); });
+  }
+
+  void heard(std::vector<std::string> argv) {
+    std::lock_guard lock(serving_lock_);
+    if (app_) {
+      hand_on(std::move(argv));
+    } else {
+      taken_.push_back(std::move(argv));
+    }
+  }
+
   // Nothing from another user, nothing endless, nothing that holds up the others.
-  void read_launches(App& app, const SecondLaunchHandler& handler) {
+  void read_launches() {
     std::vector<Client> clients;
     while (true) {
       std::vector<pollfd> watched{{wake_read_, POLLIN, 0}, {listen_fd_, POLLIN, 0}};
@@ -173,14 +209,17 @@ class UnixInstanceGuard final : public InstanceGuard {
           still_reading.push_back(std::move(client));
           continue;
         }
-        ::close(client.fd);
-        if (state == Reading::done)
-          app.run_on_main([&app, handler, argv = split_command_line(client.message)] { handler(app, argv); });
+        if (state == Reading::done) {
+          heard(split_command_line(client.message));
+          ::close(client.fd);
+        } else {
+          drop(client.fd);
+        }
       }
       clients = std::move(still_reading);
       if (watched[1].revents != 0) accept_waiting(clients, now);
     }
-    for (const Client& client : clients) ::close(client.fd);
+    for (const Client& client : clients) drop(client.fd);
   }
 
   void accept_waiting(std::vector<Client>& clients, std::chrono::steady_clock::time_point now) const {
@@ -190,9 +229,15 @@ class UnixInstanceGuard final : public InstanceGuard {
         if (errno == EINTR || errno == ECONNABORTED) continue;
         return;  // none waiting any more
       }
-      if (!peer_is_this_user(fd) || clients.size() >= kMaxClients) {
+      if (!peer_is_this_user(fd)) {
         ::close(fd);
         continue;
+      }
+      // Connections that send nothing must not keep a real launch out: the one nearest
+      // its deadline goes first.
+      if (clients.size() >= kMaxClients) {
+        drop(clients.front().fd);
+        clients.erase(clients.begin());
       }
       clients.push_back({fd, now + kClientDeadline, {}});
     }
@@ -202,11 +247,35 @@ class UnixInstanceGuard final : public InstanceGuard {
   int listen_fd_;
   int wake_read_;
   int wake_write_;
+  std::mutex serving_lock_;
+  App* app_ = nullptr;  // and handler_: set by serve
+  SecondLaunchHandler handler_;
+  std::vector<std::vector<std::string>> taken_;  // heard before serve
   std::thread listener_;
 };
 
-// Sends the command line to the running instance; false when nobody listens yet.
-Result<bool> hand_over(const std::string& socket_path, const std::vector<std::string>& argv) {
+enum class HandOver { taken, nobody_listens, not_taken };
+
+// Whether the running instance took the whole command line: it closes its end once it has
+// read it all. A launch it drops is reset instead (see `drop`), and one it never reads is
+// not closed in time.
+bool heard_to_the_end(int fd) {
+  const auto give_up = std::chrono::steady_clock::now() + kAnswerPatience;
+  while (true) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(give_up - std::chrono::steady_clock::now());
+    pollfd watched{fd, POLLIN, 0};
+    const int ready = ::poll(&watched, 1, static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return false;
+    char ignored[64];
+    const ssize_t n = ::recv(fd, ignored, sizeof ignored, 0);
+    if (n > 0 || (n < 0 && errno == EINTR)) continue;
+    return n == 0;
+  }
+}
+
+// Sends the command line to the running instance.
+Result<HandOver> hand_over(const std::string& socket_path, const std::vector<std::string>& argv) {
   auto address = socket_address(socket_path);
   if (!address) return std::unexpected(address.error());
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -214,7 +283,7 @@ Result<bool> hand_over(const std::string& socket_path, const std::vector<std::st
   if (::connect(fd, reinterpret_cast<sockaddr*>(&*address), sizeof *address) != 0) {
     const int error = errno;
     ::close(fd);
-    if (error == ENOENT || error == ECONNREFUSED) return false;
+    if (error == ENOENT || error == ECONNREFUSED) return HandOver::nobody_listens;
     errno = error;
     return fail(system_error_text("cannot reach the running instance"));
   }
@@ -229,13 +298,16 @@ Result<bool> hand_over(const std::string& socket_path, const std::vector<std::st
     ssize_t n = ::send(fd, message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
+      // Dropped before it was read: the next try may get through.
       ::close(fd);
-      return fail(system_error_text("cannot hand the command line over"));
+      return HandOver::not_taken;
     }
     sent += static_cast<std::size_t>(n);
   }
+  ::shutdown(fd, SHUT_WR);  // the end of the command line
+  const bool taken = heard_to_the_end(fd);
   ::close(fd);
-  return true;
+  return taken ? HandOver::taken : HandOver::not_taken;
 }
 
 Result<int> listen_on(const std::string& socket_path) {
@@ -256,7 +328,7 @@ Result<int> listen_on(const std::string& socket_path) {
 
 Result<std::unique_ptr<InstanceGuard>> claim_single_instance(std::string_view identifier,
                                                              const std::vector<std::string>& argv) {
-  auto folder = runtime_folder(identifier);
+  auto folder = instance_folder(identifier);
   if (!folder) return std::unexpected(folder.error());
   const std::string lock_path = *folder + "/instance.lock";
   const std::string socket_path = *folder + "/instance.sock";
@@ -286,13 +358,15 @@ Result<std::unique_ptr<InstanceGuard>> claim_single_instance(std::string_view id
       return fail(text);
     }
     auto handed = hand_over(socket_path, argv);
-    if (!handed || *handed) {
+    if (!handed || *handed == HandOver::taken) {
       ::close(lock_fd);
       if (!handed) return std::unexpected(handed.error());
       return nullptr;
     }
     if (std::chrono::steady_clock::now() >= give_up) {
       ::close(lock_fd);
+      if (*handed == HandOver::not_taken)
+        return fail("the running instance did not take the command line on " + socket_path);
       return fail("the running instance does not answer on " + socket_path);
     }
     std::this_thread::sleep_for(kConnectRetry);
