@@ -192,6 +192,27 @@ describe("a note through the list views, end to end", () => {
   });
 });
 
+/** Stores a file attachment and a note that holds it, and opens the note's row in the viewer. */
+async function showFileNote(program, name, bytes) {
+  const saved = await program.post("main", {
+    kind: "invoke",
+    name: "save_local_attachment",
+    args: { id: "file-e2e", mimeType: "application/pdf", dataBase64: Buffer.from(bytes).toString("base64") },
+  });
+  assert.deepEqual(saved, { ok: null });
+  const note = {
+    id: "local-e2e-file", content: `첨부 · ${name}`, category: "미분류", tags: "", pinned: false, archived: false,
+    updatedAt: new Date().toISOString(), revision: 1, sortOrder: 0, imageIds: ["file-e2e"], imageLayouts: {},
+    attachmentMeta: { "file-e2e": { kind: "file", name, mimeType: "application/pdf", size: bytes.length } },
+  };
+  await program.post("main", { kind: "emit", event: "notes-local-changed", payload: { notes: [note] } });
+  await openListWindow(program, "viewer");
+  await rowsAre(program, "viewer", [note.content]);
+  await chooseRow(program, "viewer"); // the click expands the row and shows its file button
+}
+
+const viewerStatus = (program) => program.eval("viewer", 'return document.getElementById("viewerStatus").textContent;');
+
 describe("a file button in the real program", () => {
   let profile;
   let program;
@@ -206,29 +227,54 @@ describe("a file button in the real program", () => {
     const mine = path.join(profile.home, "보고서.pdf");
     fs.writeFileSync(mine, "the user's own file");
     const bytes = "%PDF-1.4 attachment";
-    const saved = await program.post("main", {
-      kind: "invoke",
-      name: "save_local_attachment",
-      args: { id: "file-e2e", mimeType: "application/pdf", dataBase64: Buffer.from(bytes).toString("base64") },
-    });
-    assert.deepEqual(saved, { ok: null });
-    const note = {
-      id: "local-e2e-file", content: "첨부 · 보고서.pdf", category: "미분류", tags: "", pinned: false, archived: false,
-      updatedAt: new Date().toISOString(), revision: 1, sortOrder: 0, imageIds: ["file-e2e"], imageLayouts: {},
-      attachmentMeta: { "file-e2e": { kind: "file", name: "보고서.pdf", mimeType: "application/pdf", size: bytes.length } },
-    };
-    await program.post("main", { kind: "emit", event: "notes-local-changed", payload: { notes: [note] } });
-    await openListWindow(program, "viewer");
-    await rowsAre(program, "viewer", [note.content]);
-    await chooseRow(program, "viewer"); // the click expands the row and shows its file button
+    await showFileNote(program, "보고서.pdf", bytes);
     await clickOn(program, "viewer", ".note-file-attachment");
     const copy = path.join(profile.home, "보고서 (2).pdf");
     await waitFor(() => fs.existsSync(copy) && fs.readFileSync(copy, "utf8") === bytes, { what: "the downloaded file" });
     assert.equal(fs.readFileSync(mine, "utf8"), "the user's own file");
-    assert.equal(
-      await program.eval("viewer", 'return document.getElementById("viewerStatus").textContent;'),
-      "보고서.pdf 다운로드를 시작했습니다. · 이 기기에 저장된 파일",
-    );
+    assert.equal(await viewerStatus(program), "보고서.pdf 다운로드를 시작했습니다. · 이 기기에 저장된 파일");
+  });
+});
+
+describe("a file button for a name too long for the file system", () => {
+  test("saves the file under its name cut short, and the program goes on", async () => {
+    const profile = makeProfile();
+    const program = await startMain({ profile });
+    try {
+      const name = `${"가".repeat(100)}.pdf`; // 304 bytes
+      const bytes = "%PDF-1.4 long name";
+      await showFileNote(program, name, bytes);
+      await clickOn(program, "viewer", ".note-file-attachment");
+      // 244 bytes: WebKit writes the file under its name with ".wkdownload" added until it is done.
+      const copy = path.join(profile.home, `${"가".repeat(80)}.pdf`);
+      await waitFor(() => fs.existsSync(copy) && fs.readFileSync(copy, "utf8") === bytes, { what: "the file under its cut name" });
+      assert.equal(await program.eval("main", "return 1 + 1;"), 2);
+    } finally {
+      await program.kill();
+    }
+  });
+});
+
+describe("a file button when the download folder is a file", () => {
+  test("says the download failed and why", async () => {
+    const profile = makeProfile();
+    const downloads = path.join(profile.home, "Downloads");
+    fs.writeFileSync(downloads, "not a folder");
+    fs.writeFileSync(path.join(profile.config, "user-dirs.dirs"), 'XDG_DOWNLOAD_DIR="$HOME/Downloads"\n');
+    const program = await startMain({ profile });
+    try {
+      await showFileNote(program, "보고서.pdf", "%PDF-1.4 attachment");
+      await clickOn(program, "viewer", ".note-file-attachment");
+      await waitFor(
+        async () =>
+          (await viewerStatus(program)) ===
+          `파일 다운로드 실패: 다운로드한 파일을 저장할 수 없습니다: ${downloads}: Not a directory`,
+        { what: "the failure in the viewer's status" },
+      );
+      assert.equal(fs.readFileSync(downloads, "utf8"), "not a folder");
+    } finally {
+      await program.kill();
+    }
   });
 });
 

@@ -252,6 +252,11 @@ export function readClipboardPicture(): Promise<ShellFile | null> {
   return shellOp("clipboardPicture");
 }
 
+/** A download this page started that could not be saved, with the reason. */
+export function onDownloadFailed(handler: (reason: string) => void): Promise<Unlisten> {
+  return listenEvent("plumquill://download-failed", (payload) => handler(String(payload)));
+}
+
 export function onFilesDropped(handler: (drop: DroppedFiles) => void): Promise<Unlisten> {
   return listenEvent("plumquill://files-dropped", (payload) => handler(payload as DroppedFiles));
 }

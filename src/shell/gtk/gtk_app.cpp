@@ -65,7 +65,7 @@ void GtkShellApp::make_web_context() {
   g_object_unref(data_manager);
   // Every page is local: keep no page cache of documents that were left.
   webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-  save_downloads_beside_existing_files(context_);
+  save_downloads_beside_existing_files(*this, context_);
 
   const std::string scheme(kPageScheme);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
