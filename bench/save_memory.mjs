@@ -9,7 +9,7 @@ import { record } from "./report.mjs";
 
 const NOTES = 5_000;
 const SAVES = 1_000;
-const BATCH = 50; // saves sent before waiting for every page to have them
+const BATCH = 10; // saves sent before waiting for every page to have them
 const WARM_UP = 10;
 const ALL_WINDOWS = [
   ...Array.from({ length: 8 }, (_, i) => `quick-${i + 2}`),

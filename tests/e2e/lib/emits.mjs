@@ -31,7 +31,7 @@ export function deliveredEverywhere(program, labels, count) {
       for (const label of labels) if ((await program.eval(label, "return window.__delivered;")) < count) return false;
       return true;
     },
-    { timeout: 120_000, interval: 20, what: `${count} deliveries to ${labels.length} windows` },
+    { timeout: 120_000, interval: 200, what: `${count} deliveries to ${labels.length} windows` },
   );
 }
 
