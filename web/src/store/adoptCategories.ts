@@ -2,16 +2,15 @@
 // announced with "categories-changed". The one road for the category manager, the script
 // service and the cloud merge alike.
 import { emitEvent, invokeCommand } from "../shell";
-import { scheduleLocalBackup } from "./backup";
+import { notePageStateChange } from "./backup";
 import { loadCategories, storeCategories, type CategoryConfig } from "./categories";
-import { readNotes } from "./notes";
 
 /** Resolves with the list as every window now reads it (completed to the nine slots). */
 export async function adoptCategories(categories: readonly unknown[]): Promise<CategoryConfig[]> {
   storeCategories(categories);
   const adopted = loadCategories();
   await invokeCommand("set_category_state", { categories: adopted }).catch(() => undefined);
-  scheduleLocalBackup(readNotes());
+  notePageStateChange();
   await emitEvent("categories-changed", adopted).catch(() => undefined);
   return adopted;
 }

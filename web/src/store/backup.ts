@@ -1,51 +1,75 @@
-// The native local backup: the notes and the category list, written a moment after the last
-// change so a burst of writes leaves one file, or at once for a save the user asked for.
+// The native local backup: the notes, the category list and the page state, written a moment
+// after the last change so a burst of writes leaves one file, or at once for a save the user
+// asked for. What goes in is read when the file is written, so one backup is always one
+// moment of the page: a queue never stands beside notes of another moment.
 import { invokeCommand } from "../shell";
 import { LOCAL_BACKUP_DELAY } from "../constants";
 import { loadCategories, type CategoryConfig } from "./categories";
-import { nowIso } from "./storage";
+import { moveStateRevision, readPageState, storeRevision, STORE_KEY, type PageState } from "./pageState";
+import { nowIso, readJson } from "./storage";
 
 export interface LocalBackupPayload {
   schemaVersion: 1;
   savedAt: string;
   notes: unknown[];
   categories: CategoryConfig[];
+  pageState: PageState;
+}
+
+interface PendingBackup {
+  savedAt: string;
+  /** The notes as last written here, at `storeRevision`; null to read the store. */
+  notes: unknown[] | null;
+  storeRevision: number;
 }
 
 let backupTimer: ReturnType<typeof setTimeout> | undefined;
-let pendingPayload: LocalBackupPayload | undefined;
+let pending: PendingBackup | undefined;
 
-function saveBackup(payload: LocalBackupPayload): Promise<void> {
-  return invokeCommand("save_local_backup", { payload }).then(
-    () => undefined,
-    () => undefined,
-  );
+/** The payload of this moment, or null when the store cannot be read: a backup of no notes
+ *  would outrank the good ones. */
+function payloadNow(backup: PendingBackup): LocalBackupPayload | null {
+  const pageState = readPageState();
+  let notes = backup.notes;
+  if (notes === null || backup.storeRevision !== pageState.storeRevision) {
+    const stored = readJson(STORE_KEY) ?? [];
+    if (!Array.isArray(stored)) return null;
+    notes = stored;
+  }
+  return { schemaVersion: 1, savedAt: backup.savedAt, notes, categories: loadCategories(), pageState };
 }
 
-export function scheduleLocalBackup(notes: unknown[]): void {
+/** Schedules a backup 250 ms from now, of `notes` as just written (by default the store). */
+export function scheduleLocalBackup(notes: unknown[] | null = null): void {
   clearTimeout(backupTimer);
-  const payload: LocalBackupPayload = {
-    schemaVersion: 1,
-    savedAt: nowIso(),
-    notes,
-    categories: loadCategories(),
-  };
-  pendingPayload = payload;
-  backupTimer = setTimeout(() => {
-    backupTimer = undefined;
-    pendingPayload = undefined;
-    void saveBackup(payload);
-  }, LOCAL_BACKUP_DELAY);
+  const revision = storeRevision();
+  const kept = notes ?? (pending?.storeRevision === revision ? pending.notes : null);
+  pending = { savedAt: nowIso(), notes: kept, storeRevision: revision };
+  backupTimer = setTimeout(() => void writePendingBackup().catch(() => undefined), LOCAL_BACKUP_DELAY);
 }
 
-/** Writes the pending backup now and resolves once the native side has it on disk (or
- *  failed, which is ignored as for every backup). Local storage reaches disk only some
- *  hundred milliseconds after a write, so a save the user sees as done must not wait. */
+/** A change of what the page must not lose beside the notes: moves the state revision and
+ *  schedules a backup that carries it. */
+export function notePageStateChange(): void {
+  moveStateRevision();
+  scheduleLocalBackup();
+}
+
+/** Writes the pending backup now; resolves once the native side has it on disk and rejects
+ *  with the native error text when it could not be written. Local storage reaches disk only
+ *  some hundred milliseconds after a write, so a save the user sees as done must not wait. */
 export async function writePendingBackup(): Promise<void> {
-  const payload = pendingPayload;
-  if (!payload) return;
+  const backup = pending;
+  if (!backup) return;
   clearTimeout(backupTimer);
   backupTimer = undefined;
-  pendingPayload = undefined;
-  await saveBackup(payload);
+  pending = undefined;
+  const payload = payloadNow(backup);
+  if (payload) await invokeCommand("save_local_backup", { payload });
+}
+
+/** Writes a backup of the page as it stands, whether or not one is pending. */
+export function backUpNow(): Promise<void> {
+  scheduleLocalBackup();
+  return writePendingBackup();
 }

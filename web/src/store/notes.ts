@@ -4,12 +4,12 @@
 import { emitEvent } from "../shell";
 import { texts } from "../texts";
 import { scheduleLocalBackup } from "./backup";
+import { moveStateRevision, REVISION_KEY, STORE_KEY, storeRevision } from "./pageState";
 import { sameJson } from "./sameJson";
 import { readJson } from "./storage";
 import { normalizeTextStyle, type TextStyle } from "./textStyle";
 
-export const STORE_KEY = "plumquill-notes-store-v1";
-export const REVISION_KEY = "plumquill-notes-store-revision-v1";
+export { REVISION_KEY, STORE_KEY, storeRevision };
 export const LEGACY_CACHE_KEY = "plumquill-notes-cache:__all__";
 
 export interface ImageRef {
@@ -77,14 +77,10 @@ export function readNotes(): NoteRecord[] {
   return cached as NoteRecord[];
 }
 
-export function storeRevision(): number {
-  const value = Number(localStorage.getItem(REVISION_KEY) ?? 0);
-  return Number.isFinite(value) ? value : 0;
-}
-
-function nextRevision(): string {
+/** One past the stored revision (1 when it is not a number), and past `atLeast`. */
+function nextRevision(atLeast: number): string {
   const value = Number(localStorage.getItem(REVISION_KEY));
-  return String(Number.isFinite(value) ? value + 1 : 1);
+  return String(Math.max(Number.isFinite(value) ? value : 0, atLeast) + 1);
 }
 
 /** A full storage said in words a user can act on; other failures as they are. */
@@ -93,9 +89,10 @@ function storageFailure(error: unknown): unknown {
   return full ? new Error(texts.notesDoNotFit()) : error;
 }
 
-/** Stores the notes text and moves the revision; a failed write leaves both as they were.
- *  Schedules no backup (a restore stores what came from the backup). */
-export function storeNotesText(text: string): void {
+/** Stores the notes text and moves the revision past `atLeast` too, and the state revision;
+ *  a failed write leaves all as they were. Schedules no backup (a restore stores what came
+ *  from the backup). */
+export function storeNotesText(text: string, atLeast = 0): void {
   const previous = localStorage.getItem(STORE_KEY);
   try {
     localStorage.setItem(STORE_KEY, text);
@@ -103,7 +100,7 @@ export function storeNotesText(text: string): void {
     throw storageFailure(error);
   }
   try {
-    localStorage.setItem(REVISION_KEY, nextRevision());
+    localStorage.setItem(REVISION_KEY, nextRevision(atLeast));
   } catch (error) {
     try {
       if (previous === null) localStorage.removeItem(STORE_KEY);
@@ -113,6 +110,11 @@ export function storeNotesText(text: string): void {
       localStorage.removeItem(REVISION_KEY);
     }
     throw storageFailure(error);
+  }
+  try {
+    moveStateRevision();
+  } catch {
+    // the notes are stored; the next change moves the state revision
   }
 }
 

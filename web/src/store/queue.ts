@@ -1,25 +1,40 @@
 // The operation queue: every local change another device must learn of, oldest first.
 // Only `main` drains it, through whichever synchronisation is configured.
 import { emitEvent } from "../shell";
+import { notePageStateChange } from "./backup";
 import { randomUuid } from "./ids";
 import { readNotes, type NoteRecord } from "./notes";
+import { QUEUE_KEY } from "./pageState";
 import { readJson } from "./storage";
 import { isDefaultTextStyle, normalizeTextStyle } from "./textStyle";
 
-export const QUEUE_KEY = "plumquill-sync-queue-v1";
+export { QUEUE_KEY };
 export const TEXT_STYLE_PASS_KEY = "plumquill-text-style-sync-v1";
 
 export type QueueOperation =
   | { operationId: string; kind: "create" | "update"; note: NoteRecord }
   | { operationId: string; kind: "delete" | "restore"; noteId: string };
 
+/** Whether a value read from outside (a backup) is an operation the drains can send. */
+export function isQueueOperation(value: unknown): value is QueueOperation {
+  if (value === null || typeof value !== "object") return false;
+  const { operationId, kind, note, noteId } = value as Record<string, unknown>;
+  if (typeof operationId !== "string") return false;
+  if (kind === "create" || kind === "update") {
+    return note !== null && typeof note === "object" && typeof (note as { id?: unknown }).id === "string";
+  }
+  return (kind === "delete" || kind === "restore") && typeof noteId === "string";
+}
+
 export function readQueue(): QueueOperation[] {
   const queue = readJson(QUEUE_KEY);
   return Array.isArray(queue) ? (queue as QueueOperation[]) : [];
 }
 
+/** Stores the queue; the next backup carries it. */
 export function writeQueue(queue: QueueOperation[]): void {
   localStorage.setItem(QUEUE_KEY, JSON.stringify(queue));
+  notePageStateChange();
 }
 
 export function operationNoteId(operation: QueueOperation): string {

@@ -1,13 +1,19 @@
-// `main` at start-up: the store takes in the newest native local backup. An empty store
-// takes its notes as they are; a store that lacks some of them, or holds them at an earlier
-// revision, takes those in (`mergeBackupNotes`). A backup that does not fit into local
-// storage is set aside beside the backups, where no later save prunes it.
+// `main` at start-up: the store takes in the newest native local backup. A backup whose page
+// state is ahead of local storage (a crash came before local storage reached disk) is the
+// page of a later moment: its notes, categories, queue, dirty flag and login are taken as
+// they are. A backup without page state (an earlier version's) fills an empty store, and a
+// store that lacks some of its notes, or holds them at an earlier revision, takes those in
+// (`mergeBackupNotes`). A backup that does not fit into local storage is set aside beside
+// the backups, where no later save prunes it.
 import { invokeCommand } from "../shell";
 import { adoptCategories } from "./adoptCategories";
 import { scheduleLocalBackup } from "./backup";
 import { CATEGORIES_KEY, type CategoryConfig } from "./categories";
 import { mergeBackupNotes } from "./mergeBackup";
 import { broadcastLocalNotes, readNotes, storeNotesText, type NoteRecord } from "./notes";
+import { backupPageState, stateRevision, takePageState, type PageState } from "./pageState";
+import { isQueueOperation } from "./queue";
+import { sameJson } from "./sameJson";
 
 /** A backup whose notes did not fit into the store. */
 export interface UnfittedBackup {
@@ -19,7 +25,7 @@ export interface UnfittedBackup {
 export interface LocalRestore {
   /** The store took notes from the backup. */
   restored: boolean;
-  /** The category list taken from the backup, when there was none yet. */
+  /** The category list taken from the backup, when there was none yet or the backup is ahead. */
   categories: CategoryConfig[] | null;
   unfitted: UnfittedBackup | null;
 }
@@ -27,26 +33,40 @@ export interface LocalRestore {
 const isObject = (value: unknown): value is Record<string, unknown> => value !== null && typeof value === "object";
 const nothing = (unfitted: UnfittedBackup | null = null): LocalRestore => ({ restored: false, categories: null, unfitted });
 
+/** The notes the store takes from the backup, or null when it takes none. */
+function notesToTake(notes: NoteRecord[], backupNotes: unknown[], state: PageState | null, ahead: boolean): unknown[] | null {
+  if (ahead) return sameJson(backupNotes, notes) ? null : backupNotes;
+  if (notes.length === 0) return backupNotes.length > 0 ? backupNotes : null;
+  // Local storage has seen every change the backup holds.
+  if (state) return null;
+  return mergeBackupNotes(notes, backupNotes);
+}
+
 export async function restoreFromLocalBackup(): Promise<LocalRestore> {
   const notes = readNotes();
   const backup = await invokeCommand<unknown>("load_local_backup").catch(() => null);
   const backupNotes = isObject(backup) && Array.isArray(backup.notes) ? backup.notes : [];
-  const merged = notes.length === 0 ? (backupNotes.length > 0 ? backupNotes : null) : mergeBackupNotes(notes, backupNotes);
-  if (!merged) {
-    if (notes.length > 0) scheduleLocalBackup(notes);
-    return nothing();
+  const state = isObject(backup) ? backupPageState(backup.pageState) : null;
+  const ahead = state !== null && state.revision > stateRevision();
+  const taken = notesToTake(notes, backupNotes, state, ahead);
+  if (taken) {
+    try {
+      storeNotesText(JSON.stringify(taken), state?.storeRevision);
+    } catch {
+      const path = await invokeCommand<string>("set_aside_local_backup", { payload: backup }).catch(() => null);
+      return nothing({ count: backupNotes.length, path: typeof path === "string" ? path : null });
+    }
   }
-  try {
-    storeNotesText(JSON.stringify(merged));
-  } catch {
-    const path = await invokeCommand<string>("set_aside_local_backup", { payload: backup }).catch(() => null);
-    return nothing({ count: backupNotes.length, path: typeof path === "string" ? path : null });
-  }
+  if (ahead) takePageState({ ...state, queue: state.queue.filter(isQueueOperation) });
   const categories =
-    localStorage.getItem(CATEGORIES_KEY) === null && isObject(backup) && Array.isArray(backup.categories)
+    isObject(backup) && Array.isArray(backup.categories) && (ahead || (taken && localStorage.getItem(CATEGORIES_KEY) === null))
       ? await adoptCategories(backup.categories)
       : null;
-  scheduleLocalBackup(merged);
-  await broadcastLocalNotes(merged as NoteRecord[]).catch(() => undefined);
+  if (!taken) {
+    if (notes.length > 0) scheduleLocalBackup(notes);
+    return { restored: false, categories, unfitted: null };
+  }
+  scheduleLocalBackup(taken);
+  await broadcastLocalNotes(taken as NoteRecord[]).catch(() => undefined);
   return { restored: true, categories, unfitted: null };
 }

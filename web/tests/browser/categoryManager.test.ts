@@ -158,8 +158,15 @@ describe("saving", () => {
     await viewer.fill(nameField(3), "운동");
     await viewer.click("#categorySaveButton");
     await thirdFollows(third, "운동");
+    // The manager closes once a backup holds the new list with its mark.
+    await viewer.waitForSelector("#categoryManagerPanel:not(.show)", { state: "attached" });
+    const backedUp = harness.fake.callsOf("save_local_backup").map(({ args }) => {
+      const payload = args.payload as { categories: { name: string }[]; pageState: { categoriesDirty: boolean } };
+      return [payload.categories[2]?.name, payload.pageState.categoriesDirty];
+    });
+    expect(backedUp).toContainEqual(["운동", true]);
     expect(await viewer.evaluate(() => localStorage.getItem("plumquill-cloud-category-dirty-v1"))).toBe("1");
-    expect(harness.fake.eventsOf("sync-request").map((event) => event.window)).toContain("viewer");
+    await expect.poll(() => harness.fake.eventsOf("sync-request").map((event) => event.window)).toContain("viewer");
   });
 
   it("with the script service: its answer is what every window takes", async () => {

@@ -2,6 +2,7 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { installStorage } from "./memoryStorage";
 import { backend, register, signIn, startStandins, stopStandins } from "./cloudStandins";
+import { invokeCommand } from "./shellMock";
 
 vi.mock("../../src/shell", () => import("./shellMock"));
 vi.mock("@plumquill/build-settings", async () => (await import("./cloudStandins")).buildSettings);
@@ -77,6 +78,17 @@ describe("refreshing the login", () => {
     expect(refreshed.expires_at).toBe(login.expires_at);
     expect(stored().user.email).toBe("tester@example.com");
     expect(JSON.parse((await backend.requests("token-refresh"))[0].body)).toEqual({ refresh_token: login.refresh_token });
+  });
+
+  it("has the new refresh token in a local backup before it resolves: the old one is used up", async () => {
+    const login = await connected();
+    invokeCommand.mockClear();
+    const refreshed = await refreshCloudSession(login as never);
+    const backedUp = invokeCommand.mock.calls
+      .filter(([name]) => name === "save_local_backup")
+      .map(([, args]) => (args?.payload as { pageState: { cloudSession: { refresh_token: string } } }).pageState.cloudSession.refresh_token);
+    expect(backedUp).toEqual([refreshed.refresh_token]);
+    expect(refreshed.refresh_token).not.toBe(login.refresh_token);
   });
 
   const refusals: { name: string; reply: unknown; error: string; kept: boolean }[] = [

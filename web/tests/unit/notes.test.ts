@@ -92,7 +92,7 @@ describe("writeNotes", () => {
     await vi.advanceTimersByTimeAsync(1);
     const [payload] = backupCalls() as Record<string, unknown>[];
     expect(backupCalls()).toHaveLength(1);
-    expect(Object.keys(payload)).toEqual(["schemaVersion", "savedAt", "notes", "categories"]);
+    expect(Object.keys(payload)).toEqual(["schemaVersion", "savedAt", "notes", "categories", "pageState"]);
     expect(payload).toMatchObject({ schemaVersion: 1, notes: [note("c")], categories: DEFAULT_CATEGORIES });
   });
 

@@ -9,6 +9,7 @@ const { initContext } = await import("../../src/context");
 const { DEFAULT_CATEGORIES } = await import("../../src/store/categories");
 const { writeNotes } = await import("../../src/store/notes");
 const queue = await import("../../src/store/queue");
+const { STATE_REVISION_KEY } = await import("../../src/store/pageState");
 const {
   dropOperation,
   enqueueOperation,
@@ -106,7 +107,7 @@ describe("enqueueOperations", () => {
     const reads = vi.spyOn(storage, "getItem");
     enqueueOperations(["b", "c", "a"].map((id) => newOperation("update", note(id, { content: "new" }))));
     expect(shape()).toEqual(["update:a:new", "update:b:new", "update:c:new"]);
-    expect(writes.mock.calls.map(([key]) => key)).toEqual([QUEUE_KEY]);
+    expect(writes.mock.calls.map(([key]) => key)).toEqual([QUEUE_KEY, STATE_REVISION_KEY]);
     expect(reads.mock.calls.filter(([key]) => key === QUEUE_KEY)).toHaveLength(2);
   });
 

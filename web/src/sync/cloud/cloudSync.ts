@@ -3,6 +3,7 @@
 // server lock); a merge is applied only when no window changed the store meanwhile.
 import { currentWindow, emitEvent, errorText } from "../../shell";
 import { CATEGORIES_KEY, loadCategories, type CategoryConfig } from "../../store/categories";
+import { writePendingBackup } from "../../store/backup";
 import { broadcastLocalNotes, readNotes, storeRevision } from "../../store/notes";
 import { readQueue, writeQueue } from "../../store/queue";
 import { PURGED_IDS_KEY, readPurgedIds } from "../../store/trash";
@@ -12,7 +13,7 @@ import { uploadMissingAttachments } from "./attachments";
 import { callDriveFunction } from "./backend";
 import { downloadSnapshot, isDriveId, loadDriveFileId, openDataFile, storeDriveVersionTag, updateDataFile } from "./dataFile";
 import { acquireSyncLease, releaseSyncLease } from "./lease";
-import { applySnapshot, CATEGORY_DIRTY_KEY, categoriesDirty, readLocalSide } from "./localState";
+import { applySnapshot, categoriesDirty, markCategoriesDirty, readLocalSide } from "./localState";
 import { mergeSnapshot, remoteAsSnapshot } from "./merge";
 import { ServerLockLapsed, withServerSyncLock, type ServerLock } from "./serverLock";
 import { loadCloudSession } from "./session";
@@ -96,7 +97,8 @@ async function pass(interactive: boolean): Promise<void> {
   writeQueue(readQueue().filter((operation) => !operations.has(operation.operationId)));
   localStorage.setItem(PURGED_IDS_KEY, JSON.stringify(readPurgedIds().filter((id) => !purged.has(id))));
   // A category change saved after the merge was applied is still to be merged: its flag stays.
-  if (dirty && JSON.stringify(loadCategories()) === categoriesApplied) localStorage.removeItem(CATEGORY_DIRTY_KEY);
+  if (dirty && JSON.stringify(loadCategories()) === categoriesApplied) markCategoriesDirty(false);
+  await writePendingBackup().catch(() => undefined);
   await broadcastLocalNotes();
 }
 

@@ -1,18 +1,27 @@
 // What the cloud merge reads and writes on this computer: the store and its markers (purged
 // ids, the category dirty flag), the migration backup, and writing a snapshot into the page.
 import { adoptCategories } from "../../store/adoptCategories";
+import { notePageStateChange } from "../../store/backup";
 import { loadCategories, type CategoryConfig } from "../../store/categories";
 import { readNotes, writeNotes } from "../../store/notes";
+import { CATEGORY_DIRTY_KEY } from "../../store/pageState";
 import { queuedNoteIds } from "../../store/queue";
 import { nowIso } from "../../store/storage";
 import { readPurgedIds } from "../../store/trash";
 import type { LocalSide } from "./merge";
 import { normalizeCategories, type DriveSnapshot } from "./snapshot";
 
-export const CATEGORY_DIRTY_KEY = "plumquill-cloud-category-dirty-v1";
+export { CATEGORY_DIRTY_KEY };
 export const MIGRATION_BACKUP_KEY = "plumquill-cloud-migration-backup-v1";
 
 export const categoriesDirty = (): boolean => localStorage.getItem(CATEGORY_DIRTY_KEY) === "1";
+
+/** Marks the local categories as changed for the next cloud pass, or clears the mark. */
+export function markCategoriesDirty(dirty: boolean): void {
+  if (dirty) localStorage.setItem(CATEGORY_DIRTY_KEY, "1");
+  else localStorage.removeItem(CATEGORY_DIRTY_KEY);
+  notePageStateChange();
+}
 
 /** The store, its queued and purged ids, the dirty flag and the categories, now. */
 export function readLocalSide(): LocalSide {

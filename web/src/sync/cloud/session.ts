@@ -2,11 +2,13 @@
 // shares, read afresh at every use. Refreshing the backend token is shared by the callers
 // of one window, and a refusal that another window's refresh caused keeps the login.
 import { BACKEND_KEY, BACKEND_URL } from "@plumquill/build-settings";
+import { notePageStateChange, writePendingBackup } from "../../store/backup";
+import { CLOUD_SESSION_KEY } from "../../store/pageState";
 import { readJson } from "../../store/storage";
 import { drawAccountLine } from "./accountLine";
 import { texts } from "../../texts";
 
-export const CLOUD_SESSION_KEY = "plumquill-cloud-session-v1";
+export { CLOUD_SESSION_KEY };
 const PROVIDER_TOKEN_LIFETIME = 2_700_000;
 
 export interface CloudSession {
@@ -53,6 +55,7 @@ export function storeCloudSession(login: Login): CloudSession {
     }
   }
   localStorage.setItem(CLOUD_SESSION_KEY, JSON.stringify(session));
+  notePageStateChange();
   renderCloudAccount();
   return session as CloudSession;
 }
@@ -60,6 +63,7 @@ export function storeCloudSession(login: Login): CloudSession {
 /** Forgets the login on this computer. */
 export function removeCloudSession(): void {
   localStorage.removeItem(CLOUD_SESSION_KEY);
+  notePageStateChange();
 }
 
 /** Whether the backend token has less than a minute left. */
@@ -83,7 +87,12 @@ async function requestRefresh(refreshToken: string): Promise<CloudSession> {
   const stored = loadCloudSession();
   if (!stored) throw new Error(texts.cloudLoginNeeded());
   if (stored.refresh_token !== refreshToken) return stored;
-  if (response.ok) return storeCloudSession({ ...stored, ...reply });
+  if (response.ok) {
+    // The old refresh token is used up: the new one is on disk before anyone goes on with it.
+    const session = storeCloudSession({ ...stored, ...reply });
+    await writePendingBackup().catch(() => undefined);
+    return session;
+  }
   const message = [reply?.msg, reply?.error_description].find((text) => typeof text === "string" && text !== "");
   const text = typeof message === "string" ? message : texts.cloudRefreshFailed();
   if (!/refresh token/i.test(text)) throw new Error(text);

@@ -4,6 +4,7 @@
 import { emitEvent, errorText, invokeCommand } from "../../shell";
 import { context } from "../../context";
 import { byId } from "../../dom";
+import { writePendingBackup } from "../../store/backup";
 import { isLocalNoteId } from "../../store/ids";
 import { broadcastLocalNotes, patchNote, readNotes, writeNotes } from "../../store/notes";
 import { dropOperation, readQueue, refreshQueuedAttachments, writeQueue, type QueueOperation } from "../../store/queue";
@@ -118,6 +119,9 @@ async function handle(entry: QueueOperation, credentials: LegacyCredentials): Pr
     dropOperation(entry.operationId);
   }
   clearSyncError();
+  // What the service has taken is on disk before the next entry goes: a crash must not send
+  // it again. A backup that fails holds nothing back; the next one carries it.
+  await writePendingBackup().catch(() => undefined);
   await broadcastLocalNotes();
 }
 

@@ -7,7 +7,8 @@ import { byId } from "../../dom";
 import { LOCALE_CHANGED_EVENT, translate } from "../../i18n/locale";
 import { adoptCategories } from "../../store/adoptCategories";
 import { DEFAULT_CATEGORIES, loadCategories, type CategoryConfig } from "../../store/categories";
-import { CATEGORY_DIRTY_KEY } from "../../sync/cloud/localState";
+import { writePendingBackup } from "../../store/backup";
+import { markCategoriesDirty } from "../../sync/cloud/localState";
 import { readServiceCategories } from "../../sync/legacy/categories";
 import { legacyCredentials, syncMode } from "../../sync/mode";
 import { texts } from "../../texts";
@@ -111,12 +112,17 @@ async function saveCategorySettings(view: PageView): Promise<void> {
     const credentials = syncMode() === "legacy" ? legacyCredentials() : null;
     if (credentials) {
       const reply = await invokeCommand("save_google_categories", { ...credentials, categories });
-      await applyCategories(await adoptCategories(readServiceCategories(reply)), view);
+      const adopted = await adoptCategories(readServiceCategories(reply));
+      await writePendingBackup();
+      await applyCategories(adopted, view);
       return;
     }
     const cloud = syncMode() === "cloud";
-    if (cloud) localStorage.setItem(CATEGORY_DIRTY_KEY, "1");
-    await applyCategories(await adoptCategories(categories), view);
+    if (cloud) markCategoriesDirty(true);
+    const adopted = await adoptCategories(categories);
+    // The manager closes once the list is on disk.
+    await writePendingBackup();
+    await applyCategories(adopted, view);
     if (cloud) await emitEvent("sync-request").catch(() => undefined);
     listStatus(texts.categoriesSaved());
   } catch (error) {

@@ -1,0 +1,71 @@
+// What the page keeps in local storage beside the notes and must not lose: the store's
+// revision, the operation queue, the category dirty flag and the cloud login. Local storage
+// reaches disk only some hundred milliseconds after a change, so every local backup carries
+// this state with the notes, and `main` takes both back at start when its newest backup is
+// ahead of local storage. The state revision tells which is ahead: every change of the notes,
+// the categories or this state moves it.
+import { readJson } from "./storage";
+
+export const STORE_KEY = "plumquill-notes-store-v1";
+export const REVISION_KEY = "plumquill-notes-store-revision-v1";
+export const QUEUE_KEY = "plumquill-sync-queue-v1";
+export const CATEGORY_DIRTY_KEY = "plumquill-cloud-category-dirty-v1";
+export const CLOUD_SESSION_KEY = "plumquill-cloud-session-v1";
+export const STATE_REVISION_KEY = "plumquill-page-state-revision-v1";
+
+export interface PageState {
+  /** The state revision at the moment the state was read. */
+  revision: number;
+  storeRevision: number;
+  queue: unknown[];
+  categoriesDirty: boolean;
+  /** The stored login as it is, null when there is none. */
+  cloudSession: unknown;
+}
+
+function storedNumber(key: string): number {
+  const value = Number(localStorage.getItem(key) ?? 0);
+  return Number.isFinite(value) ? value : 0;
+}
+
+/** The store revision: 0 when missing or not a number. */
+export const storeRevision = (): number => storedNumber(REVISION_KEY);
+export const stateRevision = (): number => storedNumber(STATE_REVISION_KEY);
+
+export function moveStateRevision(): void {
+  localStorage.setItem(STATE_REVISION_KEY, String(stateRevision() + 1));
+}
+
+export function readPageState(): PageState {
+  const queue = readJson(QUEUE_KEY);
+  return {
+    revision: stateRevision(),
+    storeRevision: storeRevision(),
+    queue: Array.isArray(queue) ? queue : [],
+    categoriesDirty: localStorage.getItem(CATEGORY_DIRTY_KEY) === "1",
+    cloudSession: readJson(CLOUD_SESSION_KEY) ?? null,
+  };
+}
+
+const isObject = (value: unknown): value is Record<string, unknown> => value !== null && typeof value === "object";
+const isCount = (value: unknown): value is number => Number.isSafeInteger(value) && (value as number) >= 0;
+
+/** A backup's page state as it came from the file, or null when it has none or is not one
+ *  (a backup of an earlier version, or one changed by hand). */
+export function backupPageState(value: unknown): PageState | null {
+  if (!isObject(value)) return null;
+  const { revision, storeRevision: store, queue, categoriesDirty, cloudSession } = value;
+  if (!isCount(revision) || !isCount(store) || !Array.isArray(queue) || typeof categoriesDirty !== "boolean") return null;
+  if (cloudSession !== null && (!isObject(cloudSession) || Array.isArray(cloudSession))) return null;
+  return { revision, storeRevision: store, queue, categoriesDirty, cloudSession };
+}
+
+/** Stores a backup's queue, dirty flag and login, and a state revision past the backup's. */
+export function takePageState(state: PageState): void {
+  localStorage.setItem(QUEUE_KEY, JSON.stringify(state.queue));
+  if (state.categoriesDirty) localStorage.setItem(CATEGORY_DIRTY_KEY, "1");
+  else localStorage.removeItem(CATEGORY_DIRTY_KEY);
+  if (state.cloudSession === null) localStorage.removeItem(CLOUD_SESSION_KEY);
+  else localStorage.setItem(CLOUD_SESSION_KEY, JSON.stringify(state.cloudSession));
+  localStorage.setItem(STATE_REVISION_KEY, String(Math.max(state.revision, stateRevision()) + 1));
+}

@@ -1,0 +1,172 @@
+// The page state in the local backups: every backup is one moment of the page (notes, queue,
+// categories, dirty flag, login), and `main` takes a backup that is ahead of local storage
+// back whole at start, as after a crash that came before local storage reached disk.
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { installStorage, type MemoryStorage } from "./memoryStorage";
+import { emitEvent, invokeCommand } from "./shellMock";
+
+vi.mock("../../src/shell", () => import("./shellMock"));
+
+const { readNotes, storeNotesText, storeRevision, writeNotes } = await import("../../src/store/notes");
+const { enqueueOperation, newOperation, readQueue, writeQueue } = await import("../../src/store/queue");
+const { backUpNow, writePendingBackup } = await import("../../src/store/backup");
+const { restoreFromLocalBackup } = await import("../../src/store/restore");
+const { loadCategories } = await import("../../src/store/categories");
+const { stateRevision, CATEGORY_DIRTY_KEY, CLOUD_SESSION_KEY } = await import("../../src/store/pageState");
+
+let storage: MemoryStorage;
+
+function note(id: string, fields: Record<string, unknown> = {}): Record<string, unknown> {
+  return { id, content: id, category: "미분류", archived: false, revision: 1, sortOrder: 0, updatedAt: "2026-01-01T00:00:00.000Z", ...fields };
+}
+
+const create = (id: string) => ({ operationId: `op-${id}`, kind: "create", note: note(id) });
+
+function backupCalls(): Record<string, any>[] {
+  return invokeCommand.mock.calls.filter(([name]) => name === "save_local_backup").map(([, args]) => args?.payload as Record<string, any>);
+}
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  storage = installStorage();
+  invokeCommand.mockReset().mockResolvedValue(null);
+  emitEvent.mockReset().mockResolvedValue(undefined);
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+describe("a local backup", () => {
+  it("carries the queue written after the notes it holds", async () => {
+    const saved = note("local-a");
+    writeNotes([saved]);
+    enqueueOperation(newOperation("create", saved as never));
+    await writePendingBackup();
+    const [payload] = backupCalls();
+    expect(payload.notes).toEqual([saved]);
+    expect(payload.pageState).toMatchObject({ storeRevision: 1, queue: [{ kind: "create", note: saved }], categoriesDirty: false });
+    expect(payload.pageState.revision).toBe(stateRevision());
+  });
+
+  it("reads the store afresh when another window wrote it after the backup was scheduled", async () => {
+    writeNotes([note("a")]);
+    storeNotesText(JSON.stringify([note("b"), note("a")])); // another window's write
+    writeQueue([create("b") as never]);
+    await vi.advanceTimersByTimeAsync(250);
+    const [payload] = backupCalls();
+    expect(payload.notes.map((item: { id: string }) => item.id)).toEqual(["b", "a"]);
+    expect(payload.pageState).toMatchObject({ storeRevision: 2, queue: [create("b")] });
+  });
+
+  it("that fails rejects with the native error, and the next one takes the notes", async () => {
+    invokeCommand.mockRejectedValueOnce("No space left on device (os error 28)");
+    writeNotes([note("a")]);
+    await expect(writePendingBackup()).rejects.toBe("No space left on device (os error 28)");
+    expect(readNotes().map((item) => item.id)).toEqual(["a"]);
+    await backUpNow();
+    expect(backupCalls().map((payload) => payload.notes.map((item: { id: string }) => item.id))).toEqual([["a"], ["a"]]);
+  });
+});
+
+describe("main's start after a crash", () => {
+  const session = { access_token: "a2", refresh_token: "r2", expires_at: 2 };
+  const renamed = [{ slot: 1, name: "새 이름", color: "#cfe9ff" }];
+
+  /** Local storage as the crash left it, and the newest backup, written `ahead` state
+   *  revisions later (negative: earlier) than local storage's. */
+  function crashed(local: { notes: unknown[]; queue: unknown[] }, backup: Record<string, any>, ahead: number): Record<string, any> {
+    writeNotes(local.notes);
+    writeQueue(local.queue as never);
+    storage.setItem(CLOUD_SESSION_KEY, JSON.stringify({ access_token: "a1", refresh_token: "r1" }));
+    const payload = {
+      schemaVersion: 1,
+      savedAt: "2026-01-01T00:00:00.000Z",
+      notes: backup.notes,
+      categories: backup.categories ?? loadCategories(),
+      pageState: {
+        revision: stateRevision() + ahead,
+        storeRevision: storeRevision() + Math.max(ahead, 0),
+        queue: backup.queue,
+        categoriesDirty: backup.categoriesDirty ?? false,
+        cloudSession: "cloudSession" in backup ? backup.cloudSession : { access_token: "a1", refresh_token: "r1" },
+      },
+    };
+    invokeCommand.mockReset().mockImplementation(async (name: string) => (name === "load_local_backup" ? payload : null));
+    return payload;
+  }
+
+  it.each([
+    {
+      name: "a queue lost with local storage comes back",
+      local: { notes: [note("local-x")], queue: [] },
+      backup: { notes: [note("local-x")], queue: [create("local-x")] },
+      ahead: 1,
+      notes: ["local-x"],
+      queue: ["op-local-x"],
+    },
+    {
+      name: "the service's id for a sent note replaces the local one, with no orphan",
+      local: { notes: [note("local-x")], queue: [create("local-x")] },
+      backup: { notes: [note("srv-1")], queue: [] },
+      ahead: 2,
+      notes: ["srv-1"],
+      queue: [],
+    },
+    {
+      name: "local storage ahead of its backup keeps what it holds",
+      local: { notes: [note("srv-1")], queue: [] },
+      backup: { notes: [note("local-x")], queue: [create("local-x")] },
+      ahead: -1,
+      notes: ["srv-1"],
+      queue: [],
+    },
+    {
+      name: "entries the drains could not send are left out",
+      local: { notes: [note("a")], queue: [] },
+      backup: { notes: [note("a")], queue: [null, { kind: "create" }, { operationId: "d", kind: "delete", noteId: "a" }] },
+      ahead: 1,
+      notes: ["a"],
+      queue: ["d"],
+    },
+  ])("$name", async ({ local, backup, ahead, notes, queue }) => {
+    crashed(local, backup, ahead);
+    await restoreFromLocalBackup();
+    expect(readNotes().map((item) => item.id)).toEqual(notes);
+    expect(readQueue().map((operation) => operation.operationId)).toEqual(queue);
+  });
+
+  it("takes the backup's categories, dirty flag and login, and moves both revisions past it", async () => {
+    const payload = crashed(
+      { notes: [note("a")], queue: [] },
+      { notes: [note("a"), note("b")], queue: [], categories: renamed, categoriesDirty: true, cloudSession: session },
+      1,
+    );
+    const restored = await restoreFromLocalBackup();
+    expect([restored.restored, restored.categories?.[0].name]).toEqual([true, "새 이름"]);
+    expect(loadCategories()[0].name).toBe("새 이름");
+    expect(invokeCommand.mock.calls.map(([name]) => name)).toContain("set_category_state");
+    expect(storage.getItem(CATEGORY_DIRTY_KEY)).toBe("1");
+    expect(JSON.parse(storage.getItem(CLOUD_SESSION_KEY)!)).toEqual(session);
+    expect(storeRevision()).toBeGreaterThan(payload.pageState.storeRevision);
+    expect(stateRevision()).toBeGreaterThan(payload.pageState.revision);
+  });
+
+  it("takes a disconnection made just before the crash", async () => {
+    crashed({ notes: [note("a")], queue: [] }, { notes: [note("a")], queue: [], cloudSession: null }, 1);
+    await restoreFromLocalBackup();
+    expect(storage.getItem(CLOUD_SESSION_KEY)).toBeNull();
+  });
+
+  it.each([
+    { name: "an earlier version's backup", pageState: undefined },
+    { name: "a page state that is not one", pageState: { revision: "9", queue: [] } },
+  ])("$name only fills in notes and leaves the queue and login alone", async ({ pageState }) => {
+    const payload = crashed({ notes: [note("a")], queue: [create("a")] }, { notes: [note("b")], queue: [], cloudSession: null }, 5);
+    payload.pageState = pageState as never;
+    await restoreFromLocalBackup();
+    expect(readNotes().map((item) => item.id)).toEqual(["b", "a"]);
+    expect(readQueue().map((operation) => operation.operationId)).toEqual(["op-a"]);
+    expect(storage.getItem(CLOUD_SESSION_KEY)).not.toBeNull();
+  });
+});
