@@ -34,7 +34,8 @@ export function buildNewNote(fields: NewNoteFields, now = new Date()): NoteRecor
 
 /** Writes the note in front of the store, queues its "create" and writes the backup at
  *  once. When the queue cannot be written the store is put back, so a failed save leaves no
- *  unsynchronised note. */
+ *  unsynchronised note. A backup that fails rejects with the native error: the note stays
+ *  stored and queued, and the next backup that is written takes it. */
 export async function storeNewNote(note: NoteRecord): Promise<void> {
   const before = readNotes();
   writeNotes([note, ...before]);

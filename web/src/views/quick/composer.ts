@@ -6,7 +6,8 @@ import { quickAttachments } from "../../composer/composerAttachments";
 import { attachmentContent, buildNewNote, storeNewNote } from "../../composer/newNote";
 import { describePending, jpegName, storePending } from "../../composer/pending";
 import { guardSave } from "../../composer/saveGuard";
-import { broadcastLocalNotes } from "../../store/notes";
+import { backUpNow } from "../../store/backup";
+import { broadcastLocalNotes, readNotes } from "../../store/notes";
 import { texts } from "../../texts";
 import { hideWindow } from "../../window/hide";
 import { currentQuickStyle } from "./quickStyle";
@@ -17,8 +18,25 @@ function status(text: string): void {
   byId("statusText").textContent = text;
 }
 
-/** Stores the note; false (with the reason in the status line) when nothing was saved. */
+/** The note of the last save when it was stored but its backup failed: saving the same
+ *  text again writes the backup rather than a second note. */
+let unbacked: { id: string; text: string } | null = null;
+
+const isStored = (id: string): boolean => readNotes().some((note) => note.id === id);
+
+/** Stores the note; false (with the reason in the status line) when it is not saved for good. */
 async function storeQuickNote(text: string): Promise<boolean> {
+  if (unbacked?.text === text && isStored(unbacked.id)) {
+    try {
+      await backUpNow();
+    } catch (error) {
+      status(texts.noteSaveFailed(errorText(error)));
+      return false;
+    }
+    unbacked = null;
+    await broadcastLocalNotes().catch(() => undefined);
+    return true;
+  }
   const images = [...quickAttachments.images];
   const files = [...quickAttachments.files];
   try {
@@ -36,9 +54,11 @@ async function storeQuickNote(text: string): Promise<boolean> {
   try {
     await storeNewNote(note);
   } catch (error) {
+    unbacked = isStored(note.id) ? { id: note.id, text } : null;
     status(texts.noteSaveFailed(errorText(error)));
     return false;
   }
+  unbacked = null;
   // The note is stored and queued; a window that misses the news reads the store later.
   await broadcastLocalNotes().catch(() => undefined);
   return true;

@@ -80,7 +80,13 @@ export function editNoteInline(row: HTMLElement, note: NoteRecord, options: Inli
       return;
     }
     enqueueOperation(newOperation("update", { ...base, ...fields }));
-    await writePendingBackup();
+    try {
+      await writePendingBackup();
+    } catch (error) {
+      // The edit is stored and queued; the editor stays open for another try.
+      listStatus(texts.noteSaveFailed(errorText(error)));
+      return;
+    }
     tools.remove();
     leave();
     await options.onSaved();
