@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 
-import { cloudProfile, startCloudStandins, STANDIN_PROGRAM } from "./lib/cloud.mjs";
+import { clickAccountButton as click, cloudProfile, settingsShown, startCloudStandins, STANDIN_PROGRAM } from "./lib/cloud.mjs";
 import { clickOn, press } from "./lib/desktop.mjs";
 import { openedUrls, startMain, waitFor } from "./lib/program.mjs";
 import { quickInputFocused, storedNotes, typeText, watchQuickFocus } from "./lib/quick_note.mjs";
@@ -16,18 +16,6 @@ const SESSION_KEY = "plumquill-cloud-session-v1";
 const DATA_FILE = "plumquill-data.json";
 
 const text = (program, label, id) => program.eval(label, `return document.getElementById(${JSON.stringify(id)}).textContent;`);
-const settingsShown = (program, label) =>
-  program.eval(label, 'return document.getElementById("settingsPanel").classList.contains("show");');
-/** An account button of the viewer's settings panel, clicked with the pointer; the gear opens
- *  the panel first when it is closed. */
-async function click(program, label, id) {
-  if (!(await settingsShown(program, label))) {
-    await clickOn(program, label, "#settingsButton");
-    await waitFor(() => settingsShown(program, label), { what: "the settings panel" });
-  }
-  await program.eval(label, `document.getElementById(${JSON.stringify(id)}).scrollIntoView({ block: "center" }); return true;`);
-  await clickOn(program, label, `#${id}`);
-}
 
 /** Closes the settings panel, which covers the viewer's list and its buttons. */
 async function closeSettings(program) {

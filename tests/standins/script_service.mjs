@@ -17,6 +17,7 @@
 //
 // Control listener (plain http on 127.0.0.1, JSON bodies):
 //   POST /rules    {"path":"/macros/s/d/exec","rules":[RULE,...]}  queue replies for a path
+//                  ("replace":true: in place of the replies still queued there)
 //   POST /release  {"name":"a"}            let requests held under that name go on
 //   GET  /state?deployment=d               that deployment's store
 //   GET  /requests                         every request received so far, oldest first
@@ -380,7 +381,7 @@ async function onControl(req, res) {
   }
   switch (`${req.method} ${url.pathname}`) {
     case 'POST /rules':
-      if (!rules.has(input.path)) rules.set(input.path, []);
+      if (!rules.has(input.path) || input.replace) rules.set(input.path, []);
       rules.get(input.path).push(...(input.rules ?? []));
       return sendJson(res, 200, { ok: true });
     case 'POST /release':

@@ -6,6 +6,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
+import { clickOn } from "./desktop.mjs";
 import { makeProfile, waitFor } from "./program.mjs";
 
 /** The program built against the stand-ins (tests/e2e/run passes it). */
@@ -55,7 +56,12 @@ export async function startCloudStandins() {
     return route === undefined ? all : all.filter((request) => request.route === route);
   };
   return {
-    backend: { requests: requests(backendUrl), state: () => control(backendUrl, "GET", "state") },
+    backend: {
+      requests: requests(backendUrl),
+      state: () => control(backendUrl, "GET", "state"),
+      /** Every access token issued so far stops working: the next call refreshes the login. */
+      expireAccess: () => control(backendUrl, "POST", "expire-access"),
+    },
     drive: {
       requests: requests(driveUrl),
       files: () => control(driveUrl, "GET", "files"),
@@ -67,6 +73,33 @@ export async function startCloudStandins() {
       for (const child of children) child.stdin.end();
     },
   };
+}
+
+export const settingsShown = (program, label) =>
+  program.eval(label, 'return document.getElementById("settingsPanel").classList.contains("show");');
+
+/** An account button of the viewer's settings panel, clicked with the pointer; the gear opens
+ *  the panel first when it is closed. */
+export async function clickAccountButton(program, label, id) {
+  if (!(await settingsShown(program, label))) {
+    await clickOn(program, label, "#settingsButton");
+    await waitFor(() => settingsShown(program, label), { what: "the settings panel" });
+  }
+  await program.eval(label, `document.getElementById(${JSON.stringify(id)}).scrollIntoView({ block: "center" }); return true;`);
+  await clickOn(program, label, `#${id}`);
+}
+
+/** Connects the Google account from the viewer's settings and waits for the first merge. */
+export async function connectAccount(program) {
+  await program.open("viewer");
+  await program.started("viewer");
+  await clickAccountButton(program, "viewer", "cloudConnectButton");
+  await waitFor(
+    async () =>
+      (await program.eval("viewer", 'return document.getElementById("cloudAccountStatus").textContent;')) ===
+      "Google 계정 연결 및 기존 PC 메모 합치기가 완료됐습니다.",
+    { timeout: 60_000, what: "the connection to finish" },
+  );
 }
 
 /** A fresh profile whose browser, asked to open a URL, follows it and its redirects. */

@@ -78,6 +78,9 @@ export async function startScriptService({ deployment = `e2e-${process.pid}-${Da
     state: () => control("GET", `/state?deployment=${encodeURIComponent(deployment)}`),
     /** Every request the stand-in received, oldest first. */
     requests: () => control("GET", "/requests"),
+    /** Queues replies for the web app's path in place of those still queued ([] lets the
+     *  service answer again). */
+    replies: (rules) => control("POST", "/rules", { path: new URL(`https://script.google.com/macros/s/${deployment}/exec`).pathname, rules, replace: true }),
     /** One request as another device sends it (the token added); answers the service's reply. */
     act: (request) => control("POST", "/act", { deployment, request: { token: TOKEN, ...request } }),
     stop() {
