@@ -15,14 +15,14 @@ Result<http::Response, http::Error> post_script_request(std::string_view url, st
 }
 
 Result<Json> call_script_service(std::string_view url, std::string body, const CallMessages& messages,
-                                 const Json& when_no_data) {
+                                 MissingData missing_data) {
   auto response = post_script_request(url, std::move(body));
   if (!response) {
     const http::ErrorKind kind = response.error().kind;
     if (kind == http::ErrorKind::body || kind == http::ErrorKind::body_too_large) return fail(reply_read_failure());
     return fail(std::string(messages.send_failure_prefix) + response.error().text());
   }
-  return read_script_reply(*response, messages.default_message, when_no_data);
+  return read_script_reply(*response, messages.default_message, missing_data);
 }
 
 }  // namespace plumquill::script_client

@@ -7,6 +7,7 @@
 #include "base/http_client.h"
 #include "base/json.h"
 #include "base/result.h"
+#include "script_client/reply.h"
 
 namespace plumquill::script_client {
 
@@ -31,6 +32,6 @@ struct CallMessages {
 // response arrives reads the send-failure prefix and the client's error text; a body
 // that breaks off or is too large reads as an unreadable reply.
 Result<Json> call_script_service(std::string_view url, std::string body, const CallMessages& messages,
-                                 const Json& when_no_data = nullptr);
+                                 MissingData missing_data = MissingData::null);
 
 }  // namespace plumquill::script_client

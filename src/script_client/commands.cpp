@@ -103,7 +103,7 @@ Result<Json> get_google_notes(const Json& arguments) {
   const auto& [url, token, category] = *texts;
   if (!check_web_app_url(url)) return fail(bad_web_app_url());
   return call_script_service(url, encode_script_list_request({"list", trim(token), trim(category), false, false}),
-                             {kConnectFailure, "메모 목록을 불러오지 못했습니다."}, Json::array());
+                             {kConnectFailure, "메모 목록을 불러오지 못했습니다."}, MissingData::failure);
 }
 
 Result<Json> update_google_note(const Json& arguments) {

@@ -4,12 +4,14 @@
 
 namespace plumquill::script_client {
 
-Result<Json> script_reply_outcome(const Json& reply, std::string_view default_message, const Json& when_no_data) {
+Result<Json> script_reply_outcome(const Json& reply, std::string_view default_message, MissingData missing_data) {
   if (reply.is_object()) {
     const auto success = reply.find("success");
     if (success != reply.end() && success->is_boolean() && success->get<bool>()) {
       const auto data = reply.find("data");
-      return data != reply.end() ? *data : when_no_data;
+      if (data != reply.end()) return *data;
+      if (missing_data == MissingData::failure) return fail(std::string(default_message));
+      return nullptr;
     }
     const auto error = reply.find("error");
     if (error != reply.end() && error->is_string()) return fail(error->get<std::string>());
@@ -22,10 +24,10 @@ std::string reply_read_failure() {
 }
 
 Result<Json> read_script_reply(const http::Response& response, std::string_view default_message,
-                               const Json& when_no_data) {
+                               MissingData missing_data) {
   auto reply = parse_json(response.body);
   if (!reply) return fail(reply_read_failure());
-  return script_reply_outcome(*reply, default_message, when_no_data);
+  return script_reply_outcome(*reply, default_message, missing_data);
 }
 
 std::string save_reply_format_error(int status) { return "서버 응답 형식 오류 (HTTP " + http::status_text(status) + ")"; }

@@ -11,15 +11,19 @@
 
 namespace plumquill::script_client {
 
-// The member rule on an already parsed reply. A success without `data` answers
-// `when_no_data` (null, or an empty array for the note list).
+// What a success without a `data` member answers: null, or, for a command whose answer
+// is a list the page merges into its store, the default message: a list reply that lacks
+// its list is no list, and reading it as an empty one would drop every note.
+enum class MissingData { null, failure };
+
+// The member rule on an already parsed reply.
 Result<Json> script_reply_outcome(const Json& reply, std::string_view default_message,
-                                  const Json& when_no_data = nullptr);
+                                  MissingData missing_data = MissingData::null);
 
 // The shared reader: the whole body must be exactly one JSON value (no byte-order
 // mark, bounded nesting), else "서버 응답 읽기 실패: error decoding response body".
 Result<Json> read_script_reply(const http::Response& response, std::string_view default_message,
-                               const Json& when_no_data = nullptr);
+                               MissingData missing_data = MissingData::null);
 
 // The text for a reply whose body could not be read in full or is not JSON.
 std::string reply_read_failure();

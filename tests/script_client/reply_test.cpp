@@ -1,5 +1,5 @@
 // Reading the script service's replies over real HTTP: the shared reader (here through
-// `restore_google_note`), the note list's empty-array default, and the note save
+// `restore_google_note`), the note list's refusal of a reply without its list, and the note save
 // command's own reading with its status text.
 #include <gtest/gtest.h>
 
@@ -59,7 +59,7 @@ TEST_F(ReplyTest, MemberRule) {
       {"success under 404", raw(404, R"({"success":true,"data":[1,2]})"), "ok: [1,2]", "ok: [1,2]", "ok: [1,2]"},
       {"failure under 500", raw(500, R"({"success":false,"error":"boom"})"), "error: boom", "error: boom",
        "error: boom"},
-      {"success without data", raw(200, R"({"success":true})"), "ok: null", "ok: null", "ok: []"},
+      {"success without data", raw(200, R"({"success":true})"), "ok: null", "ok: null", list_default},
       {"success with null data", raw(200, R"({"success":true,"data":null})"), "ok: null", "ok: null", "ok: null"},
       {"success beats error", raw(200, R"({"success":true,"data":1,"error":"x"})"), "ok: 1", "ok: 1", "ok: 1"},
       {"failure ignores data", raw(200, R"({"success":false,"data":1})"), restore_default, save_default,
