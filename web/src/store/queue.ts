@@ -45,11 +45,6 @@ export function queuedNoteIds(): Set<string> {
   return new Set(readQueue().map(operationNoteId));
 }
 
-export function updatedSince(note: NoteRecord, time: number): boolean {
-  const updated = Date.parse(String(note.updatedAt ?? ""));
-  return !Number.isNaN(updated) && updated >= time;
-}
-
 export function dropOperation(operationId: string): void {
   const queue = readQueue();
   const rest = queue.filter((operation) => operation.operationId !== operationId);

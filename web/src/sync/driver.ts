@@ -15,8 +15,10 @@ export interface SyncDriver {
   drainQueue(): Promise<void>;
   /** `main`: answers a board sync request with "sync-board-result". */
   answerBoardSyncRequest(requestId: string): Promise<void>;
-  /** Brings the remote notes of one category ("" = every category) into the store. */
-  refreshCategory(category: string): Promise<void>;
+  /** Brings the remote notes of one category ("" = every category) into the store. Answers
+   *  the notes the list shows now, in the order the merge left them, or null when the list
+   *  is to be drawn from the store. */
+  refreshCategory(category: string): Promise<NoteRecord[] | null>;
   /** The bytes a remote reference points at, or null when this synchronisation has none. */
   downloadAttachment(ref: ImageRef): Promise<Blob | null>;
   /** A web address the browser can open for a file reference, or null when there is none. */

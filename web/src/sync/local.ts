@@ -10,7 +10,7 @@ export const localDriver: SyncDriver = {
   syncPassively: nothing,
   drainQueue: nothing,
   answerBoardSyncRequest,
-  refreshCategory: nothing,
+  refreshCategory: async () => null,
   downloadAttachment: async () => null,
   fileLink: async () => null,
   // The trash is the store's own; restores and purges stay on this computer.

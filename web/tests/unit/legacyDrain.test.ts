@@ -111,6 +111,55 @@ describe("queue drain", () => {
     expect(service.argsOf("update_google_note")[0]).toMatchObject({ id: "note-1", revision: 1, content: "later" });
   });
 
+  it("a create whose note was purged while it was on its way: the service's copy is purged too", async () => {
+    writeNotes([note("local-1", { archived: true }), note("local-2")]);
+    writeQueue([newOperation("create", note("local-1")), newOperation("delete", "local-1"), newOperation("create", note("local-2"))]);
+    const release = service.hold("save_to_google");
+    const pass = drainQueue();
+    await vi.waitFor(() => expect(service.commands()).toEqual(["save_to_google"]));
+    // The trash's purge: the note and every entry of it leave; a "local-" id is not sent.
+    writeNotes(readNotes().filter((kept) => kept.id !== "local-1"));
+    writeQueue(readQueue().filter((entry) => !("noteId" in entry && entry.noteId === "local-1") && !("note" in entry && entry.note.id === "local-1")));
+    release();
+    await pass;
+    expect(service.commands()).toEqual(["save_to_google", "purge_google_notes", "save_to_google"]);
+    expect(service.argsOf("purge_google_notes")[0]).toMatchObject({ ids: ["note-1"] });
+    expect(service.notes.map((kept) => kept.content)).toEqual(["local-2"]);
+    expect(queueShape()).toEqual([]);
+  });
+
+  it("a saved note the service answers with fields of the wrong type is stored with their defaults, and its edit goes out", async () => {
+    const answer = invokeCommand.getMockImplementation()!;
+    invokeCommand.mockImplementation(async (name, args) => {
+      const reply = await answer(name, args);
+      return name === "save_to_google" ? { ...(reply as object), tags: null, pinned: null, content: 7 } : reply;
+    });
+    writeNotes([note("local-1", { content: "mine" })]);
+    writeQueue([newOperation("create", note("local-1", { content: "mine" }))]);
+    await drainQueue();
+    expect(stored("note-1")).toMatchObject({ tags: "", pinned: false, content: "" });
+    enqueueOperation(newOperation("update", { ...stored("note-1")!, content: "edited" }));
+    await drainQueue();
+    expect(service.argsOf("update_google_note")[0]).toMatchObject({ id: "note-1", tags: "", pinned: false, content: "edited" });
+    expect(queueShape()).toEqual([]);
+  });
+
+  it("a purge the service does not take is tried again at the head of the next pass", async () => {
+    writeNotes([note("b")]);
+    writeQueue([newOperation("create", note("local-1")), newOperation("update", note("b"))]);
+    service.add({ id: "b" });
+    service.fail("purge_google_notes", SEND_FAILURE);
+    await drainQueue();
+    expect(service.commands()).toEqual(["save_to_google", "purge_google_notes"]);
+    expect(storage.getItem(LAST_ERROR_KEY)).toBe(SEND_FAILURE);
+    expect(queueShape()).toEqual(["update:b@1"]);
+    await vi.advanceTimersByTimeAsync(30_000);
+    await retried;
+    expect(service.commands()).toEqual(["save_to_google", "purge_google_notes", "purge_google_notes", "update_google_note"]);
+    expect(service.find("note-1")).toBeUndefined();
+    expect(storage.getItem(LAST_ERROR_KEY)).toBeNull();
+  });
+
   it("an update the service refuses as stale is dropped and the next entry goes at once", async () => {
     service.add({ id: "a", revision: 3, content: "theirs" });
     storage.setItem(LAST_ERROR_KEY, "earlier failure");
@@ -250,6 +299,7 @@ describe("queue drain", () => {
     const release = service.hold("save_to_google");
     const first = drainQueue();
     await drainQueue();
+    writeNotes([note("local-2"), ...readNotes()]);
     enqueueOperation(newOperation("create", note("local-2")));
     release();
     await first;

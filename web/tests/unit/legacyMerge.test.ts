@@ -4,11 +4,10 @@ import { describe, expect, it, vi } from "vitest";
 import type { NoteRecord } from "../../src/store/notes";
 
 vi.mock("../../src/shell", () => import("./shellMock"));
-const { mergedNote, mergeFullRefresh, mergeListRefresh } = await import("../../src/sync/legacy/merge");
+const { mergedNote, mergeFullRefresh, mergeListRefresh, storeAtFetch } = await import("../../src/sync/legacy/merge");
 
-const SINCE = Date.parse("2026-05-01T10:00:00Z");
 const BEFORE = "2026-05-01T09:00:00.000Z";
-const AFTER = "2026-05-01T10:00:00.000Z"; // exactly at the fetch start: counts as changed meanwhile
+const AHEAD = "2099-01-01T00:00:00.000Z"; // the service's clock far ahead of this computer's
 
 function local(id: string, fields: Partial<NoteRecord> = {}): NoteRecord {
   return {
@@ -30,6 +29,11 @@ function remote(id: string, fields: Record<string, unknown> = {}): Record<string
   return { id, content: `remote ${id}`, category: "미분류", archived: false, revision: 2, ...fields };
 }
 
+/** The store as the fetch began: the local notes, but those named changed held their
+ *  earlier copy then (or were not there yet). */
+const atFetchOf = (notes: NoteRecord[], changed: string[] = []) =>
+  storeAtFetch(notes.map((note) => (changed.includes(note.id) ? { ...note, content: "earlier" } : note)));
+
 /** "id:content" for each note, in order. */
 const shape = (notes: NoteRecord[]): string[] => notes.map((note) => `${note.id}:${note.content}`);
 
@@ -43,10 +47,11 @@ describe("full refresh merge", () => {
         local("b", { archived: true }),
         local("c"),
         local("local-d"),
-        local("e", { updatedAt: AFTER }),
-        local("f", { updatedAt: "not a date" }),
+        local("e"),
+        local("f", { updatedAt: AHEAD }),
       ],
       queued: ["c"],
+      changed: ["e"],
       expected: ["b:local b", "c:local c", "local-d:local local-d", "e:local e"],
     },
     {
@@ -59,9 +64,25 @@ describe("full refresh merge", () => {
     {
       name: "a note changed while the fetch ran keeps its local copy",
       remoteList: [remote("a")],
-      localNotes: [local("a", { updatedAt: AFTER })],
+      localNotes: [local("a")],
       queued: [],
+      changed: ["a"],
       expected: ["a:local a"],
+    },
+    {
+      name: "a note stored while the fetch ran stays",
+      remoteList: [],
+      localNotes: [local("a"), local("b")],
+      queued: [],
+      changed: ["b"],
+      expected: ["b:local b"],
+    },
+    {
+      name: "a note last taken with a time ahead of this computer's clock takes the service's next copy",
+      remoteList: [remote("a", { updatedAt: AHEAD })],
+      localNotes: [local("a", { updatedAt: AHEAD })],
+      queued: [],
+      expected: ["a:remote a"],
     },
     {
       name: "remote order first, then the retained local notes in store order",
@@ -98,18 +119,16 @@ describe("full refresh merge", () => {
       queued: [],
       expected: ["a:remote a"],
     },
-  ])("$name", ({ remoteList, localNotes, queued, expected }) => {
-    const merged = mergeFullRefresh({ remote: remoteList, local: localNotes, queued: new Set(queued), since: SINCE });
+  ])("$name", ({ remoteList, localNotes, queued, changed, expected }) => {
+    const atFetch = atFetchOf(localNotes, changed);
+    const merged = mergeFullRefresh({ remote: remoteList, local: localNotes, queued: new Set(queued), atFetch });
     expect(shape(merged)).toEqual(expected);
   });
 
   it("the protected copy of a duplicated id is the later one in store order", () => {
-    const merged = mergeFullRefresh({
-      remote: [remote("a")],
-      local: [local("a", { content: "older" }), local("a", { content: "newer", updatedAt: AFTER })],
-      queued: new Set(),
-      since: SINCE,
-    });
+    const older = local("a", { content: "older" });
+    const newer = local("a", { content: "newer" });
+    const merged = mergeFullRefresh({ remote: [remote("a")], local: [older, newer], queued: new Set(), atFetch: storeAtFetch([older]) });
     expect(shape(merged)).toEqual(["a:newer"]);
   });
 });
@@ -178,6 +197,29 @@ describe("the merged note", () => {
     for (const field of absent) expect(merged).not.toHaveProperty(field);
   });
 
+  it("passes the checks of every outside note: a field of the wrong type takes its default", () => {
+    const [merged] = mergeFullRefresh({
+      remote: [
+        remote("a", {
+          tags: null,
+          content: 5,
+          category: null,
+          pinned: null,
+          revision: "4",
+          imageRefs: [{ localId: "i9" }, ref("i1")],
+          textStyle: null,
+          extra: "kept",
+        }),
+      ],
+      local: [withFiles],
+      queued: new Set(),
+      atFetch: storeAtFetch([withFiles]),
+    });
+    expect(merged).toMatchObject({ tags: "", content: "", category: "미분류", pinned: false, revision: 4, extra: "kept" });
+    expect(merged.imageRefs).toEqual([ref("i1")]);
+    expect(merged.textStyle).toEqual(withFiles.textStyle);
+  });
+
   it("without a local copy: the remote ids, empty layouts and details, the default style", () => {
     expect(mergedNote(remote("n", { imageRefs: [ref("i1")] }) as never, undefined)).toMatchObject({
       imageIds: ["i1"],
@@ -199,12 +241,13 @@ describe("list refresh merge", () => {
         local("a", { category: "업무" }),
         local("b", { category: "업무" }),
         local("local-c", { category: "업무" }),
-        local("d", { category: "업무", updatedAt: AFTER }),
+        local("d", { category: "업무" }),
         local("e", { category: "업무" }),
         local("f", { category: "수학" }),
         local("t", { category: "업무", archived: true }),
       ],
       queued: ["e"],
+      changed: ["d"],
       expected: ["a:remote a", "local-c:local local-c", "d:local d", "e:local e"],
     },
     {
@@ -231,8 +274,9 @@ describe("list refresh merge", () => {
       queued: ["a"],
       expected: ["a:local a"],
     },
-  ])("$name", ({ category, remoteList, localNotes, queued, expected }) => {
-    const merged = mergeListRefresh({ remote: remoteList, local: localNotes, queued: new Set(queued), since: SINCE, category });
+  ])("$name", ({ category, remoteList, localNotes, queued, changed, expected }) => {
+    const atFetch = atFetchOf(localNotes, changed);
+    const merged = mergeListRefresh({ remote: remoteList, local: localNotes, queued: new Set(queued), atFetch, category });
     expect(shape(merged)).toEqual(expected);
   });
 });

@@ -181,8 +181,26 @@ describe("a list window's refresh of one category", () => {
     const refresh = refreshCategory("");
     writeNotes([note("a", { content: "typed meanwhile" })]);
     release();
-    await refresh;
+    expect(await refresh).toBeNull();
     expect(shape()).toEqual(["a:typed meanwhile"]);
+  });
+
+  it("answers the notes its list shows, in merge order, not re-sorted", async () => {
+    service.add({ id: "b", content: "second", sortOrder: 9 });
+    service.add({ id: "a", content: "first", sortOrder: 1 });
+    writeNotes([note("t", { archived: true }), note("local-1", { sortOrder: -5 })]);
+    const shown = await refreshCategory("");
+    expect(shown?.map((kept) => kept.id)).toEqual(["b", "a", "local-1"]);
+  });
+
+  it("refreshes that overlap share one request for the category, each merging what it brought", async () => {
+    service.add({ id: "a", content: "theirs", category: "수학" });
+    const release = service.hold("get_google_notes");
+    const refreshes = [refreshCategory("수학"), refreshCategory("수학"), refreshCategory("")];
+    release();
+    await Promise.all(refreshes);
+    expect(invokeCommand.mock.calls.filter(([name]) => name === "get_google_notes").map(([, args]) => args?.category)).toEqual(["수학", ""]);
+    expect(shape()).toEqual(["a:theirs"]);
   });
 
   it.each([

@@ -20,7 +20,6 @@ const {
   queuedNoteIds,
   readQueue,
   refreshQueuedAttachments,
-  updatedSince,
   QUEUE_KEY,
   TEXT_STYLE_PASS_KEY,
 } = queue;
@@ -142,16 +141,6 @@ describe("queue helpers", () => {
     const [created, updated] = readQueue() as { note: Record<string, unknown> }[];
     expect(created.note).toMatchObject({ imageIds: ["image-1"], imageRefs: [ref], attachmentMeta: {} });
     expect(updated.note.imageRefs).toEqual([]);
-  });
-
-  it.each([
-    ["2026-01-01T00:00:01.000Z", true],
-    ["2026-01-01T00:00:00.000Z", true],
-    ["2025-12-31T23:59:59.000Z", false],
-    [undefined, false],
-    ["not a time", false],
-  ])("updatedSince(%s)", (updatedAt, expected) => {
-    expect(updatedSince(note("a", { updatedAt }), Date.parse("2026-01-01T00:00:00.000Z"))).toBe(expected);
   });
 });
 

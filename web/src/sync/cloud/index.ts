@@ -20,7 +20,10 @@ export const cloudDriver: SyncDriver = {
   syncPassively: () => passively(synchronise),
   drainQueue: synchronise,
   answerBoardSyncRequest,
-  refreshCategory: synchronise,
+  refreshCategory: async () => {
+    await synchronise();
+    return null;
+  },
   downloadAttachment: async (ref) => {
     try {
       return await downloadDriveAttachment(ref.driveFileId);

@@ -5,6 +5,7 @@ import type { NoteRecord } from "../../store/notes";
 import { operationNoteId, type QueueOperation } from "../../store/queue";
 import { randomUuid } from "../../store/ids";
 import { texts } from "../../texts";
+import { checkedServiceFields, checkedServiceNote } from "./serviceNote";
 
 /** A note as the service stored it: at least its id and its revision. */
 export type StoredNote = Record<string, unknown> & { id: string; revision: number };
@@ -17,15 +18,16 @@ function firstPresent<T>(...values: (T | null | undefined)[]): T | undefined {
   return values.find((value) => value !== undefined && value !== null);
 }
 
-/** The stored note of a save or an update reply. A reply without one is a failure: adopting
- *  it would leave the note without an id, or the next update without a revision to send. */
+/** The stored note of a save reply (`needsId`: the whole note) or an update reply (the fields
+ *  it sent), checked. A reply without one is a failure: adopting it would leave the note
+ *  without an id, or the next update without a revision to send. */
 export function readStoredNote(reply: unknown, needsId: boolean): StoredNote {
   const ok =
     isObject(reply) &&
     Number.isSafeInteger(reply.revision) &&
     (!needsId || (typeof reply.id === "string" && reply.id !== ""));
   if (!ok) throw texts.serviceNoteMissing();
-  return reply as StoredNote;
+  return (needsId ? checkedServiceNote(reply) : checkedServiceFields(reply)) as StoredNote;
 }
 
 export function hasFurtherEntries(queue: readonly QueueOperation[], operationId: string, noteId: string): boolean {

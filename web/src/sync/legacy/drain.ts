@@ -14,6 +14,8 @@ import { scheduleQueueRetry } from "../drainTimer";
 import { clearSyncError, storeSyncError } from "../lastError";
 import { legacyCredentials, type LegacyCredentials } from "../mode";
 import { createdRecord, hasFurtherEntries, queueAfterCreate, queueAfterUpdate, readStoredNote, updatePatch } from "./adopt";
+import { rememberServicePurge, sendServicePurges, servicePurgesWaiting } from "./purges";
+import { checkedServiceFields } from "./serviceNote";
 import { uploadLegacyAttachments } from "./uploads";
 
 /** The service's refusal of an update sent from an older revision. */
@@ -46,10 +48,11 @@ async function sendCreate(entry: NoteEntry, credentials: LegacyCredentials): Pro
   const queue = readQueue();
   const index = notes.findIndex((note) => note.id === localId);
   const stored = index >= 0 ? notes[index] : undefined;
-  if (stored) {
-    const keepLocal = stored.archived || hasFurtherEntries(queue, entry.operationId, localId);
-    notes[index] = createdRecord(reply, stored, entry.note, keepLocal);
-  }
+  const furtherEntries = hasFurtherEntries(queue, entry.operationId, localId);
+  if (stored) notes[index] = createdRecord(reply, stored, entry.note, stored.archived || furtherEntries);
+  // Gone with nothing else queued for it: purged while the create was on its way. The
+  // service's copy goes too, before the create leaves the queue.
+  else if (!furtherEntries) rememberServicePurge(reply.id);
   writeNotes(notes);
   writeQueue(queueAfterCreate(queue, { operationId: entry.operationId, localId }, reply, stored?.archived === true));
 }
@@ -89,8 +92,7 @@ async function sendRestore(entry: IdEntry, credentials: LegacyCredentials): Prom
     const deleteQueued = readQueue().some(
       (operation) => operation.operationId !== entry.operationId && operation.kind === "delete" && operation.noteId === entry.noteId,
     );
-    const fields = reply !== null && typeof reply === "object" && !Array.isArray(reply) ? reply : {};
-    if (!deleteQueued) patchNote(entry.noteId, { ...fields, archived: false });
+    if (!deleteQueued) patchNote(entry.noteId, { ...checkedServiceFields(reply), archived: false });
   }
   dropOperation(entry.operationId);
 }
@@ -135,16 +137,22 @@ function failPass(error: unknown): void {
   scheduleQueueRetry();
 }
 
-/** One pass over the queue, until it is empty or an entry fails. */
+/** One pass over the queue, until it is empty or an entry fails; the service's copies of
+ *  notes purged here go first. */
 export async function drainQueue(): Promise<void> {
   if (context.label !== "main" || draining) return;
   const credentials = legacyCredentials();
   if (!credentials) return;
   draining = true;
   try {
-    for (let entry = readQueue()[0]; entry; entry = readQueue()[0]) {
+    for (;;) {
+      const entry = readQueue()[0];
+      if (!entry && !servicePurgesWaiting()) return;
       try {
-        await handle(entry, credentials);
+        if (servicePurgesWaiting()) {
+          await sendServicePurges(credentials);
+          clearSyncError();
+        } else await handle(entry, credentials);
       } catch (error) {
         failPass(error);
         return;

@@ -2,8 +2,15 @@
 // Pure: every input is handed in, so each rule can be checked on its own.
 import { isLocalNoteId } from "../../store/ids";
 import type { ImageRef, NoteRecord } from "../../store/notes";
-import { updatedSince } from "../../store/queue";
 import { normalizeTextStyle } from "../../store/textStyle";
+import { checkedServiceNote } from "./serviceNote";
+
+/** The store's notes as a fetch began, each as its JSON text. */
+export type StoreAtFetch = ReadonlySet<string>;
+
+export function storeAtFetch(notes: readonly NoteRecord[]): StoreAtFetch {
+  return new Set(notes.map((note) => JSON.stringify(note)));
+}
 
 /** What one merge needs besides the two lists. */
 export interface MergeInputs {
@@ -13,25 +20,18 @@ export interface MergeInputs {
   local: readonly NoteRecord[];
   /** Ids of notes with a queued operation: their local copy always wins. */
   queued: ReadonlySet<string>;
-  /** When the fetch started (ms since the epoch): notes changed since then win too. */
-  since: number;
+  /** The store as the fetch began: a note that differs from its copy there, or is new since,
+   *  was changed meanwhile and wins too. Its time says nothing: the service's clock may be
+   *  ahead of this computer's. */
+  atFetch: StoreAtFetch;
 }
 
-type RemoteNote = Record<string, unknown> & { id: string };
-
-const present = (value: unknown): boolean => value !== undefined && value !== null;
-
-/** A listed element the store can hold: an object with an id. Anything else is passed over. */
-function isRemoteNote(value: unknown): value is RemoteNote {
-  return value !== null && typeof value === "object" && !Array.isArray(value) && typeof (value as RemoteNote).id === "string" && (value as RemoteNote).id !== "";
+export function isProtected(note: NoteRecord, inputs: Pick<MergeInputs, "queued" | "atFetch">): boolean {
+  return inputs.queued.has(note.id) || !inputs.atFetch.has(JSON.stringify(note));
 }
 
-export function isProtected(note: NoteRecord, inputs: Pick<MergeInputs, "queued" | "since">): boolean {
-  return inputs.queued.has(note.id) || updatedSince(note, inputs.since);
-}
-
-/** The service's record over the local copy, keeping what only this device knows of. */
-export function mergedNote(remote: RemoteNote, local: NoteRecord | undefined): NoteRecord {
+/** The service's record (checked) over the local copy, keeping what only this device knows of. */
+export function mergedNote(remote: NoteRecord, local: NoteRecord | undefined): NoteRecord {
   const remoteRefs = Array.isArray(remote.imageRefs) ? (remote.imageRefs as ImageRef[]) : undefined;
   const imageIds = [...(local?.imageIds ?? [])];
   for (const ref of remoteRefs ?? []) {
@@ -39,12 +39,12 @@ export function mergedNote(remote: RemoteNote, local: NoteRecord | undefined): N
     if (typeof id === "string" && id !== "" && !imageIds.includes(id)) imageIds.push(id);
   }
   return {
-    ...(remote as unknown as NoteRecord),
+    ...remote,
     imageRefs: remoteRefs ?? local?.imageRefs ?? [],
     imageIds,
     imageLayouts: local?.imageLayouts ?? {},
     attachmentMeta: local?.attachmentMeta ?? {},
-    textStyle: normalizeTextStyle(present(remote.textStyle) ? remote.textStyle : local?.textStyle),
+    textStyle: normalizeTextStyle(remote.textStyle ?? local?.textStyle),
   };
 }
 
@@ -53,8 +53,9 @@ function mergeListed(inputs: MergeInputs): Map<string, NoteRecord> {
   const localCopies = new Map<string, NoteRecord>();
   for (const note of inputs.local) localCopies.set(note.id, note); // the later duplicate wins
   const result = new Map<string, NoteRecord>();
-  for (const remote of inputs.remote) {
-    if (!isRemoteNote(remote)) continue;
+  for (const listed of inputs.remote) {
+    const remote = checkedServiceNote(listed);
+    if (!remote) continue; // nothing to match it by
     const local = localCopies.get(remote.id);
     result.set(remote.id, local && isProtected(local, inputs) ? local : mergedNote(remote, local));
   }

@@ -5,6 +5,7 @@ import { isLocalNoteId } from "../../store/ids";
 import type { NoteRecord } from "../../store/notes";
 import { texts } from "../../texts";
 import { legacyCredentials } from "../mode";
+import { checkedServiceFields, checkedServiceNote } from "./serviceNote";
 
 /** The service's trashed notes; null without a URL and token (the store's trash is all). */
 export async function trashNotes(): Promise<unknown[] | null> {
@@ -12,7 +13,7 @@ export async function trashNotes(): Promise<unknown[] | null> {
   if (!credentials) return null;
   const list = await invokeCommand("get_google_trash", credentials);
   if (!Array.isArray(list)) throw texts.serviceListInvalid();
-  return list;
+  return list.map(checkedServiceNote).filter((note) => note !== null);
 }
 
 /** The service's copy of the restored note. A never-sent note is restored here and its
@@ -21,7 +22,7 @@ export async function restoreNote(id: string): Promise<Partial<NoteRecord> | nul
   const credentials = legacyCredentials();
   if (!credentials || isLocalNoteId(id)) return null;
   const reply = await invokeCommand("restore_google_note", { ...credentials, id });
-  return reply !== null && typeof reply === "object" && !Array.isArray(reply) ? (reply as Partial<NoteRecord>) : {};
+  return checkedServiceFields(reply);
 }
 
 export async function purgeNotes(ids: string[]): Promise<void> {
