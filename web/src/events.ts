@@ -5,13 +5,13 @@ import { context, setCategoryList } from "./context";
 import { BOARD_PASSIVE_TICK } from "./constants";
 import { byId } from "./dom";
 import { adoptNotes, readNotes, replaceListedNotes, storeRevision, visibleNotes, type NoteRecord } from "./store/notes";
-import { migrateTextStylesOnce, queueUnsyncedAttachments, readQueue } from "./store/queue";
+import { migrateTextStylesOnce, queueUnsyncedAttachments } from "./store/queue";
 import { restoreFromLocalBackup } from "./store/restore";
 import { boardSyncEnabled, boardSyncListenerRegistered, onBoardSyncResult, pressBoardSync } from "./sync/boardSync";
 import { sync } from "./sync/driver";
 import { drainWith, scheduleQueueDrain } from "./sync/drainTimer";
 import { texts } from "./texts";
-import { listStatus } from "./views/rows/listStatus";
+import { countStatus, listStatus } from "./views/rows/listStatus";
 import { listCategory, type PageView } from "./views/view";
 import { focusQuickInput } from "./window/focus";
 
@@ -28,7 +28,7 @@ async function listen(event: string, handler: EventHandler): Promise<boolean> {
 function renderChangedList(notes: NoteRecord[], view: PageView): void {
   const shown = visibleNotes(notes, listCategory());
   view.renderNoteList(shown);
-  listStatus(texts.noteCount(shown.length, readQueue().length));
+  listStatus(countStatus(shown.length));
 }
 
 // A hidden list window draws the notes when it is shown again, not at every change: every

@@ -1,9 +1,16 @@
 // The text of the last failed synchronisation, cleared by the next success.
+import { readQueue } from "../store/queue";
 import { readText } from "../store/storage";
 
 export const LAST_ERROR_KEY = "plumquill-sync-last-error-v1";
 
 export const lastSyncError = (): string => readText(LAST_ERROR_KEY);
+
+/** The last failure while changes still wait for the synchronisation ("" when none does):
+ *  what the status lines go on showing until a synchronisation succeeds. */
+export function pendingSyncFailure(): string {
+  return readQueue().length > 0 ? lastSyncError() : "";
+}
 
 export function storeSyncError(text: string): void {
   localStorage.setItem(LAST_ERROR_KEY, text);

@@ -1,6 +1,7 @@
 // Putting the focus into the quick text box.
 import { context } from "../context";
 import { byId } from "../dom";
+import { pendingSyncFailure } from "../sync/lastError";
 import { texts } from "../texts";
 
 let focusToken = 0;
@@ -21,6 +22,12 @@ document.addEventListener(
   true,
 );
 
+/** While changes wait after a failed synchronisation, the quick line says so, and why. */
+function quickSyncFailure(): string {
+  const failure = pendingSyncFailure();
+  return failure ? texts.syncFailed(failure) : "";
+}
+
 function settingsShown(): boolean {
   return byId("settingsPanel").classList.contains("show");
 }
@@ -29,7 +36,7 @@ function settingsShown(): boolean {
 export function focusQuickInput(): void {
   if (context.isListWindow || !context.windowReady) return;
   const token = ++focusToken;
-  byId("statusText").textContent = context.quickNotice || texts.saveHint();
+  byId("statusText").textContent = context.quickNotice || quickSyncFailure() || texts.saveHint();
   clearTimeout(focusTimer);
   const steps: [number, string][] = [
     [30, "noteInput"],

@@ -1,6 +1,6 @@
 // The viewer's and the post-it windows' rows in real pages: expanding, editing in place,
 // the keys, the drags, the composer, the moves between windows and the count line.
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { closeBrowser, openHarness, type Harness } from "./support/browser";
 import { emitFrom, note, row, rowClasses, rowIds, seed, storedNotes, storedQueue, textOf } from "./listSupport";
@@ -118,6 +118,57 @@ describe("rows", () => {
     await expect.poll(() => textOf(viewer, "#viewerStatus")).toBe("먼저 Ctrl+Alt+M의 ⚙에서 Google 계정을 연결하세요.");
     expect(await rowIds(viewer)).toEqual(["n1", "n2", "n3"]);
     expect(harness.fake.eventsOf("sync-request")).toEqual([]);
+  });
+
+  describe("with the script service", () => {
+    const QUEUED = [{ operationId: "o1", kind: "delete", noteId: "x" }];
+
+    beforeEach(async () => {
+      await viewer.evaluate(() => {
+        localStorage.setItem("plumquill-web-app-url", "https://script.google.com/macros/s/d/exec");
+        localStorage.setItem("plumquill-api-token", "t".repeat(32));
+      });
+    });
+    afterEach(async () => {
+      await viewer.evaluate(() => {
+        for (const key of ["plumquill-web-app-url", "plumquill-api-token", "plumquill-sync-last-error-v1"]) localStorage.removeItem(key);
+      });
+    });
+
+    it("the merged notes are drawn in the order the merge left them, not re-sorted", async () => {
+      await seed(viewer, []);
+      harness.fake.handle("get_google_notes", () => [note("late", { sortOrder: 9000 }), note("early", { sortOrder: 1 })]);
+      await viewer.click("#refreshButton");
+      await expect.poll(() => textOf(viewer, "#viewerStatus")).toBe("2개의 메모");
+      expect(await rowIds(viewer)).toEqual(["late", "early"]);
+    });
+
+    it("a fetch dropped because the store moved meanwhile counts what is queued now", async () => {
+      await seed(viewer, three());
+      let answer: (list: unknown) => void = () => undefined;
+      harness.fake.handle("get_google_notes", () => new Promise((resolve) => (answer = resolve)));
+      await viewer.click("#refreshButton");
+      await expect.poll(() => harness.fake.callsOf("get_google_notes", "viewer").length).toBe(1);
+      // Another window deletes a note meanwhile: the store moves and a delete is queued.
+      await viewer.evaluate((queue) => {
+        const notes = JSON.parse(localStorage.getItem("plumquill-notes-store-v1") ?? "[]");
+        localStorage.setItem("plumquill-notes-store-v1", JSON.stringify(notes.map((kept: { id: string }) => ({ ...kept, archived: kept.id === "x" }))));
+        localStorage.setItem("plumquill-notes-store-revision-v1", String(Number(localStorage.getItem("plumquill-notes-store-revision-v1")) + 1));
+        localStorage.setItem("plumquill-sync-queue-v1", JSON.stringify(queue));
+      }, QUEUED);
+      answer([]);
+      await expect.poll(() => textOf(viewer, "#viewerStatus")).toBe("3개의 메모 · 1건 동기화 대기");
+      expect(await rowIds(viewer)).toEqual(["n1", "n2", "n3"]);
+    });
+
+    it("while changes wait after a failed synchronisation, the count line says so and why", async () => {
+      await viewer.evaluate(() => localStorage.setItem("plumquill-sync-last-error-v1", "Google 연결 실패: 연결 거부"));
+      await seed(viewer, three(), QUEUED);
+      await expect.poll(() => textOf(viewer, "#viewerStatus")).toBe("1건 동기화 실패 · Google 연결 실패: 연결 거부");
+      await emitFrom(viewer, "sync-diagnostic", "Google 연결 실패: 연결 거부");
+      await seed(viewer, three(), QUEUED);
+      await expect.poll(() => textOf(viewer, "#viewerStatus")).toBe("1건 동기화 실패 · Google 연결 실패: 연결 거부");
+    });
   });
 
   it("with a cloud login the refresh button counts the notes and asks main to synchronise", async () => {

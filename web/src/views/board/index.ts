@@ -5,15 +5,13 @@ import { context } from "../../context";
 import { byId } from "../../dom";
 import { LOCALE_CHANGED_EVENT } from "../../i18n/locale";
 import { readNotes, visibleNotes, type NoteRecord } from "../../store/notes";
-import { readQueue } from "../../store/queue";
-import { texts } from "../../texts";
 import { refreshList } from "../list/refresh";
 import { wireListWindow } from "../list/listWindow";
 import { enterListMode, showAllMemosTitle } from "../listMode";
 import { moveBoardNote } from "../moves";
 import { expandedNoteIds, keepExpanded } from "../rows/expanded";
 import { keptRows, placeRows, type KeptRows } from "../rows/keptRows";
-import { listStatus } from "../rows/listStatus";
+import { countStatus, listStatus } from "../rows/listStatus";
 import { releasePictureUrls } from "../rows/pictureUrls";
 import { baseView, listCategory, type PageView } from "../view";
 import { isPanelBusy } from "./composer";
@@ -58,7 +56,7 @@ export function setUpBoard(): PageView {
       if (isBoardBusy()) return;
       const notes = shown();
       renderBoard(notes, actions, cards);
-      listStatus(texts.noteCount(notes.length, readQueue().length));
+      listStatus(countStatus(notes.length));
     },
     editsCard: (noteId) => cards.forget(noteId),
     move: (noteId, category, referenceId, after) => inBackground(() => moveBoardNote(noteId, category, referenceId, after, renderNoteList)),

@@ -5,12 +5,11 @@ import { context } from "../../context";
 import { byId } from "../../dom";
 import { formatDate, LOCALE_CHANGED_EVENT, translate } from "../../i18n/locale";
 import { broadcastLocalNotes, readNotes, visibleNotes, type NoteRecord } from "../../store/notes";
-import { readQueue } from "../../store/queue";
 import { texts } from "../../texts";
 import { expandedNoteIds, keepExpanded } from "../rows/expanded";
 import { keptRows, placeRows } from "../rows/keptRows";
 import { editNoteInline, isEditingRow } from "../rows/inlineEditor";
-import { listStatus } from "../rows/listStatus";
+import { countStatus, listStatus } from "../rows/listStatus";
 import { deleteButton, noteAttachments, noteText, onSingleClick } from "../rows/noteParts";
 import { releasePictureUrls } from "../rows/pictureUrls";
 import { trashNote } from "../rows/trashNote";
@@ -146,7 +145,7 @@ export function noteList(options: NoteListOptions = {}): NoteList {
     if (!context.isListWindow || isEditing()) return;
     const shown = visibleNotes(readNotes(), listCategory());
     renderNoteList(shown);
-    listStatus(texts.noteCount(shown.length, readQueue().length));
+    listStatus(countStatus(shown.length));
   }
 
   return { renderNoteList, renderLocalList, isEditing };

@@ -5,10 +5,9 @@ import { context } from "../../context";
 import { readNotes, visibleNotes, type NoteRecord } from "../../store/notes";
 import { readQueue } from "../../store/queue";
 import { sync } from "../../sync/driver";
-import { lastSyncError } from "../../sync/lastError";
 import { syncMode } from "../../sync/mode";
 import { texts } from "../../texts";
-import { listStatus } from "../rows/listStatus";
+import { countStatus, listStatus } from "../rows/listStatus";
 import { listCategory } from "../view";
 
 export async function refreshList(render: (notes: NoteRecord[]) => void, askForSync = true): Promise<void> {
@@ -20,27 +19,28 @@ export async function refreshList(render: (notes: NoteRecord[]) => void, askForS
     return shown.length;
   };
   const count = renderLocal();
-  const queued = readQueue().length;
   switch (syncMode()) {
     case "local":
       // Nothing to synchronise with: the notes of this computer, and how to connect.
       listStatus(texts.connectPrompt());
       return;
     case "cloud":
-      listStatus(texts.noteCount(count, queued));
+      listStatus(countStatus(count));
       if (askForSync) await emitEvent("sync-request").catch(() => undefined);
       return;
     case "legacy": {
-      if (queued > 0) {
-        const error = lastSyncError();
-        listStatus(error ? texts.syncFailedCount(queued, error) : texts.noteCount(count, queued));
+      if (readQueue().length > 0) {
+        // The queue goes first: `main` drains it, and a later refresh fetches.
+        listStatus(countStatus(count));
         await emitEvent("sync-schedule").catch(() => undefined);
         return;
       }
       listStatus(texts.syncingList(count));
       try {
-        await sync.refreshCategory(category);
-        listStatus(texts.noteCount(renderLocal()));
+        const merged = await sync.refreshCategory(category);
+        if (merged) render(merged);
+        // A dropped fetch leaves the store's list, with what is queued now.
+        listStatus(countStatus(merged ? merged.length : renderLocal()));
       } catch (error) {
         listStatus(errorText(error));
       }
