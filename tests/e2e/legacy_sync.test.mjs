@@ -6,8 +6,8 @@ import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
 
 import { makeProfile, startMain, waitFor } from "./lib/program.mjs";
-import { quickInputFocused, storedNotes, typeText, watchQuickFocus } from "./lib/quick_note.mjs";
-import { press } from "./lib/desktop.mjs";
+import { quickInputFocused, quickStatus, storedNotes, typeText, watchQuickFocus } from "./lib/quick_note.mjs";
+import { clickOn, press, waitVisible } from "./lib/desktop.mjs";
 import { startScriptService } from "./lib/script_service.mjs";
 
 const TYPED = "Call the printer repair shop";
@@ -20,6 +20,30 @@ const rowTexts = (program, label) =>
 
 const storedQueue = (program) =>
   program.eval("main", 'return JSON.parse(localStorage.getItem("plumquill-sync-queue-v1") ?? "[]");');
+
+/** Stores the service's settings and these notes and queue in main, as a profile holds them. */
+const seedProfile = (program, service, notes, queue = []) =>
+  program.eval(
+    "main",
+    `localStorage.setItem("plumquill-notes-store-v1", ${JSON.stringify(JSON.stringify(notes))});
+     localStorage.setItem("plumquill-sync-queue-v1", ${JSON.stringify(JSON.stringify(queue))});
+     localStorage.setItem("plumquill-web-app-url", ${JSON.stringify(service.url)});
+     localStorage.setItem("plumquill-api-token", ${JSON.stringify(service.token)});
+     return true;`,
+  );
+
+/** The viewer shown and started (Ctrl+Alt+M). */
+async function openViewer(program) {
+  press("ctrl+alt+m");
+  await waitVisible(program, "viewer");
+  await program.started("viewer");
+}
+
+const viewerStatus = (program) => program.eval("viewer", 'return document.getElementById("viewerStatus").textContent;');
+
+/** The requests the program posted to the service, as their bodies. */
+const posted = async (service) =>
+  (await service.requests()).filter((request) => request.listener === "web" && request.method === "POST").map((request) => JSON.parse(request.body));
 
 describe("a profile kept in the user's script service", () => {
   let service;
@@ -135,5 +159,87 @@ describe("a host that answers with a certificate the program does not trust", ()
     assert.equal(await program.eval("main", 'return document.getElementById("statusText").textContent;'), "로컬 저장됨 · 동기화 재시도 예정");
     assert.deepEqual((await storedQueue(program)).map((entry) => entry.operationId), ["e2e-op"]);
     assert.deepEqual((await service.requests()).filter((request) => request.method === "POST"), []);
+  });
+
+  test("the quick window, shown, goes on saying that and why while the note waits", async () => {
+    await watchQuickFocus(program);
+    press("ctrl+alt+n");
+    await quickInputFocused(program);
+    assert.equal(await quickStatus(program), `동기화 실패 · Google 연결 실패: error sending request for url (${service.url})`);
+  });
+});
+
+describe("a service whose list answers lack their list", () => {
+  let service;
+  let program;
+
+  before(async () => {
+    service = await startScriptService();
+    program = await startMain({ args: [service.transportFlag] });
+  });
+  after(async () => {
+    await program?.kill();
+    service?.stop();
+  });
+
+  test("change nothing: main keeps its notes, and the viewer says the list could not be read", async () => {
+    const notes = [];
+    for (const content of ["first kept note", "second kept note"]) {
+      notes.push({ ...(await service.act({ action: "save", category: "미분류", content })).data, imageIds: [] });
+    }
+    await service.replies([{ action: "list", json: { success: true }, times: 100 }]);
+    await seedProfile(program, service, notes);
+    await program.eval("main", 'window.__warned = []; const warn = console.warn; console.warn = (...args) => { window.__warned.push(String(args[0])); warn(...args); }; return true;');
+
+    await program.post("main", { kind: "emit", event: "sync-request", payload: null });
+    await waitFor(() => program.eval("main", 'return window.__warned.includes("PlumQuill remote refresh failed");'), {
+      what: "main's refresh to fail",
+    });
+    assert.deepEqual((await storedNotes(program)).map((note) => note.id), notes.map((note) => note.id));
+
+    await openViewer(program);
+    await waitFor(async () => (await viewerStatus(program)) === "메모 목록을 불러오지 못했습니다.", { what: "the viewer's failure" });
+    assert.deepEqual(await rowTexts(program, "viewer"), ["second kept note", "first kept note"]);
+    assert.deepEqual((await storedNotes(program)).map((note) => note.id), notes.map((note) => note.id));
+  });
+});
+
+describe("a note purged while its create is on its way", () => {
+  let service;
+  let program;
+
+  before(async () => {
+    service = await startScriptService();
+    program = await startMain({ args: [service.transportFlag] });
+  });
+  after(async () => {
+    await program?.kill();
+    service?.stop();
+  });
+
+  test("leaves the service too once the create is answered", async () => {
+    const note = { id: "local-e2e-purged", content: "purged on its way", category: "미분류", tags: "", pinned: false,
+      archived: true, updatedAt: new Date().toISOString(), revision: 2, sortOrder: 0, imageIds: [], imageRefs: [] };
+    await service.replies([{ action: "save", hold: "create" }]);
+    await seedProfile(program, service, [note], [
+      { operationId: "e2e-create", kind: "create", note: { ...note, archived: false, revision: 1 } },
+      { operationId: "e2e-delete", kind: "delete", noteId: note.id },
+    ]);
+    await program.post("main", { kind: "emit", event: "sync-request", payload: null });
+    await waitFor(async () => (await posted(service)).some((body) => body.action === "save"), { what: "the create on its way" });
+
+    await openViewer(program);
+    await clickOn(program, "viewer", "#trashViewButton");
+    await waitFor(() => program.eval("viewer", 'return document.querySelectorAll(".desktop-trash-purge").length === 1;'), {
+      what: "the trash to list the note",
+    });
+    await clickOn(program, "viewer", ".desktop-trash-purge");
+    await clickOn(program, "viewer", "#desktopTrashConfirmDelete");
+    await waitFor(async () => (await storedNotes(program)).length === 0, { what: "the purge here" });
+
+    await service.release("create");
+    await waitFor(async () => (await posted(service)).some((body) => body.action === "purgeMany"), { what: "the purge at the service" });
+    await waitFor(async () => (await service.state()).notes.length === 0, { what: "the service's copy to go" });
+    assert.deepEqual(await storedQueue(program), []);
   });
 });

@@ -23,8 +23,9 @@
 //   GET  /requests                         every request received so far, oldest first
 //   POST /act      {"deployment":"d","request":{...}}  one request as another device sends it,
 //                                          answered with the service's reply
-// A request to a path with queued rules takes the first rule (a rule with "times": N
-// serves N requests); with none left, the service behaviour applies. A RULE is
+// A request to a path with queued rules takes the first rule that fits it (a rule with
+// "times": N serves N requests; one with "action": NAME fits only POSTs of that action);
+// with none left, the service behaviour applies. A RULE is
 //   {"status":N, "headers":{...}, "body":TEXT | "bodyBase64":B64 | "json":VALUE}  (each part optional)
 //   {"mode":"html"|"empty"|"truncated"|"bom"|"non-object"|"hang"|"hang-body", "status":N}
 //   {"mode":"large","size":BYTES}   a success reply padded to that size ("chunked":true: without a length)
@@ -223,11 +224,21 @@ function sendRaw(res, status, headers, body) {
   res.end(body);
 }
 
-function takeRule(path) {
-  const queue = rules.get(path);
-  if (!queue || queue.length === 0) return undefined;
-  const rule = queue[0];
-  if (rule.times === undefined || --rule.times <= 0) queue.shift();
+// The action a request body names, if it is a JSON object with one.
+function actionOf(body) {
+  try {
+    return JSON.parse(body.toString('utf8'))?.action;
+  } catch {
+    return undefined;
+  }
+}
+
+function takeRule(path, action) {
+  const queue = rules.get(path) ?? [];
+  const at = queue.findIndex((rule) => rule.action === undefined || rule.action === action);
+  if (at < 0) return undefined;
+  const rule = queue[at];
+  if (rule.times === undefined || --rule.times <= 0) queue.splice(at, 1);
   return rule;
 }
 
@@ -338,7 +349,7 @@ async function onWeb(req, res) {
   record('web', req, body);
   if (req.method === 'OPTIONS') return sendRaw(res, 204, {}, Buffer.alloc(0));
   const path = req.url.split('?')[0];
-  const rule = takeRule(path) ?? {};
+  const rule = takeRule(path, req.method === 'POST' ? actionOf(body) : undefined) ?? {};
   if (rule.hold !== undefined) await waitForRelease(rule.hold);
   if (applyRawRule(res, rule)) return;
   const match = /^\/macros\/s\/([^/]+)\/exec$/.exec(path);

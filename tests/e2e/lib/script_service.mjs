@@ -81,6 +81,8 @@ export async function startScriptService({ deployment = `e2e-${process.pid}-${Da
     /** Queues replies for the web app's path in place of those still queued ([] lets the
      *  service answer again). */
     replies: (rules) => control("POST", "/rules", { path: new URL(`https://script.google.com/macros/s/${deployment}/exec`).pathname, rules, replace: true }),
+    /** Lets the requests held under that name go on. */
+    release: (name) => control("POST", "/release", { name }),
     /** One request as another device sends it (the token added); answers the service's reply. */
     act: (request) => control("POST", "/act", { deployment, request: { token: TOKEN, ...request } }),
     stop() {
