@@ -3,11 +3,12 @@
 // service and the cloud merge alike.
 import { emitEvent, invokeCommand } from "../shell";
 import { notePageStateChange } from "./backup";
-import { loadCategories, storeCategories, type CategoryConfig } from "./categories";
+import { categoryEntries, loadCategories, storeCategories, type CategoryConfig } from "./categories";
 
-/** Resolves with the list as every window now reads it (completed to the nine slots). */
+/** Stores the entries of the list that are categories (none: every window reads the defaults)
+ *  and resolves with the list as every window now reads it (completed to the nine slots). */
 export async function adoptCategories(categories: readonly unknown[]): Promise<CategoryConfig[]> {
-  storeCategories(categories);
+  storeCategories(categoryEntries(categories));
   const adopted = loadCategories();
   await invokeCommand("set_category_state", { categories: adopted }).catch(() => undefined);
   notePageStateChange();

@@ -1,4 +1,5 @@
 // The user's categories as every window holds them: always the nine slots, in slot order.
+import { isHexColour } from "./colour";
 import { readJson } from "./storage";
 import { UNCLASSIFIED } from "../constants";
 import { texts } from "../texts";
@@ -31,11 +32,10 @@ export function loadCategories(): CategoryConfig[] {
     stored = undefined;
   }
   if (!Array.isArray(stored)) return DEFAULT_CATEGORIES.map((entry) => ({ ...entry }));
-  // Entries are taken as they are; slots are compared as numbers ("3" is slot 3).
-  const taken = stored.slice(0, 9) as CategoryConfig[];
-  const slots = new Set(taken.map((entry) => Number(entry?.slot)));
+  const taken = categoryEntries(stored.slice(0, 9));
+  const slots = new Set(taken.map((entry) => entry.slot));
   const missing = DEFAULT_CATEGORIES.filter((entry) => !slots.has(entry.slot)).map((entry) => ({ ...entry }));
-  return [...taken, ...missing].sort((a, b) => Number(a?.slot) - Number(b?.slot));
+  return [...taken, ...missing].sort((a, b) => a.slot - b.slot);
 }
 
 export interface CategoryChoice {
@@ -57,21 +57,33 @@ export function storeCategories(categories: readonly unknown[]): void {
 }
 
 const CATEGORY_NAME_LIMIT = 40;
-const HEX_COLOUR = /^#(?:[0-9a-f]{3,4}|[0-9a-f]{6}|[0-9a-f]{8})$/i;
+const isSlot = (value: unknown): value is number => Number.isInteger(value) && (value as number) >= 1 && (value as number) <= 9;
+
+const isCategoryName = (value: unknown): value is string =>
+  typeof value === "string" && value.trim() !== "" && value.length <= CATEGORY_NAME_LIMIT;
 
 function isCategory(entry: unknown): entry is CategoryConfig {
   if (entry === null || typeof entry !== "object") return false;
   const { slot, name, color } = entry as Record<string, unknown>;
-  return (
-    Number.isInteger(slot) &&
-    (slot as number) >= 1 &&
-    (slot as number) <= 9 &&
-    typeof name === "string" &&
-    name.trim() !== "" &&
-    name.length <= CATEGORY_NAME_LIMIT &&
-    typeof color === "string" &&
-    HEX_COLOUR.test(color)
-  );
+  return isSlot(slot) && isCategoryName(name) && isHexColour(color);
+}
+
+/**
+ * The entries of a list that are categories, in order: an object with a slot 1 to 9 (a text
+ * such as "3" counts as its number) and a name of 1 to 40 characters. A colour that is not a
+ * hex colour takes the slot's default. Anything else is left out, so one bad entry in a list
+ * stored here or restored from a backup costs that entry only.
+ */
+export function categoryEntries(list: readonly unknown[]): CategoryConfig[] {
+  const entries: CategoryConfig[] = [];
+  for (const entry of list) {
+    if (entry === null || typeof entry !== "object") continue;
+    const source = entry as Record<string, unknown>;
+    const slot = typeof source.slot === "string" && source.slot.trim() !== "" ? Number(source.slot) : source.slot;
+    if (!isSlot(slot) || !isCategoryName(source.name)) continue;
+    entries.push({ slot, name: source.name, color: isHexColour(source.color) ? source.color : DEFAULT_CATEGORIES[slot - 1].color });
+  }
+  return entries;
 }
 
 /**

@@ -1,6 +1,7 @@
 // The note store: every note, trash included, as one JSON array in local storage shared by
 // all windows. Nothing is cached: every read parses the key again, so a window always sees
 // what the last writer in any window stored.
+import { UNCLASSIFIED } from "../constants";
 import { emitEvent } from "../shell";
 import { texts } from "../texts";
 import { scheduleLocalBackup } from "./backup";
@@ -50,11 +51,32 @@ export interface NoteRecord {
 }
 
 const isObject = (value: unknown): value is Record<string, unknown> => value !== null && typeof value === "object";
+const isText = (value: unknown): boolean => typeof value === "string";
+const isNumber = (value: unknown): boolean => typeof value === "number" && Number.isFinite(value);
+const isFlag = (value: unknown): boolean => typeof value === "boolean";
+
+/** Fields that a note from anywhere (another window, a backup, an older version) may hold
+ *  with the wrong type: such a field takes its default, so that it neither breaks a view nor
+ *  hides the note (an `archived` of "true" would keep a note out of every list and the
+ *  trash alike). A missing field stays missing. */
+const FIELD_DEFAULTS: readonly [field: string, fits: (value: unknown) => boolean, fallback: unknown][] = [
+  ["content", isText, ""],
+  ["category", isText, UNCLASSIFIED],
+  ["tags", isText, ""],
+  ["pinned", isFlag, false],
+  ["archived", isFlag, false],
+  ["updatedAt", isText, ""],
+  ["revision", isNumber, 0],
+  ["sortOrder", isNumber, 0],
+];
+const OPTIONAL_TIMES = ["createdAt", "deletedAt"];
 
 function withDefaults(raw: unknown): NoteRecord {
   const note = { ...(isObject(raw) ? raw : {}) } as NoteRecord;
-  note.imageIds = Array.isArray(note.imageIds) ? note.imageIds : [];
-  note.imageRefs = Array.isArray(note.imageRefs) ? note.imageRefs : [];
+  for (const [field, fits, fallback] of FIELD_DEFAULTS) if (field in note && !fits(note[field])) note[field] = fallback;
+  for (const field of OPTIONAL_TIMES) if (field in note && !isText(note[field])) delete note[field];
+  note.imageIds = Array.isArray(note.imageIds) ? note.imageIds.filter((id) => typeof id === "string" && id !== "") : [];
+  note.imageRefs = Array.isArray(note.imageRefs) ? note.imageRefs.filter(isObject) : [];
   note.imageLayouts = isObject(note.imageLayouts) ? note.imageLayouts : {};
   note.attachmentMeta = isObject(note.attachmentMeta) ? note.attachmentMeta : {};
   note.textStyle = normalizeTextStyle(note.textStyle);
@@ -64,7 +86,7 @@ function withDefaults(raw: unknown): NoteRecord {
 export function readNotes(): NoteRecord[] {
   const stored = readJson(STORE_KEY);
   if (stored === undefined) return [];
-  if (Array.isArray(stored)) return stored.map(withDefaults);
+  if (Array.isArray(stored)) return stored.filter(isObject).map(withDefaults);
   // No store yet: take over the notes of the older cache once, as they are.
   const storedCache = readJson(LEGACY_CACHE_KEY);
   const cached = storedCache === null ? [] : storedCache;
@@ -129,7 +151,7 @@ export function writeNotes(notes: unknown[]): void {
  *  at: every window shares the store, so at that revision it is the very store they came from. */
 export function adoptNotes(notes: NoteRecord[], revision?: unknown): void {
   if (revision !== undefined && revision === storeRevision()) return;
-  if (!sameJson(notes.map(withDefaults), readNotes())) writeNotes(notes);
+  if (!sameJson(notes.filter(isObject).map(withDefaults), readNotes())) writeNotes(notes);
 }
 
 export function patchNote(id: string, fields: Partial<NoteRecord>): void {

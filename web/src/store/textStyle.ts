@@ -1,4 +1,5 @@
 // The style of a note's text: size, weight and colour.
+import { isHexColour } from "./colour";
 
 export interface TextStyle {
   fontSize: number;
@@ -17,7 +18,7 @@ export function normalizeTextStyle(style: unknown, defaultSize = DEFAULT_FONT_SI
   return {
     fontSize: Math.min(MAX_FONT_SIZE, Math.max(MIN_FONT_SIZE, !size || Number.isNaN(size) ? defaultSize : size)),
     bold: Boolean(source.bold),
-    color: typeof source.color === "string" ? source.color : DEFAULT_TEXT_COLOR,
+    color: isHexColour(source.color) ? source.color : DEFAULT_TEXT_COLOR,
   };
 }
 

@@ -37,6 +37,37 @@ describe("loadCategories", () => {
     expect(list.map((entry) => Number(entry.slot))).toEqual([1, 2, 3, 4, 5, 6, 7, 8, 9]);
   });
 
+  it.each([
+    {
+      name: "entries that are no categories are left out",
+      stored: [null, 7, "x", [], { slot: 2, name: "" }, { slot: 10, name: "ten" }, { slot: 2.5, name: "half" }, { name: "none" }],
+      kept: [],
+    },
+    { name: "a name over 40 characters is no category", stored: [{ slot: 3, name: "긴".repeat(41), color: "#123456" }], kept: [] },
+    {
+      name: "a colour that is no hex colour takes its slot's default",
+      stored: [
+        { slot: 4, name: "four", color: "url(http://127.0.0.1:9/x)" },
+        { slot: 6, name: "six", color: "red" },
+        { slot: 7, name: "seven", color: 7 },
+        { slot: 8, name: "eight", color: "#abc" },
+      ],
+      kept: [
+        { slot: 4, name: "four", color: "#e8d8ff" },
+        { slot: 6, name: "six", color: "#ffd6e7" },
+        { slot: 7, name: "seven", color: "#d9f1ee" },
+        { slot: 8, name: "eight", color: "#abc" },
+      ],
+    },
+    { name: "a text slot is stored as its number", stored: [{ slot: "5", name: "five", color: "#000" }], kept: [{ slot: 5, name: "five", color: "#000" }] },
+  ])("$name", ({ stored, kept }) => {
+    localStorage.setItem("plumquill-categories", JSON.stringify(stored));
+    const keptSlots = new Set(kept.map((entry) => entry.slot));
+    expect(loadCategories()).toEqual(
+      [...kept, ...DEFAULT_CATEGORIES.filter((entry) => !keptSlots.has(entry.slot))].sort((a, b) => a.slot - b.slot),
+    );
+  });
+
   it("the ninth default keeps its colour", () => {
     localStorage.setItem("plumquill-categories", JSON.stringify(entries(8)));
     expect(loadCategories()[8]).toEqual({ slot: 9, name: "카테고리 9", color: "#f0e1ca" });

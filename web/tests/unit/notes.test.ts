@@ -67,6 +67,28 @@ describe("readNotes", () => {
       { id: "a", extra: 5, imageIds: [], imageRefs: [], imageLayouts: {}, attachmentMeta: {}, textStyle: expected },
     ]);
   });
+  it.each([
+    { name: "archived as a text", fields: { archived: "true" }, read: { archived: false } },
+    { name: "pinned as a number", fields: { pinned: 1 }, read: { pinned: false } },
+    { name: "content as a number", fields: { content: 42 }, read: { content: "" } },
+    { name: "category as null", fields: { category: null }, read: { category: "미분류" } },
+    { name: "tags as a list", fields: { tags: ["a"] }, read: { tags: "" } },
+    { name: "updatedAt as a number", fields: { updatedAt: 5 }, read: { updatedAt: "" } },
+    { name: "revision as a text", fields: { revision: "3" }, read: { revision: 0 } },
+    { name: "sortOrder as an object", fields: { sortOrder: {} }, read: { sortOrder: 0 } },
+    { name: "times that are no texts are dropped", fields: { createdAt: 1, deletedAt: null }, read: {} },
+    { name: "attachment ids that are no texts", fields: { imageIds: [null, "image-a", 3, ""] }, read: { imageIds: ["image-a"] } },
+    { name: "references that are no objects", fields: { imageRefs: [null, "x", { localId: "image-a" }] }, read: { imageRefs: [{ localId: "image-a" }] } },
+    { name: "a text colour that is no hex colour", fields: { textStyle: { color: "url(http://127.0.0.1:9/x)" } }, read: { textStyle: { fontSize: 16, bold: false, color: "#302c20" } } },
+  ])("a field of the wrong type takes its default: $name", ({ fields, read }) => {
+    storage.setItem(STORE_KEY, JSON.stringify([{ id: "a", ...fields }]));
+    expect(readNotes()).toEqual([{ id: "a", imageIds: [], imageRefs: [], imageLayouts: {}, attachmentMeta: {}, textStyle: { fontSize: 16, bold: false, color: "#302c20" }, ...read }]);
+  });
+
+  it("entries that are no objects are no notes", () => {
+    storage.setItem(STORE_KEY, JSON.stringify([null, 7, "x", note("a")]));
+    expect(readNotes().map((item) => item.id)).toEqual(["a"]);
+  });
 });
 
 describe("writeNotes", () => {
@@ -325,6 +347,14 @@ describe("restoreFromLocalBackup", () => {
     expect(emitEvent.mock.calls).toEqual([["notes-local-changed", { notes: backup().notes, revision: 1 }]]);
     await vi.advanceTimersByTimeAsync(250);
     expect(backupCalls()).toMatchObject([{ notes: backup().notes }]);
+  });
+
+  it("entries of the backup's category list that are no categories are left out", async () => {
+    answer(backup({ categories: [null, { slot: 2, name: "둘", color: "url(http://127.0.0.1:9/x)" }, 7] }));
+    const { categories } = await restoreFromLocalBackup();
+    expect(JSON.parse(storage.getItem("plumquill-categories") ?? "null")).toEqual([{ slot: 2, name: "둘", color: "#d8f3c8" }]);
+    expect(categories?.map((entry) => entry.name)).toEqual(DEFAULT_CATEGORIES.map((entry) => (entry.slot === 2 ? "둘" : entry.name)));
+    expect(invokeCommand.mock.calls.find(([name]) => name === "set_category_state")?.[1]).toEqual({ categories });
   });
 
   it("without a category list the backup's categories are taken everywhere", async () => {

@@ -3,7 +3,7 @@ import { UNCLASSIFIED } from "../../constants";
 import { context, setCategoryList } from "../../context";
 import { byId } from "../../dom";
 import { translate } from "../../i18n/locale";
-import { categoryChoices, type CategoryConfig } from "../../store/categories";
+import { categoryChoices, categoryEntries, type CategoryConfig } from "../../store/categories";
 import { fillSelect } from "../categorySelect";
 import type { PageView } from "../view";
 import { applyWindowColour } from "../../window/colour";
@@ -23,14 +23,14 @@ function nameOf(categories: readonly CategoryConfig[], slot: number | undefined,
  *  window only follows it here. Resolves once a list window has drawn its list again, which
  *  it does only when the list changed. */
 export async function applyCategories(payload: unknown, view: PageView): Promise<void> {
-  if (!Array.isArray(payload) || payload.length === 0) return;
-  const changed = JSON.stringify(payload.slice(0, 9)) !== JSON.stringify(context.categoryList);
+  const categories = Array.isArray(payload) ? categoryEntries(payload.slice(0, 9)) : [];
+  if (categories.length === 0) return;
+  const changed = JSON.stringify(categories) !== JSON.stringify(context.categoryList);
   const quickSelect = byId<HTMLSelectElement>("categoryInput");
   const filter = byId<HTMLSelectElement>("viewerCategory");
   const quickSlot = slotShown(quickSelect);
   const filterSlot = slotShown(filter);
   const filterBefore = filter.value;
-  const categories = (payload.slice(0, 9) as CategoryConfig[]).map((entry) => ({ ...entry }));
   setCategoryList(categories);
 
   fillSelect(quickSelect, categoryChoices(categories, false), nameOf(categories, quickSlot, UNCLASSIFIED));
