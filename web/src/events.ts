@@ -7,6 +7,7 @@ import { byId } from "./dom";
 import { adoptNotes, readNotes, replaceListedNotes, storeRevision, visibleNotes, type NoteRecord } from "./store/notes";
 import { migrateTextStylesOnce, queueUnsyncedAttachments } from "./store/queue";
 import { restoreFromLocalBackup } from "./store/restore";
+import { deleteReleasedAttachments } from "./store/trash";
 import { boardSyncEnabled, boardSyncListenerRegistered, onBoardSyncResult, pressBoardSync } from "./sync/boardSync";
 import { sync } from "./sync/driver";
 import { drainWith, scheduleQueueDrain } from "./sync/drainTimer";
@@ -158,6 +159,7 @@ async function restoreLocalBackup(): Promise<void> {
 
 async function startMain(): Promise<void> {
   await restoreLocalBackup().catch((error) => console.warn(error));
+  inBackground(deleteReleasedAttachments);
   ignore(queueUnsyncedAttachments);
   ignore(migrateTextStylesOnce);
   inBackground(() => sync.syncPassively());

@@ -1,10 +1,12 @@
 // The trash: notes with `archived` set. How its list is put together, how a note comes back
 // out of it and what a purge leaves of the store, the queue and the attachment files.
-import type { NoteRecord } from "./notes";
+import { deleteAttachment } from "./attachments";
+import { readNotes, type NoteRecord } from "./notes";
 import { operationNoteId, type QueueOperation } from "./queue";
 import { readJson } from "./storage";
 
 export const PURGED_IDS_KEY = "plumquill-cloud-purge-ids-v1";
+export const PURGED_ATTACHMENTS_KEY = "plumquill-purged-attachments-v1";
 
 const isNote = (value: unknown): value is NoteRecord => value !== null && typeof value === "object";
 
@@ -84,18 +86,50 @@ export function purged(
   };
 }
 
-/** The ids purged while a cloud login exists and not yet synchronised. */
-export function readPurgedIds(): string[] {
+/** The ids stored under a key: a list of non-empty texts, else none. */
+function storedIds(key: string): string[] {
   let stored: unknown;
   try {
-    stored = readJson(PURGED_IDS_KEY);
+    stored = readJson(key);
   } catch {
     return [];
   }
-  return Array.isArray(stored) ? stored : [];
+  return Array.isArray(stored) ? stored.filter((id): id is string => typeof id === "string" && id !== "") : [];
+}
+
+/** The ids purged while a cloud login exists and not yet synchronised. */
+export function readPurgedIds(): string[] {
+  return storedIds(PURGED_IDS_KEY);
 }
 
 /** Adds ids to the purged list, each once. */
 export function rememberPurgedIds(ids: readonly string[]): void {
   localStorage.setItem(PURGED_IDS_KEY, JSON.stringify([...new Set([...readPurgedIds(), ...ids])]));
+}
+
+/**
+ * Marks the attachment files of purged notes for deletion at the next start of `main`. A
+ * purge reaches disk in local storage only some hundred milliseconds later, and its backup
+ * after it: a crash before then brings the purged note back, and it must find its files.
+ * Stored before the purge itself, so that a crash can leave files behind but never take
+ * them from a note that comes back.
+ */
+export function releaseAttachments(ids: readonly string[]): void {
+  if (ids.length === 0) return;
+  localStorage.setItem(PURGED_ATTACHMENTS_KEY, JSON.stringify([...new Set([...storedIds(PURGED_ATTACHMENTS_KEY), ...ids])]));
+}
+
+/** `main` at start-up, after the store took in the newest backup: deletes the released files
+ *  that no note refers to any more. A file that could not be deleted stays marked. */
+export async function deleteReleasedAttachments(): Promise<void> {
+  const released = storedIds(PURGED_ATTACHMENTS_KEY);
+  if (released.length === 0) return;
+  const kept = new Set(readNotes().flatMap(attachmentsOf));
+  const results = await Promise.allSettled(released.filter((id) => !kept.has(id)).map((id) => deleteAttachment([id]).then(() => id)));
+  const deleted = new Set(results.flatMap((result) => (result.status === "fulfilled" ? [result.value] : [])));
+  const handled = new Set(released.filter((id) => kept.has(id) || deleted.has(id)));
+  // Marks added meanwhile by a purge in another window stay.
+  const left = storedIds(PURGED_ATTACHMENTS_KEY).filter((id) => !handled.has(id));
+  if (left.length > 0) localStorage.setItem(PURGED_ATTACHMENTS_KEY, JSON.stringify(left));
+  else localStorage.removeItem(PURGED_ATTACHMENTS_KEY);
 }

@@ -128,7 +128,8 @@ describe("the trash panel", () => {
     expect(await textOf(viewer, "#desktopTrashConfirmMessage")).toBe("휴지통의 1개 메모와 첨부 사진을 모두 삭제할까요? 복구할 수 없습니다.");
   });
 
-  it("a purge takes the notes, every queued operation of them and only their own attachment files", async () => {
+  it("a purge takes the notes and every queued operation of them, and marks only their own attachment files for deletion", async () => {
+    await viewer.evaluate(() => localStorage.removeItem("plumquill-purged-attachments-v1"));
     harness.fake.attachments.set("image-own", { mimeType: "image/png", dataBase64: "YWJj" });
     harness.fake.attachments.set("image-shared", { mimeType: "image/png", dataBase64: "YWJj" });
     await seed(
@@ -152,8 +153,10 @@ describe("the trash panel", () => {
     await expect.poll(() => textOf(viewer, "#viewerStatus")).toMatch(/^2개 메모를 완전히 삭제했습니다\.$|^1개의 메모/);
     expect((await storedNotes(viewer)).map((item) => item.id)).toEqual(["live", "stays"]);
     expect((await storedQueue(viewer)).map((operation) => operation.operationId)).toEqual(["o3"]);
-    expect(harness.fake.callsOf("delete_local_attachment").map((call) => call.args.id)).toEqual(["image-own"]);
-    expect([...harness.fake.attachments.keys()]).toEqual(["image-shared"]);
+    // The files stay until main's next start: a crash before the purge reached disk brings the notes back.
+    expect(harness.fake.callsOf("delete_local_attachment")).toEqual([]);
+    expect([...harness.fake.attachments.keys()]).toEqual(["image-own", "image-shared"]);
+    expect(await viewer.evaluate(() => JSON.parse(localStorage.getItem("plumquill-purged-attachments-v1")!))).toEqual(["image-own"]);
     expect(await trashIds(viewer)).toEqual(["stays"]);
     // Local-only: nothing to ask a synchronisation for.
     expect(harness.fake.eventsOf("sync-request")).toEqual([]);
@@ -175,14 +178,22 @@ describe("the trash panel", () => {
   });
 
   it("a purge that fails shows the trash as it was, with the reason", async () => {
-    harness.fake.handle("delete_local_attachment", () => {
-      throw "디스크 오류";
-    });
     await seed(viewer, [trashed("f1", { imageIds: ["image-f"] }), trashed("f2")]);
     await viewer.click("#trashViewButton");
+    await viewer.evaluate(() => {
+      const setItem = Storage.prototype.setItem;
+      Storage.prototype.setItem = function (key: string, value: string) {
+        if (key === "plumquill-notes-store-v1") throw new DOMException("full", "QuotaExceededError");
+        setItem.call(this, key, value);
+      };
+      (window as unknown as { restoreSetItem: () => void }).restoreSetItem = () => (Storage.prototype.setItem = setItem);
+    });
     await viewer.click("#desktopTrashEmpty");
     await viewer.click("#desktopTrashConfirmDelete");
-    await expect.poll(() => textOf(viewer, "#viewerStatus")).toBe("완전 삭제 실패: 디스크 오류");
+    await expect.poll(() => textOf(viewer, "#viewerStatus")).toBe(
+      "완전 삭제 실패: 메모 저장 공간(5MB)이 가득 찼습니다. 휴지통을 비우거나 메모를 줄여 주세요.",
+    );
+    await viewer.evaluate(() => (window as unknown as { restoreSetItem: () => void }).restoreSetItem());
     expect(await trashIds(viewer)).toEqual(["f1", "f2"]);
     expect(await viewer.evaluate(() => (document.getElementById("desktopTrashEmpty") as HTMLButtonElement).disabled)).toBe(false);
   });

@@ -2,8 +2,12 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import { installStorage } from "./memoryStorage";
 
 vi.mock("../../src/shell", () => import("./shellMock"));
+const deleteAttachment = vi.fn(async (_ids: string[]): Promise<void> => undefined);
+vi.mock("../../src/store/attachments", () => ({ deleteAttachment }));
 
 const { mergeTrash, purgeIds, purged, putBack, readPurgedIds, rememberPurgedIds, serviceIds, PURGED_IDS_KEY } = await import("../../src/store/trash");
+const { deleteReleasedAttachments, releaseAttachments, PURGED_ATTACHMENTS_KEY } = await import("../../src/store/trash");
+const { STORE_KEY } = await import("../../src/store/notes");
 
 type Fields = Record<string, unknown>;
 const note = (id: string, fields: Fields = {}) => ({ id, content: id, archived: true, imageIds: [], imageRefs: [], ...fields }) as never;
@@ -93,5 +97,44 @@ describe("the purged-ids list", () => {
     storage.setItem(PURGED_IDS_KEY, '["a","b"]');
     rememberPurgedIds(["b", "c", "c"]);
     expect(JSON.parse(storage.getItem(PURGED_IDS_KEY)!)).toEqual(["a", "b", "c"]);
+  });
+});
+
+describe("the attachment files of purged notes", () => {
+  let storage: ReturnType<typeof installStorage>;
+  beforeEach(() => {
+    storage = installStorage();
+    deleteAttachment.mockReset().mockResolvedValue(undefined);
+  });
+
+  const deleted = () => deleteAttachment.mock.calls.flatMap(([ids]) => ids).sort();
+  const marked = () => JSON.parse(storage.getItem(PURGED_ATTACHMENTS_KEY) ?? "[]");
+
+  it.each([
+    { name: "no note refers to them: deleted", store: [note("other")], gone: ["image-a", "image-b"], left: [] },
+    {
+      name: "the purged note came back after a crash: kept, and no longer marked",
+      store: [note("back", { imageIds: ["image-a"] }), note("ref", { imageRefs: [{ localId: "image-b" }] })],
+      gone: [],
+      left: [],
+    },
+  ])("$name", async ({ store, gone, left }) => {
+    storage.setItem(STORE_KEY, JSON.stringify(store));
+    releaseAttachments(["image-a", "image-b"]);
+    expect(deleteAttachment).not.toHaveBeenCalled();
+    await deleteReleasedAttachments();
+    expect(deleted()).toEqual(gone);
+    expect(marked()).toEqual(left);
+  });
+
+  it("a file that could not be deleted stays marked for the next start", async () => {
+    storage.setItem(STORE_KEY, "[]");
+    releaseAttachments(["image-a", "image-b", "image-a"]);
+    expect(marked()).toEqual(["image-a", "image-b"]);
+    deleteAttachment.mockImplementation(async ([id]) => {
+      if (id === "image-b") throw "디스크 오류";
+    });
+    await deleteReleasedAttachments();
+    expect(marked()).toEqual(["image-b"]);
   });
 });

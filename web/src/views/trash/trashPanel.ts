@@ -3,11 +3,10 @@
 import { emitEvent, errorText } from "../../shell";
 import { byId } from "../../dom";
 import { translate } from "../../i18n/locale";
-import { deleteAttachment } from "../../store/attachments";
 import { changeStamp } from "../../store/noteChange";
 import { broadcastLocalNotes, readNotes, writeNotes, type NoteRecord } from "../../store/notes";
 import { enqueueOperation, newOperation, readQueue, writeQueue } from "../../store/queue";
-import { localTrash, mergeTrash, purged, purgeIds, putBack, rememberPurgedIds } from "../../store/trash";
+import { localTrash, mergeTrash, purged, purgeIds, putBack, releaseAttachments, rememberPurgedIds } from "../../store/trash";
 import { sync } from "../../sync/driver";
 import { syncMode } from "../../sync/mode";
 import { texts } from "../../texts";
@@ -176,9 +175,9 @@ export async function purgeTrash(): Promise<void> {
     if (mode === "cloud") rememberPurgedIds(ids);
     else await sync.purgeNotes(ids);
     const result = purged(readNotes(), readQueue(), entries, ids);
+    releaseAttachments(result.attachmentIds);
     writeNotes(result.notes);
     writeQueue(result.queue);
-    await deleteAttachment(result.attachmentIds);
     trashPurging = false;
     renderTrash();
     listStatus(texts.purged(ids.length));
