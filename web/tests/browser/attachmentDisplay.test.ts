@@ -115,6 +115,33 @@ describe("picture frames", () => {
     expect((await storedNotes(viewer))[0].imageLayouts["image-small"]).toEqual({ width: 170, height: 70 });
   });
 
+  it.each([
+    { name: "a wide picture is no lower than 90 px", width: 800, height: 200, frameHeight: () => 90 },
+    { name: "a tall picture is no higher than 260 px", width: 100, height: 400, frameHeight: () => 260 },
+    { name: "one in between keeps its proportions", width: 300, height: 200, frameHeight: (frameWidth: number) => Math.round((frameWidth * 2) / 3) },
+  ])("without a saved size: $name, and that size is remembered", async ({ width, height, frameHeight }) => {
+    const data = await viewer.evaluate(
+      ([width, height]) => {
+        const canvas = document.createElement("canvas");
+        canvas.width = width;
+        canvas.height = height;
+        canvas.getContext("2d")!.fillRect(0, 0, width, height);
+        return canvas.toDataURL("image/png").split(",")[1];
+      },
+      [width, height],
+    );
+    harness.fake.attachments.set(`image-${pics}`, { mimeType: "image/png", dataBase64: data });
+    await seed(viewer, [note(pics, { imageIds: [`image-${pics}`] })]);
+    await viewer.click(`${row(pics)} p`);
+    await viewer.clock.runFor(250);
+    await expect.poll(() => viewer.evaluate(() => document.querySelector<HTMLImageElement>(".note-image-frame img")?.naturalWidth ?? 0)).toBe(width);
+    const frameWidth = await viewer.evaluate(() => Math.min(320, Math.max(140, document.querySelector<HTMLElement>(".note-images")!.clientWidth || 260)));
+    await expect.poll(() => frameBox(0).then((box) => [box.width, box.height])).toEqual([frameWidth, frameHeight(frameWidth)]);
+    await framesSeen();
+    await viewer.clock.runFor(300);
+    expect((await storedNotes(viewer))[0].imageLayouts).toEqual({ [`image-${pics}`]: { width: frameWidth, height: frameHeight(frameWidth) } });
+  });
+
   it("a picture that cannot be fetched shows the failure; the others still load", async () => {
     harness.fake.attachments.set("image-there", { mimeType: "image/png", dataBase64: png });
     await seed(viewer, [note(pics, { imageIds: ["image-lost", "image-there"] })]);

@@ -8,7 +8,10 @@ import { openLightbox } from "../lightbox";
 import { attachmentFileName, notePictures } from "./attachmentLists";
 import { pictureUrl } from "./pictureUrls";
 
+/** The least size a saved frame size is drawn at. */
 const MIN_FRAME = { width: 90, height: 70 };
+/** A frame sized to its picture: min(320, max(140, the row's width)) wide, 90 to 260 high. */
+const PICTURE_FRAME = { minWidth: 140, maxWidth: 320, minHeight: 90, maxHeight: 260 };
 const SIZE_SAVE_DELAY = 250;
 
 type Layout = { width: number; height: number };
@@ -28,9 +31,10 @@ function setFrameSize(frame: HTMLElement, layout: Layout): void {
 
 /** Without a saved size the frame takes the picture's proportions within the row's width. */
 function sizeToPicture(frame: HTMLElement, picture: HTMLImageElement, container: HTMLElement): void {
-  const width = Math.min(320, Math.max(140, container.clientWidth || 260));
+  const width = Math.min(PICTURE_FRAME.maxWidth, Math.max(PICTURE_FRAME.minWidth, container.clientWidth || 260));
   const ratio = picture.naturalWidth && picture.naturalHeight ? picture.naturalHeight / picture.naturalWidth : 0.7;
-  setFrameSize(frame, { width, height: Math.min(260, Math.max(MIN_FRAME.height, Math.round(width * ratio))) });
+  const height = Math.min(PICTURE_FRAME.maxHeight, Math.max(PICTURE_FRAME.minHeight, Math.round(width * ratio)));
+  setFrameSize(frame, { width, height });
 }
 
 /** Stores the frame's size in the note 250 ms after it last changed, when it differs from
