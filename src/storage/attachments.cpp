@@ -136,7 +136,8 @@ Status save_local_attachment(const std::string& id, const std::string& mime_type
   if (auto checked = check_attachment_id(id); !checked) return checked;
   auto data = base64_decode_strict(data_base64);
   if (!data) return fail(std::string(messages::kAttachmentDataInvalid));
-  if (data->empty() || data->size() > kMaxAttachmentBytes) return fail(std::string(messages::kAttachmentTooLarge));
+  if (data->empty()) return fail(std::string(messages::kAttachmentEmpty));
+  if (data->size() > kMaxAttachmentBytes) return fail(std::string(messages::kAttachmentTooLarge));
   const std::string meta = dump_json(OrderedJson{{"mimeType", normalize_media_type(mime_type)}});
   if (auto written = write_file_once(*folder / (id + ".bin"), *data); !written) return written;
   return write_file_once(*folder / (id + ".json"), meta);

@@ -10,6 +10,7 @@ inline constexpr std::string_view kBackupNotesInvalid = "로컬 백업의 메모
 inline constexpr std::string_view kAttachmentIdInvalid = "첨부 파일 식별자가 올바르지 않습니다.";
 inline constexpr std::string_view kAttachmentDataInvalid = "첨부 파일 데이터가 올바르지 않습니다.";
 inline constexpr std::string_view kAttachmentTooLarge = "첨부 파일은 10MB 이하만 저장할 수 있습니다.";
+inline constexpr std::string_view kAttachmentEmpty = "빈 파일(0바이트)은 첨부할 수 없습니다.";
 inline constexpr std::string_view kStoredAttachmentInvalid = "로컬 첨부 파일 복구본이 올바르지 않습니다.";
 inline constexpr std::string_view kNoParentFolder = "저장 폴더가 올바르지 않습니다.";
 // Followed by ": " and the folder's path.

@@ -24,6 +24,7 @@ namespace fs = std::filesystem;
 
 const std::string kIdText(messages::kAttachmentIdInvalid);
 const std::string kSizeText(messages::kAttachmentTooLarge);
+const std::string kEmptyText(messages::kAttachmentEmpty);
 const std::string kDataText(messages::kAttachmentDataInvalid);
 
 class AttachmentTest : public testing::StorageTest {
@@ -84,7 +85,7 @@ TEST_F(AttachmentTest, DataMustBeStrictBase64OfOneByteTo10MiB) {
   const std::vector<std::pair<std::string, std::string>> refused = {
       {"QQ", kDataText},   {"QR==", kDataText},        {" QQ==", kDataText},  {"QQ==\n", kDataText},
       {"-w==", kDataText}, {"_w==", kDataText},        {"Q===", kDataText},   {"data:image/png;base64,QQ==", kDataText},
-      {"", kSizeText},     {"QUJD\nREVG", kDataText},
+      {"", kEmptyText},    {"QUJD\nREVG", kDataText},
   };
   for (const auto& [text, error] : refused) EXPECT_EQ(save_local_attachment("a", "", text), fail(error)) << text;
   EXPECT_FALSE(fs::exists(attachments()));

@@ -17,6 +17,7 @@ export const texts = {
   filesAttached: (count: number): string => `${count}개의 파일 첨부됨 · Ctrl+Enter로 저장`,
   attachmentTooLarge: (): string => "첨부 파일 하나는 10MB 이하만 저장할 수 있습니다.",
   fileTooLarge: (): string => "파일 하나는 10MB 이하만 저장할 수 있습니다.",
+  attachmentEmpty: (): string => "빈 파일(0바이트)은 첨부할 수 없습니다.",
   savingDropNote: (): string => "첨부 메모를 저장하는 중…",
   dropNoteAdded: (): string => "첨부 메모 추가됨 · 동기화 대기",
   moveFailed: (reason: string): string => `분류 이동 실패: ${reason}`,

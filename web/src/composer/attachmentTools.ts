@@ -1,4 +1,5 @@
 // The attach button, chooser and strip that inline editors of list rows and board cards get.
+import { showNotice } from "../notice";
 import type { NoteRecord } from "../store/notes";
 import { isFileDrag } from "./fileDrop";
 import { addPendingFiles, commitPendingAttachments, revokePreviews, type PendingFile, type PendingImage } from "./pending";
@@ -53,8 +54,9 @@ export function createAttachmentTools(editor: HTMLElement, note: NoteRecord): At
 
   const redraw = (): void => renderPendingAttachments(strip, images, files, redraw);
   const take = (list: readonly File[]): void => {
-    addPendingFiles(list, images, files, cap);
+    const refusal = addPendingFiles(list, images, files, cap);
     redraw();
+    if (refusal) showNotice("viewerStatus", refusal);
     editor.focus();
   };
   button.addEventListener("click", () => input.click());

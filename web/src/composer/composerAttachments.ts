@@ -1,9 +1,19 @@
 // The pending lists of the quick area and of the category composer, with their strips and
 // the status texts they set.
-import { ATTACHMENT_LIMIT } from "../constants";
 import { byId } from "../dom";
+import { showNotice } from "../notice";
 import { texts } from "../texts";
-import { isPicture, MAX_PENDING_FILES, MAX_PENDING_IMAGES, pendingFile, pendingImage, revokePreviews, type PendingFile, type PendingImage } from "./pending";
+import {
+  attachmentRefusal,
+  isPicture,
+  MAX_PENDING_FILES,
+  MAX_PENDING_IMAGES,
+  pendingFile,
+  pendingImage,
+  revokePreviews,
+  type PendingFile,
+  type PendingImage,
+} from "./pending";
 import { drawStrip, dropPending } from "./strip";
 
 /** The pending lists of the quick area or of the category composer, with their strip. */
@@ -22,31 +32,40 @@ export class ComposerAttachments {
     return this.images.length + this.files.length > 0;
   }
 
-  /** Takes the first pictures that still fit; one over the size limit is skipped, not replaced. */
+  /** Takes the first pictures that still fit; one empty or over the size limit is skipped,
+   *  not replaced, and the last such refusal is shown after the count. */
   addImages(list: readonly Blob[]): void {
     const pictures = list.filter(isPicture);
     if (pictures.length === 0) return;
-    for (const file of pictures.slice(0, Math.max(0, MAX_PENDING_IMAGES - this.images.length))) {
-      if (file.size <= ATTACHMENT_LIMIT) this.images.push(pendingImage(file));
-    }
+    const refusal = this.take(pictures.slice(0, Math.max(0, MAX_PENDING_IMAGES - this.images.length)), (file) => this.images.push(pendingImage(file)));
     this.render();
     this.status(texts.picturesAttached(this.images.length));
+    if (refusal) this.refuse(refusal);
   }
 
   addFiles(list: readonly Blob[]): void {
     const others = list.filter((file) => !isPicture(file));
     if (others.length === 0) return;
-    for (const file of others.slice(0, Math.max(0, MAX_PENDING_FILES - this.files.length))) {
-      if (file.size <= ATTACHMENT_LIMIT) this.files.push(pendingFile(file));
-    }
+    const refusal = this.take(others.slice(0, Math.max(0, MAX_PENDING_FILES - this.files.length)), (file) => this.files.push(pendingFile(file)));
     this.render();
     this.status(texts.filesAttached(this.files.length));
+    if (refusal) this.refuse(refusal);
   }
 
   /** A chooser or a drop: its pictures, then its other files. */
   addAll(list: readonly Blob[]): void {
     this.addImages(list);
     this.addFiles(list);
+  }
+
+  private take(files: readonly Blob[], add: (file: Blob) => void): string | null {
+    let refusal: string | null = null;
+    for (const file of files) {
+      const problem = attachmentRefusal(file);
+      if (problem) refusal = problem;
+      else add(file);
+    }
+    return refusal;
   }
 
   render(): void {
@@ -71,6 +90,11 @@ export class ComposerAttachments {
 
   private status(text: string): void {
     byId(this.statusId).textContent = text;
+  }
+
+  /** Why a file was not taken, shown where the user sees it. */
+  private refuse(text: string): void {
+    showNotice(this.statusId, text);
   }
 }
 

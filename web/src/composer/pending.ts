@@ -3,6 +3,7 @@ import { ATTACHMENT_LIMIT, OCTET_STREAM } from "../constants";
 import { newAttachmentId } from "../store/ids";
 import { storeAttachment } from "../store/attachments";
 import type { AttachmentMeta, NoteRecord } from "../store/notes";
+import { texts } from "../texts";
 
 export interface PendingImage {
   id: string;
@@ -22,6 +23,13 @@ export const MAX_PENDING_IMAGES = 6;
 export const MAX_PENDING_FILES = 3;
 
 export const isPicture = (file: Blob): boolean => file.type.startsWith("image/");
+
+/** Why the file cannot be attached (an attachment holds 1 byte to 10 MiB), or null. */
+export function attachmentRefusal(file: Blob): string | null {
+  if (file.size === 0) return texts.attachmentEmpty();
+  if (file.size > ATTACHMENT_LIMIT) return isPicture(file) ? texts.attachmentTooLarge() : texts.fileTooLarge();
+  return null;
+}
 
 export function pendingImage(file: Blob): PendingImage {
   return { id: newAttachmentId(file.type), blob: file, previewUrl: URL.createObjectURL(file) };
@@ -72,17 +80,23 @@ export function describePending(
 /** The name a quick or dropped picture gets, whatever its type. */
 export const jpegName = (image: PendingImage): string => `plumquill-${image.id}.jpg`;
 
-/** Inline editors and board composers: files in order under a shared cap; sets no status. */
+/** Inline editors and board composers: files in order under a shared cap; sets no status.
+ *  Answers why the last file refused for its size was refused, or null. */
 export function addPendingFiles(
   list: readonly Blob[],
   images: PendingImage[],
   files: PendingFile[],
   cap = 8,
-): void {
+): string | null {
   let count = images.length + files.length;
+  let refusal: string | null = null;
   for (const file of list) {
-    if (count >= cap) return;
-    if (file.size > ATTACHMENT_LIMIT) continue;
+    if (count >= cap) break;
+    const problem = attachmentRefusal(file);
+    if (problem) {
+      refusal = problem;
+      continue;
+    }
     if (isPicture(file)) {
       if (images.length >= MAX_PENDING_IMAGES) continue;
       images.push(pendingImage(file));
@@ -92,6 +106,7 @@ export function addPendingFiles(
     }
     count += 1;
   }
+  return refusal;
 }
 
 /** Stores the items and records them in the note (changed in place; the caller writes it).

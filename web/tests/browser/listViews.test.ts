@@ -427,3 +427,54 @@ describe("drags", () => {
     expect((await storedNotes(unclassified)).find((item) => item.id === "n2")).toMatchObject({ archived: true, revision: 2 });
   });
 });
+
+describe("attachments a post-it window refuses", () => {
+  const notice = () =>
+    unclassified.evaluate(() => {
+      const line = document.getElementById("viewerStatus")!;
+      return { text: line.textContent, shown: line.getClientRects().length > 0 };
+    });
+  const dropOnList = (files: { name: string; type: string; size: number }[]) =>
+    unclassified.evaluate((files) => {
+      const data = new DataTransfer();
+      for (const file of files) data.items.add(new File([new Uint8Array(file.size)], file.name, { type: file.type }));
+      document.getElementById("notesList")!.dispatchEvent(new DragEvent("drop", { dataTransfer: data, bubbles: true, cancelable: true }));
+    }, files);
+
+  it.each([
+    { name: "an empty file dropped on the list", files: [{ name: "빈.txt", type: "text/plain", size: 0 }], reason: "빈 파일(0바이트)은 첨부할 수 없습니다." },
+    { name: "an empty picture dropped on the list", files: [{ name: "빈.png", type: "image/png", size: 0 }], reason: "빈 파일(0바이트)은 첨부할 수 없습니다." },
+    { name: "a picture over 10 MB dropped on the list", files: [{ name: "큰.png", type: "image/png", size: 10 * 1024 * 1024 + 1 }], reason: "첨부 파일 하나는 10MB 이하만 저장할 수 있습니다." },
+  ])("$name: no note, and the reason shows", async ({ files, reason }) => {
+    await seed(unclassified, three());
+    await dropOnList(files);
+    await expect.poll(notice).toEqual({ text: reason, shown: true });
+    expect(await rowIds(unclassified)).toEqual(["n1", "n2", "n3"]);
+    expect(harness.fake.callsOf("save_local_attachment")).toEqual([]);
+    await unclassified.clock.runFor(6_000);
+    expect((await notice()).shown).toBe(false);
+  });
+
+  it("an empty file chosen in the composer waits nowhere, and the reason shows", async () => {
+    await seed(unclassified, three());
+    await unclassified.keyboard.press("n");
+    await unclassified.setInputFiles("#categoryFileInput", [
+      { name: "빈.pdf", mimeType: "application/pdf", buffer: Buffer.alloc(0) },
+      { name: "표.pdf", mimeType: "application/pdf", buffer: Buffer.from("pdf") },
+    ]);
+    expect(await unclassified.evaluate(() => [...document.querySelectorAll("#categoryImagePreview .quick-file-item span")].map((name) => name.textContent))).toEqual([
+      "첨부 · 표.pdf",
+    ]);
+    expect(await notice()).toEqual({ text: "빈 파일(0바이트)은 첨부할 수 없습니다.", shown: true });
+    await unclassified.keyboard.press("Escape");
+  });
+
+  it("an empty file chosen in an inline editor waits nowhere, and the reason shows", async () => {
+    await seed(unclassified, three());
+    await unclassified.dblclick(`${row("n1")} p`);
+    await unclassified.setInputFiles(`${row("n1")} .inline-attachment-tools input`, [{ name: "빈.txt", mimeType: "text/plain", buffer: Buffer.alloc(0) }]);
+    expect(await unclassified.evaluate(() => document.querySelector(".inline-attachment-preview")!.children.length)).toBe(0);
+    expect(await notice()).toEqual({ text: "빈 파일(0바이트)은 첨부할 수 없습니다.", shown: true });
+    await unclassified.keyboard.press("Escape");
+  });
+});

@@ -4,6 +4,7 @@ import { errorText } from "../../shell";
 import { inBackground } from "../../background";
 import { context } from "../../context";
 import { byId } from "../../dom";
+import { showNotice } from "../../notice";
 import { composerAttachments } from "../../composer/composerAttachments";
 import { pastedImages, wireFileDrop } from "../../composer/fileDrop";
 import { closeFormatToolbar, currentComposerStyle, openComposerFormatToolbar } from "../../composer/formatToolbar";
@@ -56,7 +57,7 @@ async function saveComposerNote(list: NoteList): Promise<void> {
   try {
     await storePending(images, files);
   } catch (error) {
-    listStatus(texts.attachmentSaveFailed(errorText(error)));
+    showNotice("viewerStatus", texts.attachmentSaveFailed(errorText(error)));
     return;
   }
   const note = buildNewNote({
@@ -68,7 +69,7 @@ async function saveComposerNote(list: NoteList): Promise<void> {
   try {
     await storeNewNote(note);
   } catch (error) {
-    listStatus(texts.noteSaveFailed(errorText(error)));
+    showNotice("viewerStatus", texts.noteSaveFailed(errorText(error)));
     return;
   }
   input.value = "";

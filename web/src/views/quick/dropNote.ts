@@ -1,11 +1,12 @@
 // A post-it window turns dropped files, or pictures pasted outside a text field, into a note.
 import { errorText } from "../../shell";
 import { context } from "../../context";
-import { ATTACHMENT_LIMIT } from "../../constants";
 import { byId } from "../../dom";
+import { showNotice } from "../../notice";
 import { currentComposerStyle } from "../../composer/formatToolbar";
 import { attachmentContent, buildNewNote, storeNewNote } from "../../composer/newNote";
 import {
+  attachmentRefusal,
   describePending,
   isPicture,
   jpegName,
@@ -20,10 +21,12 @@ import { broadcastLocalNotes, readNotes, visibleNotes } from "../../store/notes"
 import { texts } from "../../texts";
 import { listCategory, type PageView } from "../view";
 
-function within<T>(files: readonly Blob[], make: (file: Blob) => T, tooLarge: string, status: HTMLElement): T[] {
+/** The files that can be attached; why the others cannot is shown, also in post-it windows. */
+function within<T>(files: readonly Blob[], make: (file: Blob) => T): T[] {
   const kept: T[] = [];
   for (const file of files) {
-    if (file.size > ATTACHMENT_LIMIT) status.textContent = tooLarge;
+    const refusal = attachmentRefusal(file);
+    if (refusal) showNotice("viewerStatus", refusal);
     else kept.push(make(file));
   }
   return kept;
@@ -34,14 +37,14 @@ export async function createNoteFromDrop(list: readonly Blob[], view: PageView):
   const status = byId("viewerStatus");
   const pictures = list.filter(isPicture).slice(0, MAX_PENDING_IMAGES);
   const others = list.filter((file) => !isPicture(file)).slice(0, MAX_PENDING_FILES);
-  const images = within(pictures, pendingImage, texts.attachmentTooLarge(), status);
-  const files = within(others, pendingFile, texts.fileTooLarge(), status);
+  const images = within(pictures, pendingImage);
+  const files = within(others, pendingFile);
   if (images.length + files.length === 0) return;
   status.textContent = texts.savingDropNote();
   try {
     await storePending(images, files);
   } catch (error) {
-    status.textContent = texts.attachmentSaveFailed(errorText(error));
+    showNotice("viewerStatus", texts.attachmentSaveFailed(errorText(error)));
     return;
   } finally {
     revokePreviews(images);
@@ -55,7 +58,7 @@ export async function createNoteFromDrop(list: readonly Blob[], view: PageView):
   try {
     await storeNewNote(note);
   } catch (error) {
-    status.textContent = texts.noteSaveFailed(errorText(error));
+    showNotice("viewerStatus", texts.noteSaveFailed(errorText(error)));
     return;
   }
   view.renderNoteList(visibleNotes(readNotes(), listCategory()));

@@ -6,12 +6,12 @@ import { createAttachmentTools } from "../../composer/attachmentTools";
 import { closeFormatToolbar, openFormatToolbar } from "../../composer/formatToolbar";
 import { guardSave } from "../../composer/saveGuard";
 import { changeStamp, storedNote } from "../../store/noteChange";
+import { showNotice } from "../../notice";
 import { writePendingBackup } from "../../store/backup";
 import { patchNote, type NoteRecord } from "../../store/notes";
 import { enqueueOperation, newOperation } from "../../store/queue";
 import { normalizeTextStyle } from "../../store/textStyle";
 import { texts } from "../../texts";
-import { listStatus } from "./listStatus";
 
 export const CANCEL_EDIT_EVENT = "plumquill-cancel-edit";
 
@@ -62,7 +62,7 @@ export function editNoteInline(row: HTMLElement, note: NoteRecord, options: Inli
     try {
       await tools.commit();
     } catch (error) {
-      listStatus(texts.attachmentSaveFailed(errorText(error)));
+      showNotice("viewerStatus", texts.attachmentSaveFailed(errorText(error)));
       return;
     }
     const base = storedNote(note.id) ?? edited;
@@ -76,7 +76,7 @@ export function editNoteInline(row: HTMLElement, note: NoteRecord, options: Inli
     try {
       patchNote(note.id, fields);
     } catch (error) {
-      listStatus(texts.noteSaveFailed(errorText(error)));
+      showNotice("viewerStatus", texts.noteSaveFailed(errorText(error)));
       return;
     }
     enqueueOperation(newOperation("update", { ...base, ...fields }));
