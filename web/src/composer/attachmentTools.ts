@@ -13,15 +13,13 @@ export function attachControls(): [HTMLButtonElement, HTMLInputElement] {
   const button = document.createElement("button");
   button.type = "button";
   button.className = "attachment-button";
+  // The same clip, sized and stroked by the stylesheet, as the attach buttons of the markup.
   const icon = document.createElementNS(SVG, "svg");
+  icon.setAttribute("class", "clip-icon");
   icon.setAttribute("viewBox", "0 0 24 24");
   icon.setAttribute("aria-hidden", "true");
   const path = document.createElementNS(SVG, "path");
-  path.setAttribute("d", "M21 11.5l-8.6 8.6a5.5 5.5 0 0 1-7.8-7.8l8.6-8.6a3.7 3.7 0 0 1 5.2 5.2l-8.6 8.6a1.8 1.8 0 0 1-2.6-2.6l7.9-7.9");
-  path.setAttribute("fill", "none");
-  path.setAttribute("stroke", "currentColor");
-  path.setAttribute("stroke-width", "1.8");
-  path.setAttribute("stroke-linecap", "round");
+  path.setAttribute("d", "M16.5 6.5v9a4.5 4.5 0 0 1-9 0V5a3 3 0 0 1 6 0v10a1.5 1.5 0 0 1-3 0V6.5");
   icon.append(path);
   button.replaceChildren(icon);
   button.title = ATTACH_LABEL;

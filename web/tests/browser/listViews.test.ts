@@ -428,6 +428,91 @@ describe("drags", () => {
   });
 });
 
+describe("what the rows show", () => {
+  const LONG = "오늘 할 일과 떠오른 생각을 길게 적어 둡니다. ".repeat(6);
+  const shown = (page: Page, selector: string) => page.evaluate((selector) => (document.querySelector(selector)?.getClientRects().length ?? 0) > 0, selector);
+
+  it("an empty list says so in the viewer; a post-it window stays blank", async () => {
+    await seed(viewer, []);
+    await expect.poll(() => textOf(viewer, "#notesList")).toBe("표시할 메모가 없습니다.");
+    expect(await shown(viewer, "#notesList > .viewer-empty")).toBe(true);
+    await expect.poll(() => unclassified.evaluate(() => document.querySelector("#notesList > .viewer-empty") !== null)).toBe(true);
+    expect(await shown(unclassified, "#notesList > .viewer-empty")).toBe(false);
+  });
+
+  it("a post-it row: one handle glyph on one line, its text cut with an ellipsis, clear of the delete button and the scroll bar", async () => {
+    await seed(unclassified, Array.from({ length: 30 }, (_, index) => note(`l${index}`, { content: LONG, sortOrder: index })));
+    const look = () =>
+      unclassified.evaluate(() => {
+        const row = document.querySelector<HTMLElement>("#notesList > .viewer-note")!;
+        const handle = row.querySelector<HTMLElement>(".note-reorder-handle")!;
+        const text = row.querySelector("p")!;
+        const own = document.createRange();
+        own.selectNodeContents(handle);
+        const lines = document.createRange();
+        lines.selectNodeContents(text);
+        const firstLine = [...lines.getClientRects()].sort((a, b) => a.top - b.top || b.right - a.right)[0];
+        const button = row.querySelector(".note-delete")!.getBoundingClientRect();
+        const list = document.getElementById("notesList")!.getBoundingClientRect();
+        return {
+          glyph: getComputedStyle(handle, "::before").content,
+          ownTextWidth: Math.round(own.getBoundingClientRect().width),
+          handleHeight: Math.round(handle.getBoundingClientRect().height),
+          ellipsis: getComputedStyle(text).textOverflow === "ellipsis" && text.scrollWidth > text.clientWidth,
+          // A collapsed row's text is cut at its own box; an expanded one's first line wraps before it.
+          textClearOfButton: Math.min(text.getBoundingClientRect().right, firstLine.right) <= button.left,
+          buttonClearOfScrollBar: button.right <= list.right - 10,
+        };
+      });
+    expect(await look()).toMatchObject({ glyph: '"✓"', ownTextWidth: 0, ellipsis: true, textClearOfButton: true, buttonClearOfScrollBar: true });
+    const collapsed = (await look()).handleHeight;
+    await unclassified.click(`${row("l0")} p`);
+    await unclassified.clock.runFor(250);
+    expect(await rowClasses(unclassified, "l0")).toContain("expanded");
+    expect(await look()).toMatchObject({ handleHeight: collapsed, textClearOfButton: true, buttonClearOfScrollBar: true });
+    await unclassified.hover(row("l1"));
+    expect(await unclassified.evaluate(() => getComputedStyle(document.querySelector(".viewer-note:hover .note-reorder-handle")!, "::before").content)).toBe('"⋮⋮"');
+  });
+
+  it("the reorder line under the pointer is 2 px", async () => {
+    await seed(unclassified, three());
+    const from = (await unclassified.locator(`${row("n1")} .note-reorder-handle`).boundingBox())!;
+    const onto = (await unclassified.locator(row("n3")).boundingBox())!;
+    await unclassified.mouse.move(from.x + from.width / 2, from.y + from.height / 2);
+    await unclassified.mouse.down();
+    await unclassified.mouse.move(onto.x + onto.width / 2, onto.y + onto.height / 2, { steps: 4 });
+    expect(await unclassified.evaluate(() => getComputedStyle(document.querySelector(".reorder-target")!).boxShadow)).toMatch(/ 0px 2px 0px 0px inset$/);
+    await unclassified.mouse.move(from.x + from.width / 2, from.y + from.height / 2, { steps: 4 });
+    await unclassified.mouse.up();
+  });
+
+  it("an inline editor's attach button draws its clip, with no empty strip beside it", async () => {
+    await seed(unclassified, three());
+    await unclassified.dblclick(`${row("n1")} p`);
+    const tools = await unclassified.evaluate(() => {
+      const icon = document.querySelector(".inline-attachment-tools .attachment-button svg")!.getBoundingClientRect();
+      const strip = document.querySelector(".inline-attachment-tools .inline-attachment-preview")!;
+      return { icon: [Math.round(icon.width), Math.round(icon.height)], strip: strip.getClientRects().length };
+    });
+    expect(tools).toEqual({ icon: [18, 18], strip: 0 });
+  });
+
+  it("the viewer's format toolbar leaves the filter and the refresh button uncovered", async () => {
+    await seed(viewer, three());
+    await viewer.dblclick(`${row("n1")} p`);
+    const overlaps = await viewer.evaluate(() => {
+      const bar = document.getElementById("noteFormatToolbar")!.getBoundingClientRect();
+      return ["viewerCategory", "refreshButton"].filter((id) => {
+        const box = document.getElementById(id)!.getBoundingClientRect();
+        return bar.left < box.right && box.left < bar.right && bar.top < box.bottom && box.top < bar.bottom;
+      });
+    });
+    expect(overlaps).toEqual([]);
+    expect(await shown(viewer, "#noteFormatToolbar")).toBe(true);
+    await viewer.keyboard.press("Escape");
+  });
+});
+
 describe("attachments a post-it window refuses", () => {
   const notice = () =>
     unclassified.evaluate(() => {

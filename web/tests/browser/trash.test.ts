@@ -65,6 +65,19 @@ describe("undo", () => {
     expect(await byIdOf(postIt, "u3")).toMatchObject({ archived: true });
   });
 
+  it("the offer stays on one line in a narrow post-it window, its words whole", async () => {
+    await seed(postIt, [note("w1")]);
+    await deleteRow("w1");
+    const lines = await postIt.evaluate(() =>
+      [...document.querySelectorAll("#desktopUndoToast > *")].map((part) => {
+        const range = document.createRange();
+        range.selectNodeContents(part);
+        return new Set([...range.getClientRects()].map((box) => Math.round(box.top))).size;
+      }),
+    );
+    expect(lines).toEqual([1, 1]);
+  });
+
   it("the undo button brings back a note purged meanwhile, at the front of the store", async () => {
     await seed(postIt, [note("keep"), note("gone")]);
     await deleteRow("gone");
@@ -101,6 +114,33 @@ describe("the trash panel", () => {
       true,
       true,
     ]);
+  });
+
+  it("select mode shows check boxes instead of the row buttons and frames a chosen row in red", async () => {
+    await seed(viewer, [trashed("a"), trashed("b")]);
+    await viewer.click("#trashViewButton");
+    const buttonsShown = () =>
+      viewer.evaluate(() => document.querySelectorAll(".desktop-trash-item button").length > 0 &&
+        [...document.querySelectorAll(".desktop-trash-item button")].filter((button) => button.getClientRects().length > 0).length);
+    expect(await buttonsShown()).toBe(4);
+    await viewer.click("#desktopTrashSelect");
+    expect(await buttonsShown()).toBe(0);
+    await viewer.click(".desktop-trash-item:nth-child(1) .desktop-trash-text");
+    const look = () =>
+      viewer.evaluate(() =>
+        [...document.querySelectorAll<HTMLElement>(".desktop-trash-item")].map((item) => {
+          const style = getComputedStyle(item);
+          return [item.classList.contains("selected"), style.boxShadow.includes("rgb(198, 40, 40)"), style.backgroundColor];
+        }),
+      );
+    expect(await look()).toEqual([
+      [true, true, "rgba(0, 0, 0, 0)"],
+      [false, false, "rgba(0, 0, 0, 0)"],
+    ]);
+    // A row's own button, reached without the pointer, leaves the row's choice alone.
+    await viewer.evaluate(() => document.querySelector<HTMLElement>(".desktop-trash-item:nth-child(2) .desktop-trash-purge")!.click());
+    expect((await look())[1][0]).toBe(false);
+    await viewer.click("#desktopTrashConfirmCancel");
   });
 
   it("asks about everything when all of the trash goes, else about the count", async () => {

@@ -48,7 +48,9 @@ function trashRow(note: NoteRecord): HTMLElement {
     check.addEventListener("click", (event) => event.stopPropagation());
     check.addEventListener("change", () => setTrashSelection(note.id, check.checked));
     row.append(check);
-    row.addEventListener("click", () => setTrashSelection(note.id, !trashSelection.has(note.id)));
+    row.addEventListener("click", (event) => {
+      if (!(event.target as Element | null)?.closest("button")) setTrashSelection(note.id, !trashSelection.has(note.id));
+    });
   }
   const text = document.createElement("div");
   text.className = "desktop-trash-text";
