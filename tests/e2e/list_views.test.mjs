@@ -317,3 +317,127 @@ describe("a change of the notes across the real bridge", () => {
     assert.deepEqual((await storedNotes(program)).map((stored) => stored.id), ["e2e-c"]);
   });
 });
+
+describe("list rows under the real pointer", () => {
+  let program;
+  before(async () => {
+    program = await startMain();
+  });
+  after(() => program?.kill());
+
+  const note = (id, content, fields = {}) => ({
+    id, content, category: "미분류", tags: "", pinned: false, archived: false, updatedAt: "2026-12-16T08:00:00.000Z",
+    revision: 1, sortOrder: Number(id.replace(/\D/g, "")) * 1000, imageIds: [], imageLayouts: {}, attachmentMeta: {}, ...fields,
+  });
+  const three = () => [note("n1", "첫째"), note("n2", "둘째"), note("n3", "셋째")];
+  const emitNotes = (notes) => program.post("main", { kind: "emit", event: "notes-local-changed", payload: { notes } });
+  const archivedIds = async () => (await storedNotes(program)).filter((stored) => stored.archived).map((stored) => stored.id).sort();
+  const row = (n) => `#notesList > .viewer-note:nth-child(${n})`;
+  /** Lets what a click set off run, so a second effect of it would show. */
+  const settle = () => sleep(800);
+
+  /** Puts the window at x, y 100, clear of the other list window. */
+  async function place(label, x) {
+    await shellOp(program, label, "setPosition", { x, y: 100 });
+    await waitFor(async () => (await shellOp(program, label, "outerPosition")).x === x, { what: `${label} to move` });
+  }
+
+  test("a double click on a row's delete button trashes that note alone, and Ctrl+Z brings it back", async () => {
+    await emitNotes(three());
+    await openListWindow(program, "unclassified");
+    await rowsAre(program, "unclassified", ["첫째", "둘째", "셋째"]);
+    await clickOn(program, "unclassified", `${row(1)} .note-delete`, 2);
+    await rowsAre(program, "unclassified", ["둘째", "셋째"]);
+    await settle();
+    assert.deepEqual(await rowTexts(program, "unclassified"), ["둘째", "셋째"]);
+    assert.deepEqual(await archivedIds(), ["n1"]);
+    press("ctrl+z");
+    await rowsAre(program, "unclassified", ["첫째", "둘째", "셋째"]);
+    assert.deepEqual(await archivedIds(), []);
+  });
+
+  test("a double click on 복원 in the trash restores one note", async () => {
+    await emitNotes([note("n1", "첫째", { archived: true }), note("n2", "둘째", { archived: true }), note("n3", "셋째")]);
+    await openListWindow(program, "viewer");
+    await clickOn(program, "viewer", "#trashViewButton");
+    await waitFor(() => program.eval("viewer", 'return document.querySelectorAll(".desktop-trash-item").length === 2;'), {
+      what: "the trash to list two notes",
+    });
+    await clickOn(program, "viewer", ".desktop-trash-restore", 2);
+    await waitFor(async () => (await archivedIds()).length === 1, { what: "a restore" });
+    await settle();
+    assert.deepEqual(await archivedIds(), ["n2"]);
+    await waitFor(() => program.eval("viewer", 'return document.querySelectorAll(".desktop-trash-item").length === 1;'), {
+      what: "the trash to list the other note",
+    });
+    press("Escape");
+  });
+
+  test("the first click into an unfocused post-it window expands a note with a picture and starts no drag", async () => {
+    const picture = "iVBORw0KGgoAAAANSUhEUgAAACgAAAAUCAIAAABwJOjsAAAAJElEQVR42mNQSFgwIIhh1OJRi0ctHrV41OJRi0ctHrV45FgMAFqnhC7wsWDmAAAAAElFTkSuQmCC";
+    await program.post("main", {
+      kind: "invoke",
+      name: "save_local_attachment",
+      args: { id: "image-e2e", mimeType: "image/png", dataBase64: picture },
+    });
+    const meta = { "image-e2e": { kind: "image", name: "사진.png", mimeType: "image/png", size: 93 } };
+    await emitNotes([note("n1", "사진 메모", { imageIds: ["image-e2e"], attachmentMeta: meta }), note("n2", "둘째")]);
+    for (const label of ["unclassified", "viewer"]) await openListWindow(program, label);
+    await place("unclassified", 40);
+    await place("viewer", 900);
+    await rowsAre(program, "unclassified", ["사진 메모", "둘째"]);
+    await clickOn(program, "viewer", "#viewerStatus");
+    await waitFor(async () => !(await program.eval("unclassified", "return document.hasFocus();")), { what: "unclassified without the focus" });
+    // A plain click whose release comes a moment after the press: the window takes the focus
+    // and draws its list again between the two.
+    const at = await screenCentre(program, "unclassified", `${row(1)} > p`);
+    pointer("mousemove", String(at.x), String(at.y), "mousedown", "1");
+    await sleep(100);
+    pointer("mouseup", "1");
+    await waitFor(() => program.eval("unclassified", `return document.querySelector(${JSON.stringify(row(1))}).classList.contains("expanded");`), {
+      what: "the clicked row to expand",
+    });
+    await settle();
+    assert.equal(await program.eval("unclassified", 'return document.querySelectorAll(".dragging").length;'), 0);
+    assert.equal(await program.eval("unclassified", "return document.hasFocus();"), true);
+  });
+
+  test("a row edited in place fills the list, and a click where its delete button was keeps the note and the text", async () => {
+    await emitNotes(three());
+    await openListWindow(program, "unclassified");
+    await rowsAre(program, "unclassified", ["첫째", "둘째", "셋째"]);
+    const remove = await screenCentre(program, "unclassified", `${row(1)} .note-delete`);
+    const handle = await screenCentre(program, "unclassified", `${row(1)} .note-reorder-handle`);
+    await clickOn(program, "unclassified", `${row(1)} > p`, 2);
+    await waitFor(() => program.eval("unclassified", 'return document.activeElement?.classList.contains("inline-note-editor");'), {
+      what: "the inline editor",
+    });
+    typeText(" 더");
+    const shown = () =>
+      program.eval(
+        "unclassified",
+        `const seen = (element) => element !== null && element.getClientRects().length > 0;
+         const edited = document.querySelector(".viewer-note.editing");
+         return {
+           rows: [...document.querySelectorAll("#notesList > .viewer-note")].filter(seen).map((row) => row.dataset.noteId),
+           parts: [".note-delete", ".note-reorder-handle", ".viewer-note-meta"].filter((part) => seen(edited.querySelector(part))),
+           fills: edited.getBoundingClientRect().height >= document.getElementById("notesList").clientHeight - 1,
+         };`,
+      );
+    assert.deepEqual(await shown(), { rows: ["n1"], parts: [], fills: true });
+    // Where the delete button and the handle were, a click and a drag change nothing.
+    pointer("mousemove", String(remove.x), String(remove.y), "click", "1");
+    pointer("mousemove", String(handle.x), String(handle.y), "mousedown", "1");
+    pointer("mousemove", String(handle.x), String(handle.y + 60));
+    pointer("mouseup", "1");
+    await settle();
+    assert.deepEqual(await archivedIds(), []);
+    assert.equal(await program.eval("unclassified", 'return document.querySelector(".inline-note-editor")?.value;'), "첫째 더");
+    assert.deepEqual(
+      (await storedNotes(program)).map((stored) => [stored.id, stored.sortOrder]),
+      [["n1", 1000], ["n2", 2000], ["n3", 3000]],
+    );
+    press("Escape");
+    await rowsAre(program, "unclassified", ["첫째", "둘째", "셋째"]);
+  });
+});

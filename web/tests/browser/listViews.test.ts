@@ -371,6 +371,8 @@ describe("drags", () => {
       ["r3", 2000, 2],
       ["r1", 3000, 2],
     ]);
+    // The renumbered notes are queued together: one notice to the drain, not one per note.
+    expect(harness.fake.eventsOf("sync-schedule")).toHaveLength(1);
     expect(harness.fake.callsOf("begin_note_drag")).toEqual([]);
 
     // Released over its own row: nothing changes.
@@ -510,6 +512,19 @@ describe("what the rows show", () => {
     expect(overlaps).toEqual([]);
     expect(await shown(viewer, "#noteFormatToolbar")).toBe(true);
     await viewer.keyboard.press("Escape");
+  });
+
+  it("a hold that starts the native drag leaves no text selected", async () => {
+    await seed(unclassified, three());
+    const box = (await unclassified.locator(`${row("n2")} p`).boundingBox())!;
+    await unclassified.mouse.move(box.x + 2, box.y + box.height / 2);
+    await unclassified.mouse.down();
+    await unclassified.mouse.move(box.x + 30, box.y + box.height / 2, { steps: 3 });
+    await unclassified.clock.runFor(200);
+    await expect.poll(() => harness.fake.callsOf("begin_note_drag").length).toBe(1);
+    expect(await unclassified.evaluate(() => getSelection()?.toString())).toBe("");
+    await unclassified.mouse.up();
+    await harness.fake.emitFromNative("native-note-drop", { category: "", note: note("n2"), sourceLabel: "unclassified" });
   });
 });
 

@@ -29,7 +29,6 @@ function renderBoard(notes: NoteRecord[], actions: PanelActions, cards: KeptRows
   if (isBoardBusy()) return;
   context.shownNotes = notes.map((note) => ({ ...note }));
   keepExpanded(notes.map((note) => note.id));
-  releasePictureUrls();
   const [unclassified, ...categories] = boardSections(context.categoryList);
   const grid = byId("boardCategoryGrid");
   // A category's panel stays while the category does; each name takes one panel.
@@ -45,6 +44,7 @@ function renderBoard(notes: NoteRecord[], actions: PanelActions, cards: KeptRows
     });
     placeRows(grid, panels);
   });
+  releasePictureUrls();
 }
 
 export function setUpBoard(): PageView {

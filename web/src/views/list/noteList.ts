@@ -12,6 +12,7 @@ import { editNoteInline, isEditingRow } from "../rows/inlineEditor";
 import { countStatus, listStatus } from "../rows/listStatus";
 import { deleteButton, noteAttachments, noteText, onSingleClick } from "../rows/noteParts";
 import { releasePictureUrls } from "../rows/pictureUrls";
+import { aimedAt, heldElement, watchPointerHold } from "../rows/pointerHold";
 import { trashNote } from "../rows/trashNote";
 import { listCategory } from "../view";
 import { listRows, selectedNoteId, selectNoteByKeyboard } from "./selection";
@@ -48,6 +49,7 @@ function metaLine(note: NoteRecord): string {
 
 export function noteList(options: NoteListOptions = {}): NoteList {
   const postIt = context.windowCategory !== "";
+  watchPointerHold();
   const isEditing = (): boolean => (options.isBusy?.() ?? false) || editingRowShown();
 
   const renderVisible = (): void => renderNoteList(visibleNotes(readNotes(), listCategory()));
@@ -104,11 +106,14 @@ export function noteList(options: NoteListOptions = {}): NoteList {
     const remove = deleteButton("이 메모 삭제");
     remove.addEventListener("click", (event) => {
       event.stopPropagation();
+      // A double click, or a click on a row that slid under the pointer, deletes nothing more;
+      // a note being edited keeps its editor.
+      if (!aimedAt(event, remove) || isEditingRow(row)) return;
       inBackground(() => deleteListNote(row, note));
     });
     row.append(noteText(note), ...noteAttachments(note), meta, remove);
     const cancelClick = onSingleClick(row, NOT_THE_ROW, () => {
-      if (isEditingRow(row)) return;
+      if (!row.isConnected || isEditingRow(row)) return;
       if (row.classList.toggle("expanded")) expandedNoteIds.add(note.id);
       else expandedNoteIds.delete(note.id);
       selectNoteByKeyboard(row);
@@ -128,7 +133,6 @@ export function noteList(options: NoteListOptions = {}): NoteList {
     context.shownNotes = notes.map((note) => ({ ...note }));
     notesList().classList.remove("editing-note");
     keepExpanded(notes.map((note) => note.id));
-    releasePictureUrls();
     rows.render((rowFor) => {
       if (notes.length === 0) {
         const empty = document.createElement("div");
@@ -138,7 +142,8 @@ export function noteList(options: NoteListOptions = {}): NoteList {
       } else {
         placeRows(notesList(), context.shownNotes.map(rowFor));
       }
-    });
+    }, heldElement("#notesList > .viewer-note"));
+    releasePictureUrls();
   }
 
   function renderLocalList(): void {

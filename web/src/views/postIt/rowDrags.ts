@@ -18,14 +18,18 @@ function holdToDrag(row: HTMLElement, note: NoteRecord): void {
   row.addEventListener("pointerdown", (event) => {
     if (event.button !== 0 || (event.target as Element | null)?.closest(NOT_A_HOLD)) return;
     stop();
+    // The release ends the hold wherever it lands: on another row, or after a rendering
+    // took this row away.
+    document.addEventListener("pointerup", stop, { capture: true, once: true });
+    document.addEventListener("pointercancel", stop, { capture: true, once: true });
     timer = setTimeout(() => {
-      if (isEditingRow(row)) return;
+      if (!row.isConnected || isEditingRow(row)) return;
+      // The native drag takes the pointer: a selection the press began would outlive it.
+      window.getSelection()?.removeAllRanges();
       row.classList.add("dragging");
       invokeCommand("begin_note_drag", { note, sourceLabel: context.label }).catch(() => row.classList.remove("dragging"));
     }, HOLD_DELAY);
   });
-  row.addEventListener("pointerup", stop);
-  row.addEventListener("pointercancel", stop);
 }
 
 function clearReorderTargets(): void {
@@ -43,6 +47,8 @@ function reorderHandle(row: HTMLElement, note: NoteRecord, reorder: (draggedId: 
     if (event.button !== 0) return;
     event.preventDefault();
     event.stopPropagation();
+    // No reorder while a note of the list is edited in place.
+    if (row.parentElement?.classList.contains("editing-note")) return;
     reorderNoteId = note.id;
     lastTarget = note.id;
     row.classList.add("reordering");

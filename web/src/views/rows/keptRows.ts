@@ -14,8 +14,9 @@ interface DrawnRow {
 
 export interface KeptRows {
   /** One rendering: `draw` asks for the row of each note it shows, and the rows it did not
-   *  ask for are forgotten. */
-  render(draw: (rowFor: (note: NoteRecord) => HTMLElement) => void): void;
+   *  ask for are forgotten. The `held` row (under a press) is used again as it is while its
+   *  note is unchanged, so the press ends on the row it began on. */
+  render(draw: (rowFor: (note: NoteRecord) => HTMLElement) => void, held?: Element | null): void;
   /** The note's next row is built anew (its row was edited in place). */
   forget(id: string): void;
   /** Every next row is built anew (dates and texts follow a new language). */
@@ -25,8 +26,8 @@ export interface KeptRows {
 /**
  * `build` makes a note's row; `mark` sets the classes named in `marks` that every rendering
  * sets again (expanded, selected). A row is used again only as it was built apart from those
- * marks (no drag left on it, never edited in place); a row with pictures is built anew (a
- * rendering releases the pictures' addresses).
+ * marks (no drag left on it, never edited in place); a row with pictures is built anew (its
+ * pictures are fetched again), unless the pointer holds it.
  */
 export function keptRows(build: (note: NoteRecord) => HTMLElement, marks: readonly string[], mark: (row: HTMLElement, note: NoteRecord) => void): KeptRows {
   const withoutMarks = (classes: string): string => classes.split(/\s+/).filter((name) => name && !marks.includes(name)).join(" ");
@@ -35,11 +36,12 @@ export function keptRows(build: (note: NoteRecord) => HTMLElement, marks: readon
   const asBuilt = (kept: DrawnRow): boolean =>
     kept.row.className === kept.drawnClasses || withoutMarks(kept.row.className) === withoutMarks(kept.drawnClasses);
 
-  function rowFor(note: NoteRecord, previous: Map<string, DrawnRow>): DrawnRow {
+  function rowFor(note: NoteRecord, previous: Map<string, DrawnRow>, held: Element | null): DrawnRow {
     const kept = previous.get(note.id);
     previous.delete(note.id); // a note shown twice gets a row of its own the second time
     const pictures = Array.isArray(note.imageIds) && note.imageIds.length > 0;
-    if (!kept || pictures || !sameJson(kept.note, note) || !asBuilt(kept)) {
+    const isHeld = kept !== undefined && kept.row === held && sameJson(kept.note, note);
+    if (!isHeld && (!kept || pictures || !sameJson(kept.note, note) || !asBuilt(kept))) {
       const row = build(note);
       return { row, note: { ...note }, drawnClasses: row.className };
     }
@@ -49,11 +51,11 @@ export function keptRows(build: (note: NoteRecord) => HTMLElement, marks: readon
   }
 
   return {
-    render(draw) {
+    render(draw, held = null) {
       const previous = drawn;
       drawn = new Map();
       draw((note) => {
-        const shown = rowFor(note, previous);
+        const shown = rowFor(note, previous, held);
         drawn.set(note.id, shown);
         return shown.row;
       });

@@ -89,10 +89,10 @@ async function drawPicture(container: HTMLElement, note: NoteRecord, id: string)
     const blob = await fetchAttachment(note, id);
     if (!blob) throw texts.pictureMissing();
     if (!container.isConnected) return;
-    const url = pictureUrl(blob);
+    const picture = document.createElement("img");
+    const url = pictureUrl(blob, picture);
     frame.classList.remove("loading", "failed");
     frame.title = texts.pictureResizeHint();
-    const picture = document.createElement("img");
     picture.alt = "메모 첨부 이미지";
     picture.loading = "lazy";
     picture.draggable = false;

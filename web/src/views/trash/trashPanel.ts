@@ -11,6 +11,7 @@ import { sync } from "../../sync/driver";
 import { syncMode } from "../../sync/mode";
 import { texts } from "../../texts";
 import { listStatus } from "../rows/listStatus";
+import { aimedAt, watchPointerHold } from "../rows/pointerHold";
 
 let trashNotes: NoteRecord[] = [];
 let trashSelectMode = false;
@@ -59,7 +60,10 @@ function trashRow(note: NoteRecord): HTMLElement {
   restore.type = "button";
   restore.className = "desktop-trash-restore";
   restore.textContent = translate("desktop.restore", "복원");
-  restore.addEventListener("click", () => void restoreTrashNote(note));
+  // A double click restores one note, not the one that slides up under the pointer too.
+  restore.addEventListener("click", (event) => {
+    if (aimedAt(event, restore)) void restoreTrashNote(note);
+  });
   const purge = document.createElement("button");
   purge.type = "button";
   purge.className = "desktop-trash-purge";
@@ -193,6 +197,7 @@ export async function purgeTrash(): Promise<void> {
 }
 
 export function wireTrash(): void {
+  watchPointerHold();
   byId("trashViewButton").addEventListener("click", () => void openTrash());
   byId("trashPanelClose").addEventListener("click", closeTrash);
   byId("desktopTrashSelect").addEventListener("click", toggleTrashSelectMode);
