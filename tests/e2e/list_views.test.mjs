@@ -373,7 +373,7 @@ describe("list rows under the real pointer", () => {
     press("Escape");
   });
 
-  test("the first click into an unfocused post-it window expands a note with a picture and starts no drag", async () => {
+  test("a click into an unfocused window on a note with a picture expands it, though the list is drawn between press and release", async () => {
     const picture = "iVBORw0KGgoAAAANSUhEUgAAACgAAAAUCAIAAABwJOjsAAAAJElEQVR42mNQSFgwIIhh1OJRi0ctHrV41OJRi0ctHrV45FgMAFqnhC7wsWDmAAAAAElFTkSuQmCC";
     await program.post("main", {
       kind: "invoke",
@@ -388,12 +388,35 @@ describe("list rows under the real pointer", () => {
     await rowsAre(program, "unclassified", ["사진 메모", "둘째"]);
     await clickOn(program, "viewer", "#viewerStatus");
     await waitFor(async () => !(await program.eval("unclassified", "return document.hasFocus();")), { what: "unclassified without the focus" });
-    // A plain click whose release comes a moment after the press: the window takes the focus
-    // and draws its list again between the two.
+    // Right after the press the store comes in again, as another window's save or the focus
+    // refresh brings it; the release follows a moment later.
+    await program.eval(
+      "unclassified",
+      `const seen = (window.__e2eClick = {});
+       document.addEventListener("pointerdown", (event) => {
+         seen.row = event.target.closest(".viewer-note");
+         // Shaped as the page's own broadcast: the whole store, then its revision.
+         const payload = '{"notes":' + localStorage.getItem("plumquill-notes-store-v1") +
+           ',"revision":' + localStorage.getItem("plumquill-notes-store-revision-v1") + '}';
+         setTimeout(() => {
+           window.__plumquill.deliver("notes-local-changed", payload);
+           seen.drawn = true;
+         });
+       }, { capture: true, once: true });
+       document.addEventListener("pointerup", () => {
+         seen.drawnBefore = seen.drawn === true;
+         seen.kept = seen.row?.isConnected ?? false;
+       }, { capture: true, once: true });
+       return true;`,
+    );
     const at = await screenCentre(program, "unclassified", `${row(1)} > p`);
     pointer("mousemove", String(at.x), String(at.y), "mousedown", "1");
     await sleep(100);
     pointer("mouseup", "1");
+    const seen = await waitFor(() => program.eval("unclassified", "const seen = window.__e2eClick; return 'kept' in seen && { drawnBefore: seen.drawnBefore, kept: seen.kept };"), {
+      what: "the release",
+    });
+    assert.deepEqual(seen, { drawnBefore: true, kept: true });
     await waitFor(() => program.eval("unclassified", `return document.querySelector(${JSON.stringify(row(1))}).classList.contains("expanded");`), {
       what: "the clicked row to expand",
     });

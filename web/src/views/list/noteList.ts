@@ -12,7 +12,7 @@ import { editNoteInline, isEditingRow } from "../rows/inlineEditor";
 import { countStatus, listStatus } from "../rows/listStatus";
 import { deleteButton, noteAttachments, noteText, onSingleClick } from "../rows/noteParts";
 import { releasePictureUrls } from "../rows/pictureUrls";
-import { aimedAt, heldElement, watchPointerHold } from "../rows/pointerHold";
+import { afterRelease, aimedAt, heldElement, watchPointerHold } from "../rows/pointerHold";
 import { trashNote } from "../rows/trashNote";
 import { listCategory } from "../view";
 import { listRows, selectedNoteId, selectNoteByKeyboard } from "./selection";
@@ -113,10 +113,12 @@ export function noteList(options: NoteListOptions = {}): NoteList {
     });
     row.append(noteText(note), ...noteAttachments(note), meta, remove);
     const cancelClick = onSingleClick(row, NOT_THE_ROW, () => {
-      if (!row.isConnected || isEditingRow(row)) return;
-      if (row.classList.toggle("expanded")) expandedNoteIds.add(note.id);
+      // A rendering since the click may have drawn the note's row anew.
+      const shown = row.isConnected ? row : listRows().find((other) => other.dataset.noteId === note.id);
+      if (!shown || isEditingRow(shown)) return;
+      if (shown.classList.toggle("expanded")) expandedNoteIds.add(note.id);
       else expandedNoteIds.delete(note.id);
-      selectNoteByKeyboard(row);
+      selectNoteByKeyboard(shown);
     });
     row.addEventListener("dblclick", (event) => {
       if ((event.target as Element | null)?.closest(NOT_THE_TEXT) || isEditingRow(row)) return;
@@ -133,7 +135,7 @@ export function noteList(options: NoteListOptions = {}): NoteList {
     context.shownNotes = notes.map((note) => ({ ...note }));
     notesList().classList.remove("editing-note");
     keepExpanded(notes.map((note) => note.id));
-    rows.render((rowFor) => {
+    const heldOutdated = rows.render((rowFor) => {
       if (notes.length === 0) {
         const empty = document.createElement("div");
         empty.className = "viewer-empty";
@@ -144,6 +146,8 @@ export function noteList(options: NoteListOptions = {}): NoteList {
       }
     }, heldElement("#notesList > .viewer-note"));
     releasePictureUrls();
+    // The row under the press was kept as it was: it is drawn anew once the press is over.
+    if (heldOutdated) afterRelease(renderLocalList);
   }
 
   function renderLocalList(): void {

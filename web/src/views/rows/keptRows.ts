@@ -14,9 +14,10 @@ interface DrawnRow {
 
 export interface KeptRows {
   /** One rendering: `draw` asks for the row of each note it shows, and the rows it did not
-   *  ask for are forgotten. The `held` row (under a press) is used again as it is while its
-   *  note is unchanged, so the press ends on the row it began on. */
-  render(draw: (rowFor: (note: NoteRecord) => HTMLElement) => void, held?: Element | null): void;
+   *  ask for are forgotten. The `held` row (under a press) is used again as it is, so the
+   *  press ends on the row it began on; answers whether its note had changed meanwhile (the
+   *  next rendering builds it anew). */
+  render(draw: (rowFor: (note: NoteRecord) => HTMLElement) => void, held?: Element | null): boolean;
   /** The note's next row is built anew (its row was edited in place). */
   forget(id: string): void;
   /** Every next row is built anew (dates and texts follow a new language). */
@@ -32,6 +33,7 @@ export interface KeptRows {
 export function keptRows(build: (note: NoteRecord) => HTMLElement, marks: readonly string[], mark: (row: HTMLElement, note: NoteRecord) => void): KeptRows {
   const withoutMarks = (classes: string): string => classes.split(/\s+/).filter((name) => name && !marks.includes(name)).join(" ");
   let drawn = new Map<string, DrawnRow>();
+  let heldOutdated = false;
 
   const asBuilt = (kept: DrawnRow): boolean =>
     kept.row.className === kept.drawnClasses || withoutMarks(kept.row.className) === withoutMarks(kept.drawnClasses);
@@ -40,8 +42,12 @@ export function keptRows(build: (note: NoteRecord) => HTMLElement, marks: readon
     const kept = previous.get(note.id);
     previous.delete(note.id); // a note shown twice gets a row of its own the second time
     const pictures = Array.isArray(note.imageIds) && note.imageIds.length > 0;
-    const isHeld = kept !== undefined && kept.row === held && sameJson(kept.note, note);
-    if (!isHeld && (!kept || pictures || !sameJson(kept.note, note) || !asBuilt(kept))) {
+    if (kept !== undefined && kept.row === held) {
+      if (!sameJson(kept.note, note)) heldOutdated = true;
+      mark(kept.row, note);
+      return kept;
+    }
+    if (!kept || pictures || !sameJson(kept.note, note) || !asBuilt(kept)) {
       const row = build(note);
       return { row, note: { ...note }, drawnClasses: row.className };
     }
@@ -54,11 +60,13 @@ export function keptRows(build: (note: NoteRecord) => HTMLElement, marks: readon
     render(draw, held = null) {
       const previous = drawn;
       drawn = new Map();
+      heldOutdated = false;
       draw((note) => {
         const shown = rowFor(note, previous, held);
         drawn.set(note.id, shown);
         return shown.row;
       });
+      return heldOutdated;
     },
     forget: (id) => drawn.delete(id),
     clear: () => drawn.clear(),

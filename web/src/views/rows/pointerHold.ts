@@ -21,6 +21,17 @@ export function watchPointerHold(): void {
   document.addEventListener("pointercancel", release, true);
 }
 
+/** Runs `action` once the press held now has ended and its click has been handled. */
+export function afterRelease(action: () => void): void {
+  const run = (): void => {
+    document.removeEventListener("pointerup", run, true);
+    document.removeEventListener("pointercancel", run, true);
+    setTimeout(action);
+  };
+  document.addEventListener("pointerup", run, true);
+  document.addEventListener("pointercancel", run, true);
+}
+
 /** The element of `selector` the held press started in, or none. */
 export function heldElement(selector: string): HTMLElement | null {
   return pressed?.closest<HTMLElement>(selector) ?? null;
