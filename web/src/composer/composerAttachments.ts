@@ -21,11 +21,14 @@ export class ComposerAttachments {
   readonly images: PendingImage[] = [];
   readonly files: PendingFile[] = [];
 
+  /** `showsRefusals`: why a file was not taken stays visible after the count (post-it
+   *  windows, whose status line is otherwise hidden); else the count replaces it. */
   constructor(
     private readonly stripId: string,
     private readonly statusId: string,
     private readonly focusId: string,
     private readonly altText: string,
+    private readonly showsRefusals: boolean,
   ) {}
 
   hasPending(): boolean {
@@ -94,15 +97,16 @@ export class ComposerAttachments {
 
   /** Why a file was not taken, shown where the user sees it. */
   private refuse(text: string): void {
-    showNotice(this.statusId, text);
+    if (this.showsRefusals) showNotice(this.statusId, text);
   }
 }
 
-export const quickAttachments = new ComposerAttachments("quickImagePreview", "statusText", "noteInput", "붙여넣은 이미지");
+export const quickAttachments = new ComposerAttachments("quickImagePreview", "statusText", "noteInput", "붙여넣은 이미지", false);
 export const composerAttachments = new ComposerAttachments(
   "categoryImagePreview",
   "viewerStatus",
   "categoryComposer",
   texts.pendingPictureAlt(),
+  true,
 );
 
