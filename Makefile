@@ -8,7 +8,8 @@ APT_PACKAGES := build-essential cmake pkg-config git ca-certificates \
 	libx11-dev libxtst-dev libxi-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev \
 	libbrotli-dev brotli googletest libgtest-dev libgmock-dev \
 	chromium xvfb xauth xdotool x11-utils x11-xserver-utils openbox dbus dbus-x11 \
-	trayer xclip imagemagick openssl procps fonts-noto-cjk curl
+	trayer xclip imagemagick openssl procps fonts-noto-cjk curl \
+	librsvg2-bin file
 # Two native note programs the benchmarks measure beside ours.
 BENCH_APT_PACKAGES := xpad gnote
 
@@ -20,7 +21,11 @@ STANDIN_SETTINGS := -DPLUMQUILL_BACKEND_URL=http://127.0.0.1:47831 \
 	-DPLUMQUILL_CALLBACK_URL=http://127.0.0.1:47831/desktop-callback/ \
 	-DPLUMQUILL_BACKEND_KEY=test-publishable-key -DPLUMQUILL_DRIVE_API_URL=http://127.0.0.1:47832
 
-.PHONY: deps build build-standins run test bench clean
+# The Debian package `make package` builds (CPack, cmake/Packaging.cmake) in the build folder.
+VERSION := $(shell sed -n 's/^project(plumquill VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+PACKAGE = $(BUILD)/plumquill_$(VERSION)_$(shell dpkg --print-architecture).deb
+
+.PHONY: deps build build-standins install package run test bench clean
 
 deps:
 	@missing=$$(command -v npm >/dev/null || echo nodejs npm; for p in $(APT_PACKAGES) $(EXTRA_APT_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
@@ -40,6 +45,13 @@ build: deps
 build-standins: build
 	@cmake -S . -B $(STANDIN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(STANDIN_SETTINGS) >/dev/null
 	@cmake --build $(STANDIN_BUILD) --target plumquill-e2e -j $(JOBS) > $(STANDIN_BUILD)/build.log 2>&1 || { cat $(STANDIN_BUILD)/build.log; exit 1; }
+
+install: build
+	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
+
+package: build
+	@cd $(BUILD) && cpack > cpack.log 2>&1 || { cat cpack.log; exit 1; }
+	@echo "package: $(PACKAGE)"
 
 run: build
 	@tools/run-program $(BUILD)/plumquill

@@ -25,13 +25,17 @@ Result<std::string> private_folder(const char* base, const std::string& identifi
   return std::string(path);
 }
 
-// The page extension's folder, beside the program.
+// The page extension's folder: beside the program in a build folder, else where the install
+// rule puts it, relative to the program's own folder, so that a staged or moved installation
+// finds it as well as an installed one.
 const std::string& page_extension_folder() {
   static const std::string folder = [] {
     g_autofree char* program = g_file_read_link("/proc/self/exe", nullptr);
     g_autofree char* beside = g_path_get_dirname(program ? program : ".");
-    g_autofree char* path = g_build_filename(beside, kPageExtensionFolder, nullptr);
-    return std::string(path);
+    g_autofree char* built = g_build_filename(beside, kPageExtensionFolder, nullptr);
+    if (g_file_test(built, G_FILE_TEST_IS_DIR)) return std::string(built);
+    g_autofree char* installed = g_canonicalize_filename(PLUMQUILL_INSTALLED_PAGE_EXTENSION, beside);
+    return std::string(installed);
   }();
   return folder;
 }

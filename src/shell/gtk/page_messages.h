@@ -8,7 +8,8 @@
 
 namespace plumquill::shell::gtk {
 
-// The folder beside the program that holds the page extension.
+// The folder beside the program in a build folder that holds the page extension (installed,
+// it is where the install rule puts it: PLUMQUILL_INSTALLED_PAGE_EXTENSION).
 inline constexpr char kPageExtensionFolder[] = "plumquill-web-extensions";
 // The name of a page's message and of its reply. Each carries one file: its JSON text.
 inline constexpr char kPageMessage[] = "plumquill-message";
