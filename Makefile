@@ -9,7 +9,7 @@ APT_PACKAGES := build-essential cmake pkg-config git ca-certificates \
 	libbrotli-dev brotli googletest libgtest-dev libgmock-dev \
 	chromium xvfb xauth xdotool x11-utils x11-xserver-utils openbox dbus dbus-x11 \
 	trayer xclip imagemagick openssl procps fonts-noto-cjk curl \
-	librsvg2-bin file
+	librsvg2-bin file lintian desktop-file-utils appstream
 # Two native note programs the benchmarks measure beside ours.
 BENCH_APT_PACKAGES := xpad gnote
 
@@ -56,10 +56,11 @@ package: build
 run: build
 	@tools/run-program $(BUILD)/plumquill
 
-test: build build-standins
+test: build build-standins package
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	npm --prefix web test
 	tests/e2e/run $(BUILD)/plumquill $(STANDIN_BUILD)/plumquill-e2e
+	tests/install/run $(PACKAGE) $(BUILD)/plumquill-e2e
 
 bench: EXTRA_APT_PACKAGES = $(BENCH_APT_PACKAGES)
 bench: build build-standins

@@ -35,10 +35,11 @@ process.on("exit", () => {
 /**
  * A fresh profile: HOME, XDG folders and a private runtime folder in one temporary
  * folder, plus a stand-in "system browser" that records the URLs it is asked to open.
+ * In `kept`, an empty folder, when given: it is left for the caller to look at and remove.
  */
-export function makeProfile() {
-  const root = fs.mkdtempSync(path.join(os.tmpdir(), "plumquill-profile-"));
-  profiles.push(root); // removed when the test file ends
+export function makeProfile(kept = undefined) {
+  const root = kept ?? fs.mkdtempSync(path.join(os.tmpdir(), "plumquill-profile-"));
+  if (!kept) profiles.push(root); // removed when the test file ends
   const dirs = {
     root,
     home: path.join(root, "home"),
