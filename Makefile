@@ -8,7 +8,7 @@ APT_PACKAGES := build-essential cmake pkg-config git ca-certificates \
 	libx11-dev libxtst-dev libxi-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev \
 	libbrotli-dev brotli googletest libgtest-dev libgmock-dev \
 	chromium xvfb xauth xdotool x11-utils x11-xserver-utils openbox dbus dbus-x11 \
-	trayer xclip imagemagick openssl procps fonts-noto-cjk curl \
+	trayer xclip imagemagick openssl procps fonts-noto-cjk fonts-noto-color-emoji curl \
 	librsvg2-bin file lintian desktop-file-utils appstream
 # Two native note programs the benchmarks measure beside ours.
 BENCH_APT_PACKAGES := xpad gnote

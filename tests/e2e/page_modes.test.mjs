@@ -1,5 +1,6 @@
 // The page as the real program shows it: pixels of `main` and a quick window opened by the
-// global shortcut, and of a post-it window, each in the colours of its mode.
+// global shortcut, and of a post-it window, each in the colours of its mode; the emoji the
+// page draws, from the system's fonts.
 import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -51,6 +52,30 @@ describe("the page in its mode, on screen", () => {
     { label: "quick-2", keys: "ctrl+alt+n", paper: UNCLASSIFIED, other: CATEGORY_2, quick: true },
     { label: "category-2", keys: "ctrl+super+alt+2", paper: CATEGORY_2, other: UNCLASSIFIED, quick: false },
   ];
+  test("the emoji the page shows (🗑, 🎉) draw in colour, from an installed emoji font", async () => {
+    // Drawn in black: a colour emoji font draws its own colours, while a font without the
+    // character draws a black box, and a plain symbol font a black outline.
+    const drawn = await program.eval(
+      "main",
+      `const canvas = document.createElement("canvas");
+       canvas.width = canvas.height = 64;
+       const g = canvas.getContext("2d", { willReadFrequently: true });
+       return ["🗑", "🎉"].map((emoji) => {
+         g.clearRect(0, 0, 64, 64);
+         g.fillStyle = "#000";
+         g.font = "40px sans-serif";
+         g.textBaseline = "top";
+         g.fillText(emoji, 8, 8);
+         const data = g.getImageData(0, 0, 64, 64).data;
+         let coloured = 0;
+         for (let i = 0; i < data.length; i += 4)
+           if (data[i + 3] > 128 && Math.max(data[i], data[i + 1], data[i + 2]) > 96) coloured++;
+         return [emoji, coloured];
+       });`,
+    );
+    for (const [emoji, coloured] of drawn) assert.ok(coloured > 100, `${emoji}: ${coloured} pixels drawn in colour`);
+  });
+
   for (const c of cases) {
     test(`${c.label} shows the page in its mode`, async () => {
       press(c.keys);
