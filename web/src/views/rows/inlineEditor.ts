@@ -84,7 +84,7 @@ export function editNoteInline(row: HTMLElement, note: NoteRecord, options: Inli
       await writePendingBackup();
     } catch (error) {
       // The edit is stored and queued; the editor stays open for another try.
-      listStatus(texts.noteSaveFailed(errorText(error)));
+      showNotice("viewerStatus", texts.noteSaveFailed(errorText(error)));
       return;
     }
     tools.remove();
