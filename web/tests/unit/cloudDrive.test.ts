@@ -149,6 +149,19 @@ describe("the data file", () => {
     await expect(dataFile.downloadSnapshot(made.id)).rejects.toThrow(error);
   });
 
+  it.each(["notes", "trash", "categories"].flatMap((key) => ['"not-a-list"', "{}", "null"].map((value) => ({ key, value }))))(
+    "refuses a data file whose $key is $value",
+    async ({ key, value }) => {
+      const made = await drive.create("plumquill-data.json", `{"formatVersion":1,"notes":[],"trash":[],"categories":[],"${key}":${value}}`);
+      await expect(dataFile.downloadSnapshot(made.id)).rejects.toThrow("Google Drive의 토반-릴 데이터 형식이 올바르지 않습니다.");
+    },
+  );
+
+  it("takes a data file without lists as one with empty lists", async () => {
+    const made = await drive.create("plumquill-data.json", "{}");
+    expect(await dataFile.downloadSnapshot(made.id)).toEqual({});
+  });
+
   it.each([
     { file: { version: 12 }, tag: "version:12" },
     { file: { version: " 7 ", modifiedTime: "x" }, tag: "version:7" },

@@ -170,6 +170,21 @@ describe("a pass", () => {
     expect(warn).toHaveBeenCalledWith("PlumQuill cloud sync failed", expect.any(Error));
     expect(readQueue()).toHaveLength(1);
   });
+
+  it.each([
+    { name: "with nothing to send", queued: false },
+    { name: "with a change to send", queued: true },
+  ])("fails on a data file whose notes are not a list, $name, and keeps every local note", async ({ queued }) => {
+    saveLocally(note("a"), note("b"));
+    await runCloudSync();
+    if (queued) saveLocally(note("c"));
+    const [file] = await drive.files();
+    await drive.write(file.id, { ...(await remote()), categories: "not-a-list", notes: { a: 1 }, trash: null });
+    const before = readNotes();
+    expect(await runCloudSync({ waitForLease: true, interactive: true })).toBe(false);
+    expect(storage.getItem(LAST_ERROR_KEY)).toBe("Google Drive의 토반-릴 데이터 형식이 올바르지 않습니다.");
+    expect(readNotes()).toEqual(before);
+  });
 });
 
 describe("edits made while a pass runs", () => {

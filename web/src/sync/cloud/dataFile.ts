@@ -85,10 +85,19 @@ export async function getDriveFileMeta(id: string): Promise<DriveFileRecord> {
   return (await driveFetch(`${filesUrl(id)}?${query({ fields: FILE_FIELDS })}`)).json();
 }
 
+const SNAPSHOT_LISTS = ["notes", "trash", "categories"] as const;
+
+/**
+ * The data file's content: an object whose lists, where present, are lists. A list member
+ * of another kind is a damaged file, not an empty list: taking it as empty would empty this
+ * computer's store.
+ */
 export async function downloadSnapshot(id: string): Promise<Record<string, unknown>> {
   const content: unknown = JSON.parse(await (await driveFetch(`${filesUrl(id)}?alt=media`)).text());
   if (content === null || typeof content !== "object" || Array.isArray(content)) throw new Error(texts.driveDataMalformed());
-  return content as Record<string, unknown>;
+  const snapshot = content as Record<string, unknown>;
+  if (SNAPSHOT_LISTS.some((key) => key in snapshot && !Array.isArray(snapshot[key]))) throw new Error(texts.driveDataMalformed());
+  return snapshot;
 }
 
 export async function findDataFile(): Promise<DriveFileRecord | undefined> {
