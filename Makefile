@@ -15,11 +15,13 @@ BENCH_APT_PACKAGES := xpad gnote
 
 # The test program built a second time, in its own folder, against the loopback stand-ins of the
 # cloud backend and Google Drive (tests/standins/) on these fixed ports; the end-to-end tests of
-# the cloud synchronisation start the stand-ins there.
+# the cloud synchronisation start the stand-ins there. The page's requests give up after a minute,
+# or 15 s without a byte, so that a test of a silent backend need not wait minutes.
 STANDIN_BUILD := $(BUILD)/standins
 STANDIN_SETTINGS := -DPLUMQUILL_BACKEND_URL=http://127.0.0.1:47831 \
 	-DPLUMQUILL_CALLBACK_URL=http://127.0.0.1:47831/desktop-callback/ \
-	-DPLUMQUILL_BACKEND_KEY=test-publishable-key -DPLUMQUILL_DRIVE_API_URL=http://127.0.0.1:47832
+	-DPLUMQUILL_BACKEND_KEY=test-publishable-key -DPLUMQUILL_DRIVE_API_URL=http://127.0.0.1:47832 \
+	-DPLUMQUILL_PAGE_REQUEST_LIMIT_MS=60000 -DPLUMQUILL_PAGE_STALL_LIMIT_MS=15000
 
 # The Debian package `make package` builds (CPack, cmake/Packaging.cmake) in the build folder.
 VERSION := $(shell sed -n 's/^project(plumquill VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)

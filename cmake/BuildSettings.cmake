@@ -2,7 +2,8 @@
 # the web page the browser returns to after signing in, and the Google Drive API origin; and the
 # program's web host, whose guide page the settings panel opens.
 # Packagers set the first three and the web host; the defaults are placeholders that reach nothing.
-# Generates one header for the native side (the first three) and one module for the page (all five).
+# Generates one header for the native side (the first three) and one module for the page (all of
+# them and the page's request limits).
 
 set(PLUMQUILL_BACKEND_URL "https://backend.plumquill.invalid" CACHE STRING
     "Cloud backend base URL: an https origin without a trailing slash")
@@ -14,6 +15,18 @@ set(PLUMQUILL_DRIVE_API_URL "https://www.googleapis.com" CACHE STRING
     "Google Drive API origin: an https origin without a trailing slash")
 set(PLUMQUILL_WEB_HOST_URL "https://plumquill.invalid" CACHE STRING
     "The program's web host (its guide pages): an https origin without a trailing slash")
+
+# How long each of the page's requests (backend and Drive) may take in all, and without a
+# byte arriving: the limits of the native HTTP exchanges. Test builds shorten them.
+set(PLUMQUILL_PAGE_REQUEST_LIMIT_MS 300000 CACHE STRING
+    "The longest a request of the page may take, in milliseconds")
+set(PLUMQUILL_PAGE_STALL_LIMIT_MS 120000 CACHE STRING
+    "The longest a request of the page may go without a byte, in milliseconds")
+foreach(_pq_setting PLUMQUILL_PAGE_REQUEST_LIMIT_MS PLUMQUILL_PAGE_STALL_LIMIT_MS)
+  if(NOT "${${_pq_setting}}" MATCHES "^[1-9][0-9]*$")
+    message(FATAL_ERROR "${_pq_setting} must be a whole number of milliseconds, got '${${_pq_setting}}'")
+  endif()
+endforeach()
 
 # An origin is https with a lower-case host name, or plain http on this computer for test builds.
 set(_pq_origin "(https://[a-z0-9.-]+|http://(127\\.0\\.0\\.1|localhost))(:[0-9]+)?")

@@ -11,4 +11,8 @@ declare module "@plumquill/build-settings" {
   export const DRIVE_API_URL: string;
   /** Origin of the program's web host, whose guide pages the settings panel opens. */
   export const WEB_HOST_URL: string;
+  /** The longest one request of the page may take, in milliseconds. */
+  export const REQUEST_LIMIT_MS: number;
+  /** The longest one request of the page may go without a byte arriving, in milliseconds. */
+  export const STALL_LIMIT_MS: number;
 }

@@ -99,6 +99,10 @@ export const texts = {
   driveAccessMissing: (): string => "Google Drive 접근 정보를 받지 못했습니다.",
   driveAccessAbandoned: (): string => "Google 계정 연결이 변경되어 Drive 요청을 중단했습니다.",
   driveRequestFailed: (detail: string): string => `Google Drive 요청 실패: ${detail}`,
+  requestStalled: (host: string, limit: string): string =>
+    `${host}에서 ${limit} 동안 응답이 없어 요청을 중단했습니다. 잠시 후 다시 시도해 주세요.`,
+  requestTooLong: (host: string, limit: string): string =>
+    `${host} 요청이 ${limit} 안에 끝나지 않아 중단했습니다. 잠시 후 다시 시도해 주세요.`,
   serverLockBusy: (): string => "다른 기기에서 동기화 중입니다. 잠시 후 다시 시도해 주세요.",
   serverLockLapsed: (): string => "Google Drive 응답이 늦어 동기화 잠금 시간이 지났습니다. 잠시 후 다시 시도해 주세요.",
   driveDataTooLarge: (): string => "토반-릴 데이터가 너무 큽니다.",

@@ -10,8 +10,17 @@ export const BACKEND_KEY = "test-publishable-key";
 
 const running: { backend?: string; drive?: string; children: ChildProcess[] } = { children: [] };
 
+/** The page's request limits in milliseconds, for a test to shorten. */
+export const requestLimits = { total: 300_000, stall: 120_000 };
+
 /** What the page's build-settings module answers while the stand-ins run. */
 export const buildSettings = {
+  get REQUEST_LIMIT_MS(): number {
+    return requestLimits.total;
+  },
+  get STALL_LIMIT_MS(): number {
+    return requestLimits.stall;
+  },
   get BACKEND_URL(): string {
     return running.backend ?? "http://127.0.0.1:9";
   },

@@ -3,7 +3,7 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { installStorage } from "./memoryStorage";
 import { emitEvent, invokeCommand, setWindowLabel } from "./shellMock";
-import { backend, drive, register, signIn, startStandins, stopStandins } from "./cloudStandins";
+import { backend, buildSettings, drive, register, requestLimits, signIn, startStandins, stopStandins } from "./cloudStandins";
 
 vi.mock("../../src/shell", () => import("./shellMock"));
 vi.mock("@plumquill/build-settings", async () => (await import("./cloudStandins")).buildSettings);
@@ -184,6 +184,23 @@ describe("a pass", () => {
     expect(await runCloudSync({ waitForLease: true, interactive: true })).toBe(false);
     expect(storage.getItem(LAST_ERROR_KEY)).toBe("Google Drive의 토반-릴 데이터 형식이 올바르지 않습니다.");
     expect(readNotes()).toEqual(before);
+  });
+});
+
+describe("a service that never answers", () => {
+  afterEach(() => Object.assign(requestLimits, { total: 300_000, stall: 120_000 }));
+
+  it.each([
+    { name: "its wait without a byte", limits: { total: 60_000, stall: 1_000 }, text: (host: string) => `${host}에서 1초 동안 응답이 없어 요청을 중단했습니다. 잠시 후 다시 시도해 주세요.` },
+    { name: "its whole time", limits: { total: 1_000, stall: 60_000 }, text: (host: string) => `${host} 요청이 1초 안에 끝나지 않아 중단했습니다. 잠시 후 다시 시도해 주세요.` },
+  ])("fails the pass once a request passes $name, and the next pass runs on its own", async ({ limits, text }) => {
+    Object.assign(requestLimits, limits);
+    saveLocally(note("a"));
+    await backend.script("function-mutationTicket", { hang: true });
+    expect(await runCloudSync()).toBe(false);
+    expect(storage.getItem(LAST_ERROR_KEY)).toBe(text(new URL(buildSettings.BACKEND_URL).host));
+    expect(await runCloudSync()).toBe(true);
+    expect(contents((await remote()).notes)).toEqual(["a"]);
   });
 });
 

@@ -2,6 +2,7 @@
 // refreshed first when it has less than a minute left, and once more after a 401.
 import { BACKEND_KEY, BACKEND_URL } from "@plumquill/build-settings";
 import { texts } from "../../texts";
+import { limitedFetch } from "./request";
 import { expiresSoon, loadCloudSession, refreshCloudSession, type CloudSession } from "./session";
 import { showUsageWarning } from "./usage";
 
@@ -26,7 +27,7 @@ async function currentLogin(): Promise<CloudSession> {
 async function authorisedPost(path: string, body: unknown): Promise<BackendReply> {
   for (let attempt = 1; ; attempt += 1) {
     const login = await currentLogin();
-    const response = await fetch(`${BACKEND_URL}${path}`, {
+    const response = await limitedFetch(`${BACKEND_URL}${path}`, {
       method: "POST",
       headers: { apikey: BACKEND_KEY, Authorization: `Bearer ${login.access_token}`, "Content-Type": "application/json" },
       body: JSON.stringify(body),

@@ -2,6 +2,7 @@
 // the one authorised fetch every Drive request goes through.
 import { texts } from "../../texts";
 import { callFunction } from "./backend";
+import { limitedFetch } from "./request";
 import { loadCloudSession, storeCloudSession } from "./session";
 
 const TOKEN_MARGIN = 60_000;
@@ -63,7 +64,7 @@ export async function driveFetch(url: string, request: DriveRequest = {}): Promi
       if (name.toLowerCase() !== "authorization") headers[name] = value;
     }
     headers.Authorization = `Bearer ${token}`;
-    const response = await fetch(url, { method: request.method ?? "GET", headers, body: request.body });
+    const response = await limitedFetch(url, { method: request.method ?? "GET", headers, body: request.body });
     if (response.status === 401 && attempt === 1) {
       const session = loadCloudSession();
       if (session) {

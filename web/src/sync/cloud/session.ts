@@ -6,6 +6,7 @@ import { notePageStateChange, writePendingBackup } from "../../store/backup";
 import { CLOUD_SESSION_KEY } from "../../store/pageState";
 import { readJson } from "../../store/storage";
 import { drawAccountLine } from "./accountLine";
+import { limitedFetch } from "./request";
 import { texts } from "../../texts";
 
 export { CLOUD_SESSION_KEY };
@@ -75,7 +76,7 @@ export function expiresSoon(session: CloudSession): boolean {
 const refreshing = new Map<string, Promise<CloudSession>>();
 
 async function requestRefresh(refreshToken: string): Promise<CloudSession> {
-  const response = await fetch(`${BACKEND_URL}/auth/v1/token?grant_type=refresh_token`, {
+  const response = await limitedFetch(`${BACKEND_URL}/auth/v1/token?grant_type=refresh_token`, {
     method: "POST",
     headers: { apikey: BACKEND_KEY, "Content-Type": "application/json" },
     body: JSON.stringify({ refresh_token: refreshToken }),

@@ -1,0 +1,49 @@
+// Every request the page sends to the backend and to Drive ends within the limits of the
+// native HTTP exchanges: five minutes in all, and two minutes without a byte. Until the
+// answer's head arrives fetch reports no progress, so sending the body and waiting for the
+// head count as one wait; after it, each piece of the body starts the wait afresh. The body
+// is read here, under the same limits, so a caller's `text()` or `blob()` never waits.
+import { REQUEST_LIMIT_MS, STALL_LIMIT_MS } from "@plumquill/build-settings";
+import { texts } from "../../texts";
+
+/** "2분" for whole minutes, else "15초". */
+function duration(ms: number): string {
+  return ms % 60_000 === 0 ? `${ms / 60_000}분` : `${Math.ceil(ms / 1000)}초`;
+}
+
+// Statuses whose answer cannot carry a body.
+const NULL_BODY = new Set([101, 103, 204, 205, 304]);
+
+export async function limitedFetch(url: string, init: RequestInit = {}): Promise<Response> {
+  const host = new URL(url).host;
+  const controller = new AbortController();
+  let failure: Error | undefined;
+  const stop = (error: Error): void => {
+    failure = error;
+    controller.abort(error);
+  };
+  const overall = setTimeout(() => stop(new Error(texts.requestTooLong(host, duration(REQUEST_LIMIT_MS)))), REQUEST_LIMIT_MS);
+  let stall: ReturnType<typeof setTimeout> | undefined;
+  const moved = (): void => {
+    clearTimeout(stall);
+    stall = setTimeout(() => stop(new Error(texts.requestStalled(host, duration(STALL_LIMIT_MS)))), STALL_LIMIT_MS);
+  };
+  moved();
+  try {
+    const response = await fetch(url, { ...init, signal: controller.signal });
+    moved();
+    const chunks: BlobPart[] = [];
+    const reader = response.body?.getReader();
+    for (let piece = await reader?.read(); piece && !piece.done; piece = await reader!.read()) {
+      chunks.push(piece.value);
+      moved();
+    }
+    const body = NULL_BODY.has(response.status) ? null : new Blob(chunks);
+    return new Response(body, { status: response.status, statusText: response.statusText, headers: response.headers });
+  } catch (error) {
+    throw failure ?? error;
+  } finally {
+    clearTimeout(overall);
+    clearTimeout(stall);
+  }
+}
