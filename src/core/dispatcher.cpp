@@ -102,6 +102,12 @@ const std::vector<Command>& commands() {
                    PQ_TRY(path, storage::set_aside_local_backup(payload));
                    return Json(path);
                  }});
+    t.push_back({"save_migration_backup", RunKind::Storage, "payload",
+                 [](CallContext&, CommandArgs& a) -> Result<Json> {
+                   PQ_TRY(payload, a.json_text("payload"));  // a whole note store: kept as text
+                   PQ_TRY(path, storage::save_migration_backup(payload));
+                   return Json(path);
+                 }});
     t.push_back({"save_local_attachment", RunKind::Storage, "id",
                  [](CallContext&, CommandArgs& a) -> Result<Json> {
                    PQ_TRY(id, a.text("id"));

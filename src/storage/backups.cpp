@@ -34,6 +34,7 @@ std::optional<fs::path> older_version_dir() {
 }
 
 constexpr std::string_view kSetAsidePrefix = "unrestored-backup-";
+constexpr std::string_view kMigrationBackupName = "migration-backup.json";
 
 // A backup id's time is written with this many digits, zeros in front: nanoseconds since
 // 1970 until the year 2286. With one width for every time, name order is time order; a
@@ -202,6 +203,18 @@ Result<std::string> set_aside_local_backup(const JsonText& payload) {
     if (auto written = write_temp_file(temp, text); !written) return std::unexpected(written.error());
     if (auto committed = commit_temp_file(temp, target); !committed) return std::unexpected(committed.error());
   }
+  return target.string();
+}
+
+Result<std::string> save_migration_backup(const JsonText& payload) {
+  if (!is_valid_backup(payload)) return fail(std::string(messages::kBackupNotesInvalid));
+  auto folder = recovery_dir();
+  if (!folder) return std::unexpected(folder.error());
+  if (auto made = create_folders(*folder); !made) return std::unexpected(made.error());
+  const fs::path target = *folder / std::string(kMigrationBackupName);
+  const fs::path temp = *folder / (std::string(kMigrationBackupName) + ".tmp");
+  if (auto written = write_temp_file(temp, payload.text()); !written) return std::unexpected(written.error());
+  if (auto committed = commit_temp_file(temp, target); !committed) return std::unexpected(committed.error());
   return target.string();
 }
 

@@ -2,7 +2,8 @@
 // Rolling backups of the page's note store: "local-backup-{nanos}-{pid}-{n}.json" in the
 // recovery folder, the time in 19 digits, the newest five kept. An older version's newest backup is taken over
 // whenever the recovery folder holds no readable one. Backups the page could not take in
-// are kept beside them as "unrestored-backup-{digest}.json", outside the rotation.
+// are kept beside them as "unrestored-backup-{digest}.json", and the copy taken before a cloud
+// synchronisation as "migration-backup.json", both outside the rotation.
 #include <filesystem>
 #include <optional>
 #include <string_view>

@@ -22,6 +22,10 @@ Result<JsonText> load_local_backup();
 // never lists or prunes; answers the kept file's path.
 Result<std::string> set_aside_local_backup(const JsonText& payload);
 
+// Writes the copy of the notes taken before a cloud synchronisation as the recovery folder's
+// "migration-backup.json", replacing the previous copy; answers the file's path.
+Result<std::string> save_migration_backup(const JsonText& payload);
+
 // Stores an attachment's bytes and media type, each file only when it is missing.
 Status save_local_attachment(const std::string& id, const std::string& mime_type, const std::string& data_base64);
 // {"mimeType", "dataBase64"} in that order, or null when the attachment has no data file here.

@@ -62,9 +62,9 @@ class Dispatcher : public ::testing::Test {
   Desktop desktop{state, windows, {}, {}, 32, nullptr, nullptr};
 };
 
-TEST_F(Dispatcher, KnowsExactlyTheThirtyNames) {
+TEST_F(Dispatcher, KnowsExactlyTheThirtyOneNames) {
   auto names = command_names();
-  ASSERT_EQ(names.size(), 30u);
+  ASSERT_EQ(names.size(), 31u);
   int tasks = 0;
   for (auto& n : names) tasks += n.run == RunKind::Task;
   EXPECT_EQ(tasks, 15);

@@ -240,6 +240,25 @@ TEST_F(BackupTest, ABackupSetAsideStaysOutsideTheRotation) {
   EXPECT_EQ(set_aside_local_backup(Json::array()), fail(std::string(messages::kBackupNotesInvalid)));
 }
 
+TEST_F(BackupTest, TheMigrationBackupIsOneFileForTheOwnerOutsideTheRotation) {
+  const Json first{{"createdAt", "2026-01-01T00:00:00.000Z"}, {"notes", Json::array({"가"})}, {"categories", Json::array()}};
+  const Json second{{"createdAt", "2026-01-02T00:00:00.000Z"}, {"notes", Json::array({"나"})}, {"categories", Json::array()}};
+  auto kept = save_migration_backup(first);
+  ASSERT_TRUE(kept) << kept.error();
+  const fs::path path(*kept);
+  EXPECT_EQ(path, recovery() / "migration-backup.json");
+  EXPECT_EQ(testing::mode_of(path), 0600u);
+  EXPECT_EQ(save_migration_backup(second), kept);  // each copy replaces the previous one
+  EXPECT_EQ(read_bytes(path), second.dump());
+  for (int i = 1; i <= 6; ++i) ASSERT_TRUE(save(payload(i)));
+  EXPECT_EQ(read_bytes(path), second.dump());
+  EXPECT_EQ(load_local_backup(), payload(6));
+  EXPECT_EQ(names_in(recovery()).size(), 6u);
+
+  EXPECT_EQ(save_migration_backup(Json{{"notes", "not-a-list"}}), fail(std::string(messages::kBackupNotesInvalid)));
+  EXPECT_EQ(read_bytes(path), second.dump());
+}
+
 // Whatever bears a backup name but is no backup file of its own takes no place among the
 // five, however new its name, and is never read, followed or removed.
 TEST_F(BackupTest, OnlyRealBackupFilesTakePlacesInTheRotation) {

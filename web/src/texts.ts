@@ -141,6 +141,7 @@ export const texts = {
   syncNowDone: (): string => "동기화를 완료했습니다.",
   syncNowFailed: (lastError: string): string =>
     `동기화에 실패했습니다. PC 메모 백업은 이 컴퓨터에 보관되어 있습니다.${lastError ? ` · ${lastError}` : ""}`,
+  syncNowNotRun: (reason: string): string => `PC 메모 백업을 저장하지 못해 동기화하지 않았습니다 · ${reason}`,
   syncNowLabel: (): string => "지금 동기화",
   boardConnectFirst: (): string => "먼저 Google 계정을 연결해 주세요.",
   boardOffline: (): string => "인터넷 연결을 확인해 주세요.",

@@ -85,19 +85,25 @@ describe("connecting an account", () => {
   it("signs in, registers, keeps a copy of the notes and merges them into Drive", async () => {
     writeNotes([note("here before")]);
     enqueueOperation(newOperation("create", note("here before") as never));
-    let backupWhenStored: string | null = "not checked";
-    signInCommands(async () => {
-      backupWhenStored = storage.getItem(MIGRATION_BACKUP_KEY);
-      return signIn();
+    signInCommands(signIn);
+    const signInAnswer = invokeCommand.getMockImplementation()!;
+    // The login is stored first; the copy of the notes follows, before any pass.
+    let copied: { payload: { notes: { id: string }[] } } | undefined;
+    let loginWhenCopied: unknown = null;
+    let passesWhenCopied = -1;
+    invokeCommand.mockImplementation(async (name: string, args?: Record<string, unknown>) => {
+      if (name !== "save_migration_backup") return signInAnswer(name, args);
+      copied = args as typeof copied;
+      loginWhenCopied = loadCloudSession();
+      passesWhenCopied = (await drive.requests()).length;
+      return "/home/u/.tovan-ril/recovery/migration-backup.json";
     });
-    // The copy exists before the login does, so no window's first pass can run without it.
     const storing = vi.spyOn(storage, "setItem");
     await controls.connectGoogleAccount();
-    const firstSessionWrite = storing.mock.calls.findIndex(([key]) => key === CLOUD_SESSION_KEY);
-    const backupWrite = storing.mock.calls.findIndex(([key]) => key === MIGRATION_BACKUP_KEY);
-    expect(backupWrite).toBeGreaterThanOrEqual(0);
-    expect(backupWrite).toBeLessThan(firstSessionWrite);
-    expect(backupWhenStored).toBeNull();
+    expect(loginWhenCopied).not.toBeNull();
+    expect(passesWhenCopied).toBe(0);
+    expect(copied!.payload.notes.map((n) => n.id)).toEqual(["here before"]);
+    expect(storing.mock.calls.some(([key]) => key === MIGRATION_BACKUP_KEY)).toBe(false);
 
     expect(openExternalUrl).toHaveBeenCalledWith("http://127.0.0.1:9/auth/v1/authorize?x=1");
     const [registration] = await backend.requests("function-register");
@@ -181,6 +187,32 @@ describe("the connected account", () => {
     storeCloudSession({ ...loadCloudSession()!, provider_token: "" });
     await controls.syncNowFromSettings();
     expect(accountShown().line).toBe("동기화에 실패했습니다. PC 메모 백업은 이 컴퓨터에 보관되어 있습니다. · driveAccess 요청 실패 (503) · down");
+  });
+});
+
+describe("a copy of the notes that cannot be written", () => {
+  const DISK_FULL = "No space left on device (os error 28)";
+
+  it.each([
+    { button: "connect", press: () => controls.connectGoogleAccount(), line: `연결 실패 · ${DISK_FULL}` },
+    { button: "sync now", press: () => controls.syncNowFromSettings(), line: `PC 메모 백업을 저장하지 못해 동기화하지 않았습니다 · ${DISK_FULL}` },
+  ])("ends $button on the account line, the login kept and no pass run", async ({ button, press, line }) => {
+    writeNotes([note("here before")]);
+    if (button === "sync now") {
+      const login = await signIn();
+      await register(login);
+      storeCloudSession(login);
+    }
+    signInCommands(signIn);
+    const signInAnswer = invokeCommand.getMockImplementation()!;
+    invokeCommand.mockImplementation(async (name: string, args?: Record<string, unknown>) => {
+      if (name === "save_migration_backup") throw DISK_FULL;
+      return signInAnswer(name, args);
+    });
+    await press();
+    expect(accountShown()).toMatchObject({ line, connect: "계정 다시 연결", syncNow: true });
+    expect(await drive.requests()).toEqual([]);
+    expect(elements.cloudConnectButton.disabled || elements.cloudSyncNowButton.disabled).toBe(false);
   });
 });
 

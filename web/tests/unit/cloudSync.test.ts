@@ -338,14 +338,26 @@ describe("requests of one window", () => {
 });
 
 describe("the migration backup", () => {
-  it("copies the store and is never replaced by an empty store", () => {
+  const copies = () => invokeCommand.mock.calls.filter(([name]) => name === "save_migration_backup").map(([, args]) => args);
+
+  it("copies the store to the notes folder and is never replaced by an empty store", async () => {
     writeNotes([note("a")]);
-    saveMigrationBackup();
-    const copy = storage.getItem(MIGRATION_BACKUP_KEY);
-    expect(JSON.parse(copy!).notes.map((n: { id: string }) => n.id)).toEqual(["a"]);
-    expect(JSON.parse(copy!).categories).toHaveLength(9);
+    await saveMigrationBackup();
+    const [copy] = copies() as { payload: { notes: { id: string }[]; categories: unknown[] } }[];
+    expect(copy.payload.notes.map((n) => n.id)).toEqual(["a"]);
+    expect(copy.payload.categories).toHaveLength(9);
     writeNotes([]);
-    saveMigrationBackup();
-    expect(storage.getItem(MIGRATION_BACKUP_KEY)).toBe(copy);
+    await saveMigrationBackup();
+    expect(copies()).toHaveLength(1);
+  });
+
+  it("fits beside a store that fills most of the local storage, and frees the copy kept there before", async () => {
+    storage = installStorage(2_621_440); // 5 MiB of UTF-16, as WebKit counts it
+    storage.setItem(MIGRATION_BACKUP_KEY, JSON.stringify({ notes: [note("older copy")] }));
+    const many = Array.from({ length: 2_800 }, (_, i) => note(`n${i}`, { content: "가".repeat(300) }));
+    writeNotes(many);
+    await saveMigrationBackup();
+    expect((copies()[0] as { payload: { notes: unknown[] } }).payload.notes).toHaveLength(2_800);
+    expect(storage.getItem(MIGRATION_BACKUP_KEY)).toBeNull();
   });
 });

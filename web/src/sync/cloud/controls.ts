@@ -33,11 +33,10 @@ export async function connectGoogleAccount(): Promise<void> {
     const { url } = await invokeCommand<{ url: string }>("cloud_begin_login");
     await openExternalUrl(url);
     const { provider_refresh_token: providerRefreshToken, ...login } = await invokeCommand<Record<string, unknown>>("cloud_finish_login");
-    // The copy is taken before the login is stored, so no window's first pass runs without it.
-    saveMigrationBackup();
     // The Google refresh token goes to the backend, which keeps it; it is never stored here.
     storeCloudSession(login);
     if (providerRefreshToken) await callDriveFunction("register", { providerRefreshToken });
+    await saveMigrationBackup();
     if (!(await runCloudSync(INTERACTIVE))) throw new Error(texts.connectMergeFailed());
     renderCloudAccount(texts.connectDoneLine());
     const status = element("statusText");
@@ -63,10 +62,13 @@ export async function syncNowFromSettings(): Promise<void> {
     button.textContent = translate("desktop.syncing");
   }
   try {
-    saveMigrationBackup();
+    await saveMigrationBackup();
     renderCloudAccount(texts.syncNowRunning());
     const synced = await runCloudSync(INTERACTIVE);
     renderCloudAccount(synced ? texts.syncNowDone() : texts.syncNowFailed(lastSyncError()));
+  } catch (error) {
+    // Without its copy of the notes the synchronisation does not run.
+    renderCloudAccount(texts.syncNowNotRun(failureText(error)));
   } finally {
     if (button) {
       button.disabled = false;

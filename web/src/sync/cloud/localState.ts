@@ -1,5 +1,6 @@
 // What the cloud merge reads and writes on this computer: the store and its markers (purged
 // ids, the category dirty flag), the migration backup, and writing a snapshot into the page.
+import { invokeCommand } from "../../shell";
 import { adoptCategories } from "../../store/adoptCategories";
 import { notePageStateChange } from "../../store/backup";
 import { loadCategories, type CategoryConfig } from "../../store/categories";
@@ -12,6 +13,7 @@ import type { LocalSide } from "./merge";
 import { normalizeCategories, type DriveSnapshot } from "./snapshot";
 
 export { CATEGORY_DIRTY_KEY };
+// Where earlier versions kept the migration backup.
 export const MIGRATION_BACKUP_KEY = "plumquill-cloud-migration-backup-v1";
 
 export const categoriesDirty = (): boolean => localStorage.getItem(CATEGORY_DIRTY_KEY) === "1";
@@ -44,11 +46,14 @@ export async function applySnapshot(snapshot: DriveSnapshot): Promise<CategoryCo
 }
 
 /**
- * A plain copy of the notes, taken before a synchronisation can change them. An empty store
- * has nothing to keep and never replaces the copy of a store that had notes.
+ * A plain copy of the notes, taken before a synchronisation can change them. It is a file of
+ * the notes folder: a second copy of the store would not fit in the local storage beside it.
+ * An empty store has nothing to keep and never replaces the copy of a store that had notes.
  */
-export function saveMigrationBackup(): void {
+export async function saveMigrationBackup(): Promise<void> {
   const notes = readNotes();
   if (notes.length === 0) return;
-  localStorage.setItem(MIGRATION_BACKUP_KEY, JSON.stringify({ createdAt: nowIso(), notes, categories: loadCategories() }));
+  await invokeCommand("save_migration_backup", { payload: { createdAt: nowIso(), notes, categories: loadCategories() } });
+  // Earlier versions kept the copy in the local storage, where it takes room from the store.
+  localStorage.removeItem(MIGRATION_BACKUP_KEY);
 }

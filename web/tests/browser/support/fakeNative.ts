@@ -149,6 +149,7 @@ export class FakeNative {
   readonly shellCalls: { window: string; op: string; args: Record<string, unknown> }[] = [];
   readonly backups: unknown[] = [];
   readonly setAside: unknown[] = [];
+  migrationBackup: unknown = null;
   readonly attachments = new Map<string, { mimeType: string; dataBase64: string }>();
   categoryState: unknown = null;
   monitor: unknown = {
@@ -308,6 +309,12 @@ export class FakeNative {
         if (!payload || !Array.isArray(payload.notes)) throw "로컬 백업의 메모 형식이 올바르지 않습니다.";
         this.setAside.push(payload);
         return `/home/user/.tovan-ril/recovery/unrestored-backup-${this.setAside.length}.json`;
+      }
+      case "save_migration_backup": {
+        const payload = args.payload as { notes?: unknown } | null;
+        if (!payload || !Array.isArray(payload.notes)) throw "로컬 백업의 메모 형식이 올바르지 않습니다.";
+        this.migrationBackup = payload;
+        return "/home/user/.tovan-ril/recovery/migration-backup.json";
       }
       case "save_local_attachment": {
         const id = checkAttachmentId(args.id);
