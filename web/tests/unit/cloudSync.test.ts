@@ -291,6 +291,22 @@ describe("between the windows of this computer", () => {
     expect(storage.getItem(SYNC_LEASE_KEY)).toBeNull();
   });
 
+  it("a page started again after its window's earlier page died in a pass goes on under that page's lease and server lock", async () => {
+    saveLocally(note("a"));
+    expect(await runCloudSync()).toBe(true);
+    saveLocally(note("b"));
+    await drive.rules({ route: "update", hold: "killed" });
+    const killed = runCloudSync();
+    await vi.waitFor(async () => expect(await drive.held()).toEqual(["killed"]), { timeout: 20_000 });
+    vi.resetModules(); // the window's next page: new owner, nothing in flight
+    const restarted = await import("../../src/sync/cloud/cloudSync");
+    expect(await restarted.runCloudSync()).toBe(true);
+    expect(storage.getItem(LAST_ERROR_KEY)).toBeNull();
+    expect(contents((await remote()).notes)).toEqual(["a", "b"]);
+    await drive.release("killed");
+    await killed;
+  });
+
   it("an interactive request waits for the viewer's lease", async () => {
     storage.setItem(SYNC_LEASE_KEY, JSON.stringify({ owner: "viewer-other", expiresAt: Date.now() + 90_000 }));
     setTimeout(() => storage.removeItem(SYNC_LEASE_KEY), 700);
@@ -300,6 +316,7 @@ describe("between the windows of this computer", () => {
   it.each([
     { name: "an unreadable value", value: "{", taken: true, released: true },
     { name: "this page's own entry", value: () => JSON.stringify({ owner: leaseOwnerId, expiresAt: Date.now() + 90_000 }), taken: true, released: true },
+    { name: "an earlier page's entry of this window", value: () => JSON.stringify({ owner: "main-earlier-page", expiresAt: Date.now() + 90_000 }), taken: true, released: true },
     { name: "another window's live entry", value: () => JSON.stringify({ owner: "x", expiresAt: Date.now() + 90_000 }), taken: false, released: false },
   ])("the lease with $name", async ({ value, taken, released }) => {
     const text = typeof value === "function" ? value() : value;

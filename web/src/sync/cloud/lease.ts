@@ -11,10 +11,17 @@ const LEASE_POLL = 300;
 /** This page's owner text; a reloaded page is a new owner. */
 export const leaseOwnerId = `${currentWindow()}-${randomUuid()}`;
 
+/**
+ * Whether an owner is this window: this page, or an earlier page of the window, which is gone
+ * (a window runs one page at a time), so that a window restarted after a crash goes on
+ * instead of waiting for the lease its earlier page left.
+ */
+const ownWindow = (owner: unknown): boolean => typeof owner === "string" && owner.startsWith(`${currentWindow()}-`);
+
 function heldByAnother(): boolean {
   const lease = readJson(SYNC_LEASE_KEY) as { owner?: unknown; expiresAt?: unknown } | null | undefined;
   if (lease === null || lease === undefined || typeof lease !== "object") return false;
-  return lease.owner !== leaseOwnerId && Number(lease.expiresAt) > Date.now();
+  return !ownWindow(lease.owner) && Number(lease.expiresAt) > Date.now();
 }
 
 function tryTake(): boolean {

@@ -1,6 +1,9 @@
 // The backend's sync lock: one device at a time changes the Drive data file. The lock is
 // granted for 90 s and not renewed, so a step that would start writing more than 60 s after
 // the grant gives up instead (another device may hold the lock by the time the write lands).
+// Each window of this computer asks under a lock id of its own that stays the same from page
+// to page, so a window restarted after a crash is granted the lock its earlier page held.
+import { currentWindow } from "../../shell";
 import { randomUuid } from "../../store/ids";
 import { texts } from "../../texts";
 import { callRpc } from "./backend";
@@ -24,10 +27,36 @@ export interface ServerLock {
   beforeWrite(): void;
 }
 
+const LOCK_ID_KEY = "plumquill-cloud-sync-lock-id-v1";
+const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/;
+
+/** This window's lock id, made at its first use. */
+function windowLockId(): string {
+  const key = `${LOCK_ID_KEY}:${currentWindow()}`;
+  const stored = localStorage.getItem(key);
+  if (stored !== null && UUID.test(stored)) return stored;
+  const made = randomUuid();
+  localStorage.setItem(key, made);
+  return made;
+}
+
+// Whether a step of this page holds the window's lock id. A pass runs its steps one at a
+// time, but steps that overlap must not share the id: the backend grants one id twice.
+let windowIdInUse = false;
+
 const sleep = (ms: number): Promise<void> => new Promise((resolve) => setTimeout(resolve, ms));
 
 export async function withServerSyncLock<T>(step: (lock: ServerLock) => Promise<T>): Promise<T> {
-  const lockId = randomUuid();
+  const ownsWindowId = !windowIdInUse;
+  windowIdInUse = true;
+  try {
+    return await lockedStep(ownsWindowId ? windowLockId() : randomUuid(), step);
+  } finally {
+    if (ownsWindowId) windowIdInUse = false;
+  }
+}
+
+async function lockedStep<T>(lockId: string, step: (lock: ServerLock) => Promise<T>): Promise<T> {
   const deadline = Date.now() + LOCK_WAIT;
   let requestedAt: number;
   for (;;) {
