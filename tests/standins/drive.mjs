@@ -21,6 +21,7 @@
 //   POST  /upload/drive/v3/files?uploadType=multipart        [create]  multipart/related:
 //         metadata JSON, then the content; `parents` must be ["appDataFolder"]
 //   PATCH /upload/drive/v3/files/ID?uploadType=media         [update]  the new content
+//   DELETE /drive/v3/files/ID             [delete] the file, answered 204 without a body
 // Each change of a file raises its `version` by one and sets `modifiedTime`.
 //
 // Control, for tests (JSON bodies):
@@ -277,6 +278,9 @@ function routeOf(method, url) {
   if (method === "PATCH" && (match = /^\/upload\/drive\/v3\/files\/([^/]+)$/.exec(path))) {
     return { route: "update", id: decodeURIComponent(match[1]) };
   }
+  if (method === "DELETE" && (match = /^\/drive\/v3\/files\/([^/]+)$/.exec(path))) {
+    return { route: "delete", id: decodeURIComponent(match[1]) };
+  }
   return { route: null };
 }
 
@@ -347,6 +351,13 @@ const handlers = {
     if (error) return error;
     writeFile(file, Buffer.from(body));
     return withFields(200, resource(file), tree);
+  },
+
+  delete(user, url, id) {
+    const file = ownFile(user, id);
+    if (!file) return notFound(id);
+    files.delete(file.id);
+    return { status: 204 };
   },
 };
 

@@ -141,6 +141,44 @@ describe("attachment store", () => {
     expect(harness.fake.attachments.get("image-4")).toEqual({ mimeType: "image/gif", dataBase64: BASE64_ABC });
   });
 
+  it("downloads a picture shown twice at once in one window once", async () => {
+    harness.fake.handle("get_google_image", () => ({ dataBase64: BASE64_ABC, mimeType: "image/gif" }));
+    await page.evaluate(() => {
+      localStorage.setItem("plumquill-web-app-url", "https://example.test/exec");
+      localStorage.setItem("plumquill-api-token", "t".repeat(32));
+    });
+    const before = nativeCalls("get_google_image");
+    const texts = await withModule<string[]>(
+      "sync/attachments.ts",
+      `const note = { id: "n", imageRefs: [arg] };
+       const blobs = await Promise.all([module.fetchAttachment(note, "image-4"), module.fetchAttachment(note, "image-4")]);
+       return Promise.all(blobs.map((blob) => blob.text()));`,
+      ref(),
+    );
+    expect(texts).toEqual(["abc", "abc"]);
+    expect(nativeCalls("get_google_image")).toBe(before + 1);
+  });
+
+  it("waits for the copy of a picture another window is downloading instead of downloading it again", async () => {
+    harness.fake.handle("get_google_image", () => ({ dataBase64: BASE64_ABC, mimeType: "image/gif" }));
+    await page.evaluate(() => {
+      localStorage.setItem("plumquill-web-app-url", "https://example.test/exec");
+      localStorage.setItem("plumquill-api-token", "t".repeat(32));
+      localStorage.setItem("plumquill-attachment-download-v1:image-4", JSON.stringify({ owner: "board-other", expiresAt: Date.now() + 60_000 }));
+    });
+    const before = nativeCalls("get_google_image");
+    const fetched = withModule<string>(
+      "sync/attachments.ts",
+      `return (await module.fetchAttachment({ id: "n", imageRefs: [arg] }, "image-4")).text();`,
+      ref(),
+    );
+    // The other window's copy arrives.
+    await expect.poll(() => nativeCalls("load_local_attachment") >= 2).toBe(true);
+    harness.fake.attachments.set("image-4", { mimeType: "image/gif", dataBase64: "b3RoZXI=" });
+    expect(await fetched).toBe("other");
+    expect(nativeCalls("get_google_image")).toBe(before);
+  });
+
   it("with the script-service token missing, a reference gives null without asking anyone", async () => {
     await page.evaluate(() => localStorage.setItem("plumquill-web-app-url", "https://example.test/exec"));
     const before = nativeCalls("get_google_image");

@@ -17,6 +17,8 @@ const { LAST_ERROR_KEY } = await import("../../src/sync/lastError");
 const { acquireSyncLease, releaseSyncLease, leaseOwnerId, SYNC_LEASE_KEY } = await import("../../src/sync/cloud/lease");
 const { CATEGORY_DIRTY_KEY, MIGRATION_BACKUP_KEY, saveMigrationBackup } = await import("../../src/sync/cloud/localState");
 const { PURGED_IDS_KEY } = await import("../../src/store/trash");
+const { PURGED_FILES_KEY } = await import("../../src/sync/cloud/attachments");
+const { cloudDriver } = await import("../../src/sync/cloud");
 
 beforeAll(startStandins);
 afterAll(stopStandins);
@@ -140,6 +142,38 @@ describe("a pass", () => {
     expect(await runCloudSync()).toBe(true);
     expect(contents((await remote()).notes)).toEqual(["keep"]);
     expect(JSON.parse(storage.getItem(PURGED_IDS_KEY)!)).toEqual([]);
+  });
+
+  it("deletes the Drive files of a purged note's attachments once the purge reached Drive, keeping those another note shows", async () => {
+    const [own, shared] = [await drive.create("plumquill-attachment-own", "own"), await drive.create("plumquill-attachment-shared", "shared")];
+    const ref = (localId: string, driveFileId: string) => ({ localId, driveFileId, mimeType: "image/png", name: localId, kind: "image", size: 3, appData: true });
+    saveLocally(
+      note("purged", { archived: true, imageIds: ["own", "shared"], imageRefs: [ref("own", own.id), ref("shared", shared.id)] }),
+      note("kept", { imageIds: ["shared"], imageRefs: [ref("shared", shared.id)] }),
+    );
+    expect(await runCloudSync()).toBe(true);
+    // The trash's purge, as the trash panel makes it.
+    await cloudDriver.purgeNotes(["purged"]);
+    writeNotes(readNotes().filter((entry) => entry.id !== "purged"));
+    expect(await runCloudSync()).toBe(true);
+    const names = (await drive.files()).map((file) => file.name);
+    expect(names).not.toContain("plumquill-attachment-own");
+    expect(names).toContain("plumquill-attachment-shared");
+    expect(storage.getItem(PURGED_FILES_KEY)).toBeNull();
+  });
+
+  it("keeps a purged note's Drive file noted while Drive refuses to delete it", async () => {
+    const own = await drive.create("plumquill-attachment-own", "own");
+    const ref = { localId: "own", driveFileId: own.id, mimeType: "image/png", name: "own", kind: "image", size: 3, appData: true };
+    saveLocally(note("purged", { archived: true, imageIds: ["own"], imageRefs: [ref] }));
+    expect(await runCloudSync()).toBe(true);
+    await cloudDriver.purgeNotes(["purged"]);
+    writeNotes([]);
+    await drive.rules({ route: "delete", reply: { status: 503, json: { error: { code: 503, message: "Backend Error" } } } });
+    expect(await runCloudSync()).toBe(true);
+    expect(JSON.parse(storage.getItem(PURGED_FILES_KEY)!)).toEqual([own.id]);
+    expect(await runCloudSync()).toBe(true);
+    expect((await drive.files()).map((file) => file.name)).not.toContain("plumquill-attachment-own");
   });
 
   it("keeps the local categories while they are dirty and clears the flag after", async () => {

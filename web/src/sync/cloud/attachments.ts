@@ -4,11 +4,12 @@ import { DRIVE_API_URL } from "@plumquill/build-settings";
 import { ATTACHMENT_LIMIT } from "../../constants";
 import { loadAttachment } from "../../store/attachments";
 import { randomUuid } from "../../store/ids";
+import { readJson } from "../../store/storage";
 import { readNotes, writeNotes, type AttachmentMeta, type ImageRef, type NoteRecord } from "../../store/notes";
 import { texts } from "../../texts";
 import { callDriveFunction } from "./backend";
 import { filesUrl, isDriveId } from "./dataFile";
-import { driveFetch } from "./driveAccess";
+import { DriveRequestError, driveFetch } from "./driveAccess";
 
 const ID_LIMIT = 180;
 const NAME_LIMIT = 180;
@@ -99,4 +100,58 @@ export async function uploadMissingAttachments(): Promise<boolean> {
   }
   writeNotes(notes);
   return true;
+}
+
+// ---- files of purged notes ----
+
+/** Drive files of attachments whose notes were purged here, to delete once a pass has taken
+ *  the purge to Drive. */
+export const PURGED_FILES_KEY = "plumquill-cloud-purged-files-v1";
+
+export function readPurgedDriveFiles(): string[] {
+  let stored: unknown;
+  try {
+    stored = readJson(PURGED_FILES_KEY);
+  } catch {
+    return [];
+  }
+  return Array.isArray(stored) ? stored.filter(isDriveId) : [];
+}
+
+function writePurgedDriveFiles(ids: readonly string[]): void {
+  if (ids.length === 0) localStorage.removeItem(PURGED_FILES_KEY);
+  else localStorage.setItem(PURGED_FILES_KEY, JSON.stringify(ids));
+}
+
+/**
+ * Notes the Drive files of the account's folder that the notes `ids` refer to, before they
+ * leave the store; a file another note of the store still refers to stays.
+ */
+export function rememberPurgedDriveFiles(ids: readonly string[]): void {
+  const gone = new Set(ids);
+  const notes = readNotes();
+  const kept = new Set(notes.filter((note) => !gone.has(note.id)).flatMap((note) => note.imageRefs.map((ref) => ref?.driveFileId)));
+  const files = notes
+    .filter((note) => gone.has(note.id))
+    .flatMap((note) => note.imageRefs.filter((ref) => ref?.appData && isDriveId(ref.driveFileId) && !kept.has(ref.driveFileId)))
+    .map((ref) => ref.driveFileId);
+  if (files.length > 0) writePurgedDriveFiles([...new Set([...readPurgedDriveFiles(), ...files])]);
+}
+
+/**
+ * Deletes the given files of purged notes from Drive and forgets each that is gone. One Drive
+ * does not delete stays noted for the next pass; the synchronisation itself went through.
+ */
+export async function deletePurgedDriveFiles(ids: readonly string[]): Promise<void> {
+  for (const id of ids) {
+    try {
+      await driveFetch(filesUrl(id), { method: "DELETE" });
+    } catch (error) {
+      if (!(error instanceof DriveRequestError && error.status === 404)) {
+        console.warn("PlumQuill Drive attachment delete failed", error);
+        continue;
+      }
+    }
+    writePurgedDriveFiles(readPurgedDriveFiles().filter((noted) => noted !== id));
+  }
 }

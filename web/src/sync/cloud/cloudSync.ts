@@ -9,7 +9,7 @@ import { readQueue, writeQueue } from "../../store/queue";
 import { PURGED_IDS_KEY, readPurgedIds } from "../../store/trash";
 import { texts } from "../../texts";
 import { clearSyncError, storeSyncError } from "../lastError";
-import { uploadMissingAttachments } from "./attachments";
+import { deletePurgedDriveFiles, readPurgedDriveFiles, uploadMissingAttachments } from "./attachments";
 import { callDriveFunction } from "./backend";
 import { downloadSnapshot, isDriveId, loadDriveFileId, openDataFile, storeDriveVersionTag, updateDataFile } from "./dataFile";
 import { acquireSyncLease, releaseSyncLease } from "./lease";
@@ -104,7 +104,10 @@ async function pass(interactive: boolean): Promise<void> {
 
 async function guardedPass(interactive: boolean): Promise<boolean> {
   try {
+    // Noted with the purged ids: once the pass took those purges to Drive, their files go.
+    const purgedFiles = readPurgedDriveFiles();
     await pass(interactive);
+    await deletePurgedDriveFiles(purgedFiles);
     clearSyncError();
     return true;
   } catch (error) {

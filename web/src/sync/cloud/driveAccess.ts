@@ -49,6 +49,16 @@ export function forgetDriveTokenRequest(): void {
   pendingDriveTokenRequest = null;
 }
 
+/** Drive refused a request; `status` is its HTTP status. */
+export class DriveRequestError extends Error {
+  constructor(
+    message: string,
+    readonly status: number,
+  ) {
+    super(message);
+  }
+}
+
 export interface DriveRequest {
   method?: string;
   headers?: Record<string, string>;
@@ -82,6 +92,9 @@ export async function driveFetch(url: string, request: DriveRequest = {}): Promi
     } catch {
       message = undefined;
     }
-    throw new Error(texts.driveRequestFailed(typeof message === "string" && message !== "" ? message : `HTTP ${response.status}`));
+    throw new DriveRequestError(
+      texts.driveRequestFailed(typeof message === "string" && message !== "" ? message : `HTTP ${response.status}`),
+      response.status,
+    );
   }
 }

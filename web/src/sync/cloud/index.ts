@@ -5,7 +5,7 @@ import type { SyncDriver } from "../driver";
 import { legacyDriver } from "../legacy";
 import { localDriver } from "../local";
 import { passively } from "../passive";
-import { downloadDriveAttachment } from "./attachments";
+import { downloadDriveAttachment, rememberPurgedDriveFiles } from "./attachments";
 import { runCloudSync } from "./cloudSync";
 import { answerBoardSyncRequest } from "./controls";
 
@@ -36,6 +36,10 @@ export const cloudDriver: SyncDriver = {
   },
   // A file the script service placed keeps its script-service link.
   fileLink: (ref) => legacyDriver.fileLink(ref),
-  // Purged notes leave Drive with the next synchronisation's merge.
-  purgeNotes: async (ids) => rememberPurgedIds(ids),
+  // Purged notes leave Drive with the next synchronisation's merge, and their attachment
+  // files after it.
+  purgeNotes: async (ids) => {
+    rememberPurgedDriveFiles(ids);
+    rememberPurgedIds(ids);
+  },
 };

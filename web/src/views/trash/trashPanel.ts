@@ -6,7 +6,7 @@ import { translate } from "../../i18n/locale";
 import { changeStamp } from "../../store/noteChange";
 import { broadcastLocalNotes, readNotes, writeNotes, type NoteRecord } from "../../store/notes";
 import { enqueueOperation, newOperation, readQueue, writeQueue } from "../../store/queue";
-import { localTrash, mergeTrash, purged, purgeIds, putBack, releaseAttachments, rememberPurgedIds } from "../../store/trash";
+import { localTrash, mergeTrash, purged, purgeIds, putBack, releaseAttachments } from "../../store/trash";
 import { sync } from "../../sync/driver";
 import { syncMode } from "../../sync/mode";
 import { texts } from "../../texts";
@@ -178,8 +178,7 @@ export async function purgeTrash(): Promise<void> {
   listStatus(texts.purging(ids.length));
   try {
     const mode = syncMode();
-    if (mode === "cloud") rememberPurgedIds(ids);
-    else await sync.purgeNotes(ids);
+    await sync.purgeNotes(ids);
     const result = purged(readNotes(), readQueue(), entries, ids);
     releaseAttachments(result.attachmentIds);
     writeNotes(result.notes);
