@@ -56,6 +56,12 @@ void run_shell_op(const std::string& op, const Json& args, const ShellOpTarget& 
     if (!is_openable_url(*url)) return answer(fail("opening this URL is not allowed: " + *url));
     return target.open_url(*url, [answer](Status opened) { answer(null_or(opened)); });
   }
+  if (op == "setTitle") {
+    auto title = read_title_args(args);
+    if (!title) return answer(fail(title.error()));
+    if (!target.set_title) return answer(fail("this window cannot be retitled"));
+    return answer(null_or(target.set_title(*title)));
+  }
   if (op == "clipboardPicture") return target.clipboard_picture([answer](Json picture) { answer(std::move(picture)); });
   if (op == "appVersion") return answer(Json(target.version));
   if (op == "autostartIsEnabled") {
@@ -88,6 +94,14 @@ Result<std::string> read_url_args(const Json& args) {
   const auto it = args.is_object() ? args.find("url") : args.end();
   if (!args.is_object() || it == args.end() || !it->is_string()) return fail("invalid args: `url` must be a string");
   return it->get<std::string>();
+}
+
+Result<std::string> read_title_args(const Json& args) {
+  const auto it = args.is_object() ? args.find("title") : args.end();
+  if (!args.is_object() || it == args.end() || !it->is_string()) return fail("invalid args: `title` must be a string");
+  std::string title = it->get<std::string>();
+  if (title.size() > kTitleLimit) return fail("invalid args: `title` is longer than " + std::to_string(kTitleLimit) + " bytes");
+  return title;
 }
 
 }  // namespace plumquill::shell

@@ -23,6 +23,8 @@ struct ShellOpTarget {
   // The picture on the clipboard, which a page's paste does not carry: `done` gets it as
   // {"name", "mimeType", "size", "dataBase64"}, or null when there is none.
   std::function<void(std::function<void(Json picture)> done)> clipboard_picture;
+  // Names the window on the desktop (its title in window lists and switchers).
+  std::function<Status(const std::string& title)> set_title;
 };
 
 using ShellOpAnswer = std::function<void(Result<Json>)>;
@@ -34,5 +36,8 @@ void run_shell_op(const std::string& op, const Json& args, const ShellOpTarget& 
 Result<PhysicalPosition> read_position_args(const Json& args);
 Result<PhysicalSize> read_size_args(const Json& args);
 Result<std::string> read_url_args(const Json& args);
+// The title of "setTitle": a text of at most kTitleLimit bytes.
+constexpr std::size_t kTitleLimit = 256;
+Result<std::string> read_title_args(const Json& args);
 
 }  // namespace plumquill::shell

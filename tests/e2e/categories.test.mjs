@@ -4,7 +4,7 @@
 import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
 
-import { makeProfile, startMain, waitFor } from "./lib/program.mjs";
+import { makeProfile, startMain, waitFor, xprop } from "./lib/program.mjs";
 import { clickOn, press, waitGone, waitVisible } from "./lib/desktop.mjs";
 import { typeText } from "./lib/quick_note.mjs";
 
@@ -25,6 +25,12 @@ const looksAre = (program, label, expected) =>
   waitFor(async () => JSON.stringify(await postItLooks(program, label)) === JSON.stringify(expected), {
     what: `${label} to show ${JSON.stringify(expected)}`,
   });
+
+/** Waits until the desktop's window lists name the window `label` as `title`. */
+async function desktopTitleIs(program, label, title) {
+  const { xid } = await program.window(label);
+  await waitFor(() => xprop(xid, "_NET_WM_NAME").includes(JSON.stringify(title)), { what: `${label} to be titled ${title}` });
+}
 
 async function openManager(program) {
   await clickOn(program, "viewer", "#categoryManageButton");
@@ -67,6 +73,7 @@ describe("category 3 renamed and recoloured in the manager", () => {
     await program.eval("viewer", 'document.getElementById("categorySaveButton").scrollIntoView({ block: "center" }); return true;');
     await clickOn(program, "viewer", "#categorySaveButton");
     await looksAre(program, "category-3", [RENAMED, COLOUR]);
+    await desktopTitleIs(program, "category-3", RENAMED);
 
     await program.exit(0);
     program = await startMain({ profile });
@@ -100,5 +107,47 @@ describe("a changed modifier pair", () => {
     assert.equal((await program.window("category-5"))?.visible ?? false, false);
     press("shift+alt+5");
     await waitVisible(program, "category-5");
+  });
+});
+
+describe("category 3 deleted in the manager", () => {
+  let program;
+  before(async () => {
+    program = await startMain();
+  });
+  after(() => program?.kill());
+
+  const boardNames = (program) =>
+    program.eval("board", 'return [...document.querySelectorAll("#boardCategoryGrid .board-panel")].map((panel) => panel.dataset.category);');
+
+  test("the board, the viewer's filter and the shortcuts have eight categories, each once", async () => {
+    const left = ["해야할 일", "카테고리 2", "업무포털", "쿨 메시지", "카테고리 6", "학급 전달", "수학", "카테고리 9"];
+    await openWithShortcut(program, "board", "ctrl+alt+a");
+    await openWithShortcut(program, "viewer", "ctrl+alt+m");
+    await openManager(program);
+    await clickOn(program, "viewer", "#categoryRows .category-row:nth-child(3) .category-row-delete");
+    await program.eval("viewer", 'document.getElementById("categorySaveButton").scrollIntoView({ block: "center" }); return true;');
+    await clickOn(program, "viewer", "#categorySaveButton");
+
+    await waitFor(async () => JSON.stringify(await boardNames(program)) === JSON.stringify(left), {
+      what: "the board to show the eight left",
+    });
+    const filter = await program.eval("viewer", 'return [...document.querySelectorAll("#viewerCategory option")].map((option) => option.value);');
+    assert.deepEqual(filter, ["", "미분류", ...left]);
+
+    // The emptied slot's shortcut first: had it opened a window, that one would be on screen
+    // by the time the eighth slot's is.
+    press("ctrl+super+alt+9");
+    press("ctrl+super+alt+8");
+    await waitVisible(program, "category-8");
+    await program.started("category-8");
+    assert.equal((await postItLooks(program, "category-8"))[0], "카테고리 9");
+    await desktopTitleIs(program, "category-8", "카테고리 9");
+    assert.equal((await program.window("category-9"))?.visible ?? false, false);
+    // A window that loads after the change does not bring the slot back.
+    press("ctrl+super+alt+9");
+    press("ctrl+super+alt+8");
+    await waitVisible(program, "category-8", false);
+    assert.equal((await program.window("category-9"))?.visible ?? false, false);
   });
 });

@@ -33,6 +33,7 @@ struct OpRun {
   std::vector<std::string> opened;
   Status dragging;
   Json clipboard;
+  std::vector<std::string> titles;
 
   Result<Json> run(const std::string& op, const Json& args = Json::object()) {
     std::optional<Result<Json>> answer;
@@ -41,7 +42,11 @@ struct OpRun {
                                  opened.push_back(url);
                                  done({});
                                },
-                               [this](std::function<void(Json)> done) { done(clipboard); }};
+                               [this](std::function<void(Json)> done) { done(clipboard); },
+                               [this](const std::string& title) {
+                                 titles.push_back(title);
+                                 return Status{};
+                               }};
     run_shell_op(op, args, target, [&](Result<Json> result) { answer = std::move(result); });
     EXPECT_TRUE(answer.has_value()) << op;
     return answer.value_or(fail("no answer"));
@@ -69,6 +74,11 @@ TEST(ShellOps, AnswerInThePagesShapesAndRefuseWhatTheyCannotDo) {
   EXPECT_EQ(*r.run("clipboardPicture"), nullptr);
   r.clipboard = {{"name", "image.png"}, {"mimeType", "image/png"}, {"size", 3}, {"dataBase64", "AAEC"}};
   EXPECT_EQ(*r.run("clipboardPicture"), r.clipboard);
+  EXPECT_EQ(*r.run("setTitle", {{"title", "수학"}}), nullptr);
+  EXPECT_EQ(r.run("setTitle", {{"title", 3}}).error(), "invalid args: `title` must be a string");
+  EXPECT_EQ(r.run("setTitle", {{"title", std::string(kTitleLimit + 1, 'a')}}).error(),
+            "invalid args: `title` is longer than 256 bytes");
+  EXPECT_EQ(r.titles, std::vector<std::string>{"수학"});
   EXPECT_EQ(r.run("teleport").error(), "unknown shell operation: teleport");
 }
 

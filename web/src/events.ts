@@ -1,5 +1,5 @@
 // The events between the windows and the native side, and each window's start-up actions.
-import { emitEvent, errorText, invokeCommand, listenEvent, listenEventPayload, type EventHandler, type EventPayload } from "./shell";
+import { emitEvent, errorText, listenEvent, listenEventPayload, type EventHandler, type EventPayload } from "./shell";
 import { inBackground } from "./background";
 import { context, setCategoryList } from "./context";
 import { BOARD_PASSIVE_TICK } from "./constants";
@@ -173,8 +173,9 @@ function boardPassiveTick(view: PageView): void {
 
 /** Runs once, after the listeners are in place. */
 export async function runStartupActions(view: PageView): Promise<void> {
+  // Only the start-up exchange tells the native side the list; a window that loads later
+  // would otherwise bring back, completed to nine, a slot deleted since (and its shortcut).
   if (isMain() || context.label === "viewer") inBackground(() => view.initCategories());
-  else invokeCommand("set_category_state", { categories: context.categoryList }).catch(() => undefined);
   if (isMain()) await startMain();
   else if (context.label === "viewer") emitEvent("sync-passive-request").catch(() => undefined);
   else if (context.hasBoardSync) {

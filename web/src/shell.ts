@@ -198,6 +198,11 @@ export function startWindowDrag(): Promise<null> {
   return shellOp("startDragging");
 }
 
+/** Names this window on the desktop (window lists and switchers). */
+export function setWindowTitle(title: string): Promise<null> {
+  return shellOp("setTitle", { title });
+}
+
 export function openExternalUrl(url: string): Promise<null> {
   return shellOp("openUrl", { url });
 }

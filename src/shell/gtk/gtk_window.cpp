@@ -230,6 +230,12 @@ Result<PhysicalSize> GtkShellWindow::outer_size() {
   });
 }
 
+Status GtkShellWindow::set_title(const std::string& title) {
+  if (!window_) return fail("window " + label() + " was closed");
+  gtk_window_set_title(GTK_WINDOW(window_), title.c_str());
+  return {};
+}
+
 Status GtkShellWindow::start_dragging() {
   if (!window_) return fail("window " + label() + " was closed");
   GdkWindow* gdk_window = gtk_widget_get_window(window_);

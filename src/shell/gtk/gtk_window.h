@@ -49,6 +49,7 @@ class GtkShellWindow final : public Window, public std::enable_shared_from_this<
 
   // Event-loop thread only.
   Status start_dragging();
+  Status set_title(const std::string& title);
   // Hands a piece of an event's payload to the page, which keeps the pieces until the last
   // and then reads the whole; queued until the page has loaded. Answers whether the page
   // took it now: then `handled`, if given, runs once the page has run what it was handed.

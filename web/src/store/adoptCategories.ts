@@ -3,13 +3,19 @@
 // service and the cloud merge alike.
 import { emitEvent, invokeCommand } from "../shell";
 import { notePageStateChange } from "./backup";
-import { categoryEntries, loadCategories, storeCategories, type CategoryConfig } from "./categories";
+import { categoryEntries, inSlotOrder, loadCategories, storeCategories, type CategoryConfig } from "./categories";
 
-/** Stores the entries of the list that are categories (none: every window reads the defaults)
- *  and resolves with the list as every window now reads it (completed to the nine slots). */
-export async function adoptCategories(categories: readonly unknown[]): Promise<CategoryConfig[]> {
-  storeCategories(categoryEntries(categories));
-  const adopted = loadCategories();
+/**
+ * Stores the entries of the list that are categories and resolves with the list every window
+ * takes now: as a window loading it reads it (completed to the nine slots), or, for a list the
+ * user has just saved, its first nine entries in slot order. A slot such a list leaves out
+ * stays out until the list is next loaded, so the shortcut of a deleted category opens
+ * nothing meanwhile. No entries: every window reads the defaults.
+ */
+export async function adoptCategories(categories: readonly unknown[], { saved = false } = {}): Promise<CategoryConfig[]> {
+  const entries = categoryEntries(categories);
+  storeCategories(entries);
+  const adopted = saved && entries.length > 0 ? inSlotOrder(entries.slice(0, 9)) : loadCategories();
   await invokeCommand("set_category_state", { categories: adopted }).catch(() => undefined);
   notePageStateChange();
   await emitEvent("categories-changed", adopted).catch(() => undefined);

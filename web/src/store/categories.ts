@@ -34,8 +34,26 @@ export function loadCategories(): CategoryConfig[] {
   if (!Array.isArray(stored)) return DEFAULT_CATEGORIES.map((entry) => ({ ...entry }));
   const taken = categoryEntries(stored.slice(0, 9));
   const slots = new Set(taken.map((entry) => entry.slot));
-  const missing = DEFAULT_CATEGORIES.filter((entry) => !slots.has(entry.slot)).map((entry) => ({ ...entry }));
-  return [...taken, ...missing].sort((a, b) => a.slot - b.slot);
+  const names = new Set(taken.map((entry) => entry.name.trim()));
+  const missing = DEFAULT_CATEGORIES.filter((entry) => !slots.has(entry.slot)).map((entry) => freeDefault(entry, names));
+  return inSlotOrder([...taken, ...missing]);
+}
+
+/** A list's entries sorted by slot. */
+export function inSlotOrder<T extends { slot: number }>(categories: readonly T[]): T[] {
+  return [...categories].sort((a, b) => a.slot - b.slot);
+}
+
+/**
+ * A default filling a slot the list lacks, under a name no category of the list has: its own,
+ * else the first free "카테고리 N" from its slot on. Two panels, windows or shortcuts of one
+ * name would show the same notes, and the manager refuses to save such a list.
+ */
+function freeDefault(entry: CategoryConfig, names: Set<string>): CategoryConfig {
+  let name = entry.name;
+  for (let number = entry.slot; names.has(name); number += 1) name = `카테고리 ${number}`;
+  names.add(name);
+  return { ...entry, name };
 }
 
 export interface CategoryChoice {

@@ -152,6 +152,19 @@ describe("saving", () => {
     expect(await viewer.evaluate(() => localStorage.getItem("plumquill-cloud-category-dirty-v1"))).toBeNull();
   });
 
+  it("the save's own list coming back from the native side leaves the save's message", async () => {
+    await openManager();
+    await viewer.fill(nameField(3), "과학");
+    await viewer.click("#categorySaveButton");
+    await viewer.waitForFunction(() => document.getElementById("viewerStatus")!.textContent === "카테고리를 저장했습니다.");
+    // As the event reaches every window, with each entry's members in the native side's order.
+    const saved = await viewer.evaluate(() => JSON.parse(localStorage.getItem("plumquill-categories")!));
+    await viewer.evaluate(() => document.getElementById("categoryManagerPanel")!.classList.add("show"));
+    await harness.fake.emitFromNative("categories-changed", saved);
+    await viewer.waitForFunction(() => !document.getElementById("categoryManagerPanel")!.classList.contains("show"));
+    expect(await textOf(viewer, "#viewerStatus")).toBe("카테고리를 저장했습니다.");
+  });
+
   it("with a cloud account: marked for the next pass and a synchronisation asked", async () => {
     await viewer.evaluate(() => localStorage.setItem("plumquill-cloud-session-v1", JSON.stringify({ access_token: "t" })));
     await openManager();
@@ -211,9 +224,17 @@ describe("saving", () => {
     await viewer.click("#categoryRows .category-row:nth-child(3) .category-row-delete");
     await viewer.click("#categorySaveButton");
     await third.waitForFunction(() => document.getElementById("titleText")!.textContent === "업무포털");
+    // Until the list is loaded again, every window and the native side hold the eight: slot 9
+    // has no category, and no name is there twice.
+    const filterNames = await viewer.$$eval("#viewerCategory option", (options) => options.map((option) => option.textContent));
+    expect(filterNames.slice(2)).toEqual(DEFAULT_NAMES.filter((name) => name !== "카테고리 3"));
+    const sent = harness.fake.callsOf("set_category_state").at(-1)?.args.categories as { slot: number; name: string }[];
+    expect(sent.map((entry) => [entry.slot, entry.name])).toEqual(
+      DEFAULT_NAMES.filter((name) => name !== "카테고리 3").map((name, index) => [index + 1, name]),
+    );
     await openManager();
-    // The former ninth moved up to slot 8; slot 9 is the default again.
-    expect((await rowNames()).slice(6)).toEqual(["수학", "카테고리 9", "카테고리 9"]);
+    // The former ninth moved up to slot 8; slot 9 is the default again, under a name of its own.
+    expect((await rowNames()).slice(6)).toEqual(["수학", "카테고리 9", "카테고리 10"]);
   });
 });
 

@@ -188,7 +188,7 @@ describe("window modes", () => {
     expect(byWindow("sync-request")).toEqual(expect.arrayContaining(["board", "unclassified", "category-2", "category-7"]));
     expect(byWindow("sync-request")).not.toContain("viewer");
     const categoryStates = harness.fake.calls.filter((call) => call.name === "set_category_state").map((call) => call.window);
-    // main and the viewer tell theirs in the start-up exchange of the category list.
-    expect(categoryStates).toEqual(expect.arrayContaining(["main", "viewer", "quick-4", "banner-2", "board", "category-2"]));
+    // Only main and the viewer tell theirs, in the start-up exchange of the category list.
+    expect([...new Set(categoryStates)].sort()).toEqual(["main", "viewer"]);
   });
 });

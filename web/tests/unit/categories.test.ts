@@ -68,6 +68,30 @@ describe("loadCategories", () => {
     );
   });
 
+  it.each([
+    {
+      name: "the former ninth moved up to slot 8",
+      stored: [...entries(7), { slot: 8, name: "카테고리 9", color: "#f0e1ca" }],
+      added: [{ slot: 9, name: "카테고리 10", color: "#f0e1ca" }],
+    },
+    {
+      name: "a default's name on another slot, and the slot's own number taken too",
+      stored: [
+        { slot: 1, name: "업무포털", color: "#000000" },
+        { slot: 2, name: " 카테고리 4 ", color: "#000000" },
+        ...entries(9).slice(2, 3),
+        ...entries(9).slice(4),
+      ],
+      added: [{ slot: 4, name: "카테고리 5", color: "#e8d8ff" }],
+    },
+  ])("a default whose name is taken takes a free one: $name", ({ stored, added }) => {
+    localStorage.setItem("plumquill-categories", JSON.stringify(stored));
+    const list = loadCategories();
+    expect(list.filter((entry) => added.some((a) => a.slot === entry.slot))).toEqual(added);
+    const names = list.map((entry) => String(entry.name).trim());
+    expect(new Set(names).size).toBe(names.length);
+  });
+
   it("the ninth default keeps its colour", () => {
     localStorage.setItem("plumquill-categories", JSON.stringify(entries(8)));
     expect(loadCategories()[8]).toEqual({ slot: 9, name: "카테고리 9", color: "#f0e1ca" });

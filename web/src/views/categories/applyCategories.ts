@@ -7,6 +7,7 @@ import { categoryChoices, categoryEntries, type CategoryConfig } from "../../sto
 import { fillSelect } from "../categorySelect";
 import type { PageView } from "../view";
 import { applyWindowColour } from "../../window/colour";
+import { showCategoryTitle } from "../../window/title";
 
 /** The slot, in the old list, of the category a select shows now. */
 function slotShown(select: HTMLSelectElement): number | undefined {
@@ -39,7 +40,7 @@ export async function applyCategories(payload: unknown, view: PageView): Promise
   } else if (context.windowCategory) {
     const category = context.windowCategory;
     fillSelect(filter, [{ value: category, label: category }], category);
-    byId("titleText").textContent = category;
+    showCategoryTitle(category);
     applyWindowColour();
   }
 

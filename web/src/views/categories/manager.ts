@@ -112,14 +112,14 @@ async function saveCategorySettings(view: PageView): Promise<void> {
     const credentials = syncMode() === "legacy" ? legacyCredentials() : null;
     if (credentials) {
       const reply = await invokeCommand("save_google_categories", { ...credentials, categories });
-      const adopted = await adoptCategories(readServiceCategories(reply));
+      const adopted = await adoptCategories(readServiceCategories(reply), { saved: true });
       await writePendingBackup();
       await applyCategories(adopted, view);
       return;
     }
     const cloud = syncMode() === "cloud";
     if (cloud) markCategoriesDirty(true);
-    const adopted = await adoptCategories(categories);
+    const adopted = await adoptCategories(categories, { saved: true });
     // The manager closes once the list is on disk.
     await writePendingBackup();
     await applyCategories(adopted, view);

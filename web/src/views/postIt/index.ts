@@ -10,6 +10,7 @@ import { noteList } from "../list/noteList";
 import { enterListMode } from "../listMode";
 import { reorderNotes } from "../moves";
 import type { PageView } from "../view";
+import { showCategoryTitle } from "../../window/title";
 import { closeComposer, isComposerOpen, isComposerBusy, openComposer, wireCategoryComposer } from "./categoryComposer";
 import { decoratePostItRow } from "./rowDrags";
 
@@ -20,7 +21,7 @@ export function setUpPostIt(): PageView {
   });
   const view = listPageView(list);
   enterListMode();
-  byId("titleText").textContent = context.windowCategory;
+  showCategoryTitle(context.windowCategory);
   document.body.classList.add("category-postit-mode");
   loadComposerStyle();
   hideElements("categoryManageButton", "viewerCategory");

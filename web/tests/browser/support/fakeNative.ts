@@ -356,6 +356,7 @@ export class FakeNative {
         state.size = { width: Number(args.width), height: Number(args.height) };
         return null;
       case "startDragging":
+      case "setTitle":
         return null;
       case "openUrl":
         if (!/^(mailto:|tel:|https?:\/\/)/.test(String(args.url))) throw `url not allowed: ${String(args.url)}`;
