@@ -2,10 +2,11 @@
 // again reaches it (under a window manager and without one, shown by a shortcut or a second
 // launch), and Escape closes the viewer, the board and the post-it windows.
 import { test, describe, before, after } from "node:test";
+import { setTimeout as sleep } from "node:timers/promises";
 import assert from "node:assert/strict";
 
 import { launchAgain, startMain, startProgram, waitFor } from "./lib/program.mjs";
-import { press, startBareDisplay, waitGone, waitVisible } from "./lib/desktop.mjs";
+import { pointer, press, shellOp, startBareDisplay, waitGone, waitVisible } from "./lib/desktop.mjs";
 import { quickInputFocused, quickText, typeText, watchQuickFocus } from "./lib/quick_note.mjs";
 
 const TYPED = "xyz";
@@ -125,6 +126,70 @@ describe("Escape in the list and board windows", () => {
       await hasFocus(program, label);
       press("Escape");
       await waitGone(program, label);
+    });
+  }
+});
+
+describe("a click on the quick window's title bar, outside its buttons", () => {
+  let program;
+  before(async () => {
+    program = await startMain();
+    await watchQuickFocus(program);
+    press("ctrl+alt+n");
+    await quickInputFocused(program);
+  });
+  after(() => program?.kill());
+
+  /** A point of the title bar that no button covers, on the screen. */
+  async function barSpot() {
+    const origin = await shellOp(program, "main", "outerPosition");
+    const spot = await program.eval(
+      "main",
+      `const bar = document.getElementById("titleBar").getBoundingClientRect();
+       const y = bar.y + bar.height / 2;
+       for (let x = bar.x + 4; x < bar.right; x += 4) {
+         const hit = document.elementFromPoint(x, y);
+         if (hit?.closest("#titleBar") && !hit.closest("button")) return { x, y };
+       }
+       return null;`,
+    );
+    return { x: Math.round(origin.x + spot.x), y: Math.round(origin.y + spot.y) };
+  }
+
+  // With the page busy as the button goes down, its request for a move reaches the shell only
+  // after the release, as on a loaded machine.
+  for (const { name, hold, busy } of [
+    { name: "an instant click", hold: 0, busy: false },
+    { name: "a click held 80 ms", hold: 80, busy: false },
+    { name: "an instant click on a busy page", hold: 0, busy: true },
+    { name: "a click held 80 ms on a busy page", hold: 80, busy: true },
+  ]) {
+    test(`${name} moves nothing, and the text box keeps the keys`, async () => {
+      await program.eval("main", 'document.getElementById("noteInput").value = ""; return true;');
+      await quickInputFocused(program);
+      if (busy) {
+        await program.eval(
+          "main",
+          `addEventListener("mousedown", () => { const end = performance.now() + 400; while (performance.now() < end); }, { capture: true, once: true });
+           return true;`,
+        );
+      }
+      const before = await shellOp(program, "main", "outerPosition");
+      const at = await barSpot();
+      pointer("mousemove", String(at.x), String(at.y));
+      await sleep(100); // the pointer is over the page before the button goes down
+      pointer("mousedown", "1");
+      if (hold) await sleep(hold);
+      pointer("mouseup", "1");
+      // The pointer goes on without the button: a window that began moving would follow it.
+      for (let step = 1; step <= 6; step++) {
+        pointer("mousemove", String(at.x + step * 15), String(at.y + step * 10));
+        await sleep(30);
+      }
+      typeText(TYPED);
+      await waitFor(async () => (await quickText(program, "main")) === TYPED, { what: "the typed keys in the text box" });
+      assert.equal(await program.eval("main", "return document.hasFocus();"), true);
+      assert.deepEqual(await shellOp(program, "main", "outerPosition"), before);
     });
   }
 });

@@ -111,6 +111,7 @@ Status GtkShellWindow::create(WebKitWebView* related) {
   g_signal_connect(view_, "drag-drop", G_CALLBACK(on_drag_drop), this);
   g_signal_connect(view_, "drag-data-received", G_CALLBACK(on_drag_data_received), this);
   watch_view_keys(view_);
+  move_.watch(window_, GTK_WIDGET(view_));
 
   gtk_widget_realize(window_);
   webkit_web_view_load_uri(view_, page_url(config_.label).c_str());
@@ -238,14 +239,7 @@ Status GtkShellWindow::set_title(const std::string& title) {
 
 Status GtkShellWindow::start_dragging() {
   if (!window_) return fail("window " + label() + " was closed");
-  GdkWindow* gdk_window = gtk_widget_get_window(window_);
-  if (!gdk_window) return fail("window " + label() + " is not on screen");
-  GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(gdk_window));
-  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
-  if (!pointer) return fail("no pointer to drag window " + label() + " with");
-  int x = 0, y = 0;
-  gdk_device_get_position(pointer, nullptr, &x, &y);
-  gtk_window_begin_move_drag(GTK_WINDOW(window_), GDK_BUTTON_PRIMARY, x, y, gtk_get_current_event_time());
+  move_.request();
   return {};
 }
 

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "shell/gtk/window_move.h"
 #include "shell/shell.h"
 
 namespace plumquill::shell::gtk {
@@ -47,7 +48,7 @@ class GtkShellWindow final : public Window, public std::enable_shared_from_this<
   Result<PhysicalPosition> outer_position() override;
   Result<PhysicalSize> outer_size() override;
 
-  // Event-loop thread only.
+  // Event-loop thread only. A move by the title bar, begun once the pointer moves on.
   Status start_dragging();
   Status set_title(const std::string& title);
   // Hands a piece of an event's payload to the page, which keeps the pieces until the last
@@ -98,6 +99,7 @@ class GtkShellWindow final : public Window, public std::enable_shared_from_this<
   std::vector<Piece> pending_;
   std::optional<PhysicalPosition> last_position_;
   std::optional<PhysicalSize> last_size_;
+  WindowMove move_;
 };
 
 }  // namespace plumquill::shell::gtk
