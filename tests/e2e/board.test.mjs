@@ -139,3 +139,49 @@ describe("the board, end to end", () => {
     assert.deepEqual(await panelLooks(program, THIRD), [`<${THIRD}>`, COLOUR]);
   });
 });
+
+describe("Escape on the board while a panel's composer holds text", () => {
+  let program;
+  before(async () => {
+    program = await startMain();
+  });
+  after(() => program?.kill());
+
+  const composerState = (category) =>
+    program.eval(
+      "board",
+      `const panel = document.querySelector('#boardArea .board-panel[data-category=${JSON.stringify(category)}]');
+       const composer = panel.querySelector(".board-composer");
+       return [panel.classList.contains("composing"), composer.value, document.activeElement === composer];`,
+    );
+  const until = async (what, test) => waitFor(async () => test(await composerState("수학")), { what });
+
+  test("never closes the board over the text: the composer comes back with it until it is emptied", async () => {
+    await openWindow(program, "board");
+    await clickOn(program, "board", '#boardArea .board-panel[data-category="수학"] header button');
+    await until("the composer to take the keys", ([, , focused]) => focused);
+    typeText("half");
+    await until("the typed text", ([, text]) => text === "half");
+    // The focus goes elsewhere on the board, as a click on another panel's name takes it.
+    await clickOn(program, "board", '#boardArea .board-panel[data-category="해야할 일"] header strong');
+    await until("the focus to leave the composer", ([, , focused]) => !focused);
+
+    press("Escape");
+    await until("Escape to bring back the composer", ([open, , focused]) => open && focused);
+    assert.deepEqual(await composerState("수학"), [true, "half", true]);
+    press("Escape"); // in the composer: it closes, its text kept
+    await until("the composer to close", ([open]) => !open);
+    assert.equal((await composerState("수학"))[1], "half");
+    press("Escape");
+    await until("the held composer to come back", ([open, , focused]) => open && focused);
+    assert.equal((await program.window("board"))?.visible, true);
+
+    press("ctrl+a");
+    press("BackSpace");
+    await until("the composer to be emptied", ([, text]) => text === "");
+    press("Escape");
+    await until("the empty composer to close", ([open]) => !open);
+    press("Escape");
+    await waitGone(program, "board");
+  });
+});

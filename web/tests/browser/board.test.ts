@@ -46,7 +46,11 @@ afterAll(async () => {
 
 beforeEach(async () => {
   harness.fake.resetHandlers();
-  // A composer or editor a case left open.
+  // A composer or editor a case left open or holding something.
+  await board.evaluate(() => {
+    for (const composer of document.querySelectorAll<HTMLTextAreaElement>("#boardArea .board-composer")) composer.value = "";
+    for (const remove of document.querySelectorAll<HTMLButtonElement>("#boardArea .board-attachment-preview button")) remove.click();
+  });
   for (const open of await board.$$("#boardArea .board-composer, #boardArea .inline-note-editor")) {
     if (await open.isVisible()) await open.press("Escape");
   }
@@ -232,9 +236,10 @@ describe("panel composers", () => {
     await board.click(`${panel("수학")} header button`);
     expect(await composing("수학")).toBe(false);
     expect(await board.inputValue(composer("수학"))).toBe("남는 글");
+    // Escape closes it as + does: the text stays until it is emptied or saved.
     await board.click(`${panel("수학")} header button`);
     await board.press(composer("수학"), "Escape");
-    expect([await composing("수학"), await board.inputValue(composer("수학"))]).toEqual([false, ""]);
+    expect([await composing("수학"), await board.inputValue(composer("수학"))]).toEqual([false, "남는 글"]);
   });
 
   it("Ctrl+Enter writes a note into the panel's category, first in it", async () => {
@@ -302,7 +307,7 @@ describe("panel composers", () => {
   const stripItems = (name: string) =>
     board.evaluate((selector) => document.querySelector(selector)!.children.length, `${panel(name)} .board-attachment-preview`);
 
-  it("files dropped on a composer wait in its strip and keep it open; Escape drops them", async () => {
+  it("files dropped on a composer wait in its strip and keep it open; Escape keeps them", async () => {
     await seed(board, []);
     await board.click(`${panel("카테고리 2")} header button`);
     expect(await deliverFiles(board, composer("카테고리 2"), [{ name: "a.png", type: "image/png" }, { name: "b.pdf", type: "application/pdf" }])).toBe(true);
@@ -310,7 +315,7 @@ describe("panel composers", () => {
     await board.click(`${panel("수학")} header button`);
     expect([await composing("카테고리 2"), await composing("수학")]).toEqual([true, true]);
     await board.press(composer("카테고리 2"), "Escape");
-    expect([await composing("카테고리 2"), await stripItems("카테고리 2")]).toEqual([false, 0]);
+    expect([await composing("카테고리 2"), await stripItems("카테고리 2")]).toEqual([false, 2]);
     await board.press(composer("수학"), "Escape");
     expect(await storedNotes(board)).toEqual([]);
   });
@@ -337,6 +342,7 @@ describe("panel composers", () => {
     await emitFrom(main, "notes-local-changed", { notes: [note("b1"), note("b2", { category: "수학" })] });
     expect(await cardsOf(board, "수학")).toEqual([]);
     expect(await board.inputValue(composer("미분류"))).toBe("쓰는 중");
+    await board.fill(composer("미분류"), "");
     await board.press(composer("미분류"), "Escape");
     expect(await cardsOf(board, "수학")).toEqual(["b2"]);
   });

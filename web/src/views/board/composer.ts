@@ -1,16 +1,19 @@
 // The composer of a board panel: "+" opens it, Ctrl+Enter saves a note into the panel's
-// category, Escape empties and closes it; pictures and files wait in its strip.
+// category; pictures and files wait in its strip. What it holds is dropped only by emptying
+// it or saving: Escape closes it as "+" does, and an Escape elsewhere on the board brings
+// back the composer that holds something rather than closing the window over it.
 import { errorText } from "../../shell";
 import { inBackground } from "../../background";
 import { attachControls } from "../../composer/attachmentTools";
 import { wireFileDrop } from "../../composer/fileDrop";
 import { attachmentContent, buildNewNote, storeNewNote } from "../../composer/newNote";
-import { addPendingFiles, commitPendingAttachments, revokePreviews, type PendingFile, type PendingImage } from "../../composer/pending";
+import { addPendingFiles, commitPendingAttachments, type PendingFile, type PendingImage } from "../../composer/pending";
 import { guardSave } from "../../composer/saveGuard";
 import { renderPendingAttachments } from "../../composer/strip";
 import { broadcastLocalNotes } from "../../store/notes";
 import { normalizeTextStyle } from "../../store/textStyle";
 import { texts } from "../../texts";
+import type { Closable } from "../../window/escape";
 import { listStatus } from "../rows/listStatus";
 
 export interface BoardComposer {
@@ -30,6 +33,18 @@ const stripOf = (panel: Element): Element | null => panel.querySelector(":scope 
 /** The panel's composer holds text or attachments, shown or not. */
 const holdsSomething = (panel: Element): boolean =>
   (composerOf(panel)?.value.trim() ?? "") !== "" || (stripOf(panel)?.children.length ?? 0) > 0;
+
+const heldPanel = (): Element | undefined => [...document.querySelectorAll("#boardArea .board-panel")].find(holdsSomething);
+
+/** Escape elsewhere on the board: opens and focuses the first composer that holds something. */
+export const heldComposer: Closable = {
+  isOpen: () => heldPanel() !== undefined,
+  close: () => {
+    const panel = heldPanel();
+    panel?.classList.add("composing");
+    if (panel) composerOf(panel)?.focus();
+  },
+};
 
 /** A panel that is open or holds text or attachments. */
 export const isPanelBusy = (panel: Element): boolean => panel.classList.contains("composing") || holdsSomething(panel);
@@ -117,11 +132,7 @@ export function boardComposer(panel: HTMLElement, category: string, actions: Com
       event.preventDefault();
       event.stopPropagation();
       panel.classList.remove("composing");
-      textarea.value = "";
-      revokePreviews(images);
-      images.length = 0;
-      files.length = 0;
-      redraw();
+      panel.querySelector<HTMLButtonElement>(":scope > header button")?.focus();
       actions.renderLocalList();
     } else if (event.key === "Enter" && (event.ctrlKey || event.metaKey)) {
       event.preventDefault();

@@ -14,7 +14,7 @@ import { keptRows, placeRows, type KeptRows } from "../rows/keptRows";
 import { countStatus, listStatus } from "../rows/listStatus";
 import { releasePictureUrls } from "../rows/pictureUrls";
 import { baseView, listCategory, type PageView } from "../view";
-import { isPanelBusy } from "./composer";
+import { heldComposer, isPanelBusy } from "./composer";
 import { renderBoardNote } from "./card";
 import { boardSections, renderBoardPanel, type PanelActions } from "./panels";
 
@@ -77,7 +77,7 @@ export function setUpBoard(): PageView {
   showAllMemosTitle();
   byId<HTMLSelectElement>("viewerCategory").value = "";
   // The cards' own editors and composers take their Escape first; the rest is the window's.
-  wireListWindow(view, { closables: [] });
+  wireListWindow(view, { closables: [heldComposer] });
   inBackground(() => view.refreshList(false));
   return view;
 }
