@@ -31,15 +31,34 @@ export function syncFormatToolbar(): void {
   }
 }
 
+/** Where the toolbar sits in the page while a board card holds it: the board shows no list
+ *  area, so the card being edited carries the toolbar above its text box. */
+let home: { parent: Node; next: Node | null } | null = null;
+
+function placeToolbar(element: HTMLElement): void {
+  const bar = toolbar();
+  if (!element.closest(".board-note")) return;
+  home ??= { parent: bar.parentNode!, next: bar.nextSibling };
+  element.before(bar);
+}
+
+function sendToolbarHome(): void {
+  if (!home) return;
+  home.parent.insertBefore(toolbar(), home.next);
+  home = null;
+}
+
 export function openFormatToolbar(element: HTMLElement, style: TextStyle, onChange: (style: TextStyle) => void): void {
   target = { element, style: { ...style }, onChange };
   applyTextStyle(element, target.style);
   syncFormatToolbar();
+  placeToolbar(element);
   toolbar().classList.add("show");
 }
 
 export function closeFormatToolbar(): void {
   toolbar().classList.remove("show");
+  sendToolbarHome();
   target = null;
 }
 

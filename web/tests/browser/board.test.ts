@@ -162,6 +162,33 @@ describe("panels", () => {
     await expect.poll(async () => (await panels(board)).length).toBe(10);
   });
 
+  it("a panel's text reads on its paper, and a long name leaves its + in view", async () => {
+    await board.setViewportSize({ width: 1000, height: 700 });
+    const long = "가".repeat(40);
+    await emitFrom(main, "categories-changed", [
+      { slot: 1, name: "검정", color: "#000000" },
+      { slot: 2, name: long, color: "#fff" },
+      { slot: 3, name: "짙은 남색", color: "#1a237e" },
+    ]);
+    await expect.poll(async () => (await panels(board)).length).toBe(4);
+    const looks = await board.evaluate((names) =>
+      names.map((name) => {
+        const panel = document.querySelector(`#boardArea .board-panel[data-category="${name}"]`)!;
+        const box = panel.getBoundingClientRect();
+        const plus = panel.querySelector("header button")!.getBoundingClientRect();
+        return [getComputedStyle(panel.querySelector("header strong")!).color, plus.width >= 20 && plus.right <= box.right];
+      }),
+    ["검정", long, "짙은 남색"]);
+    expect(looks).toEqual([
+      ["rgb(255, 253, 244)", true],
+      ["rgb(43, 36, 20)", true],
+      ["rgb(255, 253, 244)", true],
+    ]);
+    await emitFrom(main, "categories-changed", DEFAULT_CATEGORIES);
+    await expect.poll(async () => (await panels(board)).length).toBe(10);
+    await board.setViewportSize({ width: 420, height: 300 });
+  });
+
   it("a change keeps the panels, the cards of unchanged notes and what an empty panel shows; new, changed and moved notes get cards anew", async () => {
     await seed(board, [note("k1"), note("k2", { sortOrder: 1 }), note("k3", { category: "수학" }), note("k4", { category: "수학", sortOrder: 1 })]);
     await board.evaluate(() =>
@@ -354,6 +381,23 @@ describe("editing a card", () => {
     await board.dblclick(`${card("c1")} p`);
     expect(await classesOf(board, card("c1"))).toEqual(expect.arrayContaining(["editing", "expanded"]));
     expect(await classesOf(board, panel("미분류"))).toContain("editing-note");
+    // The card fills its panel, with the format toolbar above its text box.
+    const looks = await board.evaluate(
+      ([panelSelector, cardSelector]) => {
+        const panel = document.querySelector(panelSelector)!;
+        const card = document.querySelector(cardSelector)!;
+        const toolbar = document.getElementById("noteFormatToolbar")!;
+        const shown = (element: Element) => element.getBoundingClientRect().height > 0;
+        return {
+          header: shown(panel.querySelector("header")!),
+          otherCard: shown(panel.querySelector(".board-note:not(.editing)")!),
+          fills: card.getBoundingClientRect().height >= panel.getBoundingClientRect().height - 4,
+          toolbar: card.contains(toolbar) && shown(toolbar),
+        };
+      },
+      [panel("미분류"), card("c1")],
+    );
+    expect(looks).toEqual({ header: false, otherCard: false, fills: true, toolbar: true });
     await board.keyboard.type(" 고침");
     await emitFrom(main, "notes-local-changed", { notes: [note("c1", { content: "처음" })] });
     expect(await cardsOf(board, "미분류")).toEqual(["c1", "c2"]);
@@ -367,6 +411,8 @@ describe("editing a card", () => {
     await board.keyboard.press("Escape");
     expect(await textOf(board, `${card("c1")} p`)).toBe("처음 고침");
     expect(await classesOf(board, card("c1"))).not.toContain("editing");
+    // The toolbar is back in its place, for the next edit.
+    expect(await board.evaluate(() => document.getElementById("noteFormatToolbar")!.closest("#boardArea"))).toBeNull();
   });
 
   it("a second Ctrl+Enter while the first save runs saves once", async () => {

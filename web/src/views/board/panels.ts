@@ -27,6 +27,31 @@ export interface PanelActions extends CardActions {
   move(noteId: string, category: string, referenceId: string, after: boolean): void;
 }
 
+const DARK_INK = "#2b2414";
+const LIGHT_INK = "#fffdf4";
+
+/** The relative luminance of a hex colour, or null for anything else. */
+function luminance(colour: string): number | null {
+  const hex = /^#([0-9a-f]{3,4}|[0-9a-f]{6}|[0-9a-f]{8})$/i.exec(colour.trim())?.[1];
+  if (!hex) return null;
+  const wide = hex.length <= 4 ? [...hex].map((digit) => digit + digit).join("") : hex;
+  const [r, g, b] = [0, 2, 4].map((at) => {
+    const channel = parseInt(wide.slice(at, at + 2), 16) / 255;
+    return channel <= 0.04045 ? channel / 12.92 : ((channel + 0.055) / 1.055) ** 2.4;
+  });
+  return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+}
+
+/** The ink of the two with the higher contrast on a panel's paper; a paper that is not hex
+ *  counts as light, as the default papers are. */
+export function inkOn(paper: string): string {
+  const light = luminance(paper);
+  if (light === null) return DARK_INK;
+  const onDark = (light + 0.05) / (luminance(DARK_INK)! + 0.05);
+  const onLight = (luminance(LIGHT_INK)! + 0.05) / (light + 0.05);
+  return onDark >= onLight ? DARK_INK : LIGHT_INK;
+}
+
 function header(panel: HTMLElement, name: string, actions: PanelActions): HTMLElement {
   const head = document.createElement("header");
   const title = document.createElement("strong");
@@ -59,6 +84,7 @@ export function renderBoardPanel(
   panel.className = "board-panel";
   panel.classList.toggle("board-unclassified", section.name === UNCLASSIFIED);
   panel.style.setProperty("--board-paper", section.color);
+  panel.style.setProperty("--board-ink", inkOn(section.color));
   let cards = builtNotes(panel, section);
   if (!cards) {
     panel.dataset.category = section.name;
