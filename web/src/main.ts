@@ -13,6 +13,7 @@ import { wireAccountControls } from "./sync/cloud/controls";
 import { centerBannerText } from "./views/quick/bannerCentre";
 import { wireQuickInputs } from "./views/quick/wiring";
 import { applyWindowColour } from "./window/colour";
+import { watchSidePanels } from "./window/cover";
 import { finishWindowInit } from "./window/init";
 import { wireShellFiles } from "./window/shellFiles";
 import { wireTitleBar } from "./window/titleBar";
@@ -20,6 +21,7 @@ import { listenBoardLayout } from "./window/windowGeometry";
 
 async function start(): Promise<void> {
   wireTitleBar();
+  watchSidePanels();
   wireShellFiles();
   wireFormatToolbar();
   void listenBoardLayout();

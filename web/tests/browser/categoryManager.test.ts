@@ -96,6 +96,18 @@ describe("rows", () => {
     expect(await viewer.$eval("#categoryAddRowButton", (button) => (button as HTMLButtonElement).disabled)).toBe(true);
   });
 
+  it("each opening starts at the top; closing gives the focus back to the manager's button", async () => {
+    await openManager();
+    await viewer.evaluate(() => (document.getElementById("categoryManagerPanel")!.scrollTop = 10_000));
+    expect(await viewer.evaluate(() => document.getElementById("categoryManagerPanel")!.scrollTop)).toBeGreaterThan(0);
+    await viewer.click("#categoryManagerCloseButton");
+    expect(await viewer.evaluate(() => document.activeElement?.id)).toBe("categoryManageButton");
+    await openManager();
+    expect(await viewer.evaluate(() => document.getElementById("categoryManagerPanel")!.scrollTop)).toBe(0);
+    await viewer.keyboard.press("Escape");
+    expect(await viewer.evaluate(() => document.activeElement?.id)).toBe("categoryManageButton");
+  });
+
   it("closing keeps nothing: opening again reads the stored list", async () => {
     await openManager();
     await viewer.fill(nameField(1), "고친 이름");
@@ -246,6 +258,24 @@ describe("shortcut settings", () => {
     await viewer.click("#shortcutSaveButton");
     await viewer.waitForFunction(() => document.getElementById("shortcutStatus")!.textContent !== "");
   };
+
+  it("the help line names the number keys in force once applied, in the window's language", async () => {
+    const help = () => textOf(viewer, "#categoryManagerHelp");
+    await openManager();
+    expect(await help()).toBe("위에서부터 Ctrl+Win+Alt+1~9 순서로 연결됩니다.");
+    await viewer.selectOption("#numberModifierSelect", "Shift+Alt");
+    await viewer.click("#shortcutSaveButton");
+    await expect.poll(help).toBe("위에서부터 Shift+Alt+1~9 순서로 연결됩니다.");
+    const choose = (locale: string) =>
+      viewer.evaluate((locale) => {
+        const select = document.getElementById("localeSelect") as HTMLSelectElement;
+        select.value = locale;
+        select.dispatchEvent(new Event("change"));
+      }, locale);
+    await choose("en");
+    await expect.poll(help).toBe("Categories map from top to bottom to Shift+Alt+1–9.");
+    await choose("ko");
+  });
 
   it("stored first, then the 24 bindings sent; the stored choice is shown next time", async () => {
     await apply("Shift+Alt", "Ctrl+Alt");

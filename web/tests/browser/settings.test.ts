@@ -78,6 +78,20 @@ describe("opening", () => {
     ]);
   });
 
+  it("Tab walks only what shows: the panel and the title bar above it", async () => {
+    await openSettings();
+    await viewer.waitForFunction(() => document.activeElement?.id === "cloudConnectButton");
+    const reached = new Set<string>();
+    for (let step = 0; step < 40; step++) {
+      await viewer.keyboard.press("Tab");
+      reached.add(await viewer.evaluate(() => (document.activeElement?.closest("#settingsPanel, #titleBar") ? "shown" : document.activeElement?.id || document.activeElement?.tagName) ?? "none"));
+    }
+    expect([...reached].filter((place) => place !== "shown" && place !== "BODY")).toEqual([]);
+    await viewer.keyboard.press("Escape");
+    // Closed, the list's controls take the focus again.
+    await viewer.waitForFunction(() => document.activeElement?.id === "refreshButton");
+  });
+
   it("Escape closes the panel and nothing else", async () => {
     await openSettings();
     await viewer.keyboard.press("Escape");

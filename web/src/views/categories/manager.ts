@@ -12,11 +12,12 @@ import { markCategoriesDirty } from "../../sync/cloud/localState";
 import { readServiceCategories } from "../../sync/legacy/categories";
 import { legacyCredentials, syncMode } from "../../sync/mode";
 import { texts } from "../../texts";
+import { updateCover } from "../../window/cover";
 import type { Closable } from "../../window/escape";
 import { listStatus } from "../rows/listStatus";
 import type { PageView } from "../view";
 import { applyCategories } from "./applyCategories";
-import { saveShortcutSettings, showShortcutSettings } from "./shortcuts";
+import { saveShortcutSettings, showShortcutHelp, showShortcutSettings } from "./shortcuts";
 
 const MAX_CATEGORIES = 9;
 const NAME_LIMIT = 40;
@@ -27,9 +28,14 @@ let edited: CategoryConfig[] = [];
 const panel = (): HTMLElement => byId("categoryManagerPanel");
 const saveButton = (): HTMLButtonElement => byId<HTMLButtonElement>("categorySaveButton");
 
+/** The × and Escape: the focus goes back to the button that opened the manager. */
 export const categoryManager: Closable = {
   isOpen: () => panel().classList.contains("show"),
-  close: () => panel().classList.remove("show"),
+  close: () => {
+    panel().classList.remove("show");
+    updateCover();
+    byId("categoryManageButton").focus();
+  },
 };
 
 /** What stops a list from being saved, or null: every name given, no two alike. */
@@ -86,6 +92,7 @@ function openCategoryManager(): void {
   showShortcutSettings();
   byId("categoryStatus").textContent = "";
   panel().classList.add("show");
+  panel().scrollTop = 0; // each opening starts at the top, with the shortcut settings
 }
 
 function addCategoryRow(): void {
@@ -139,6 +146,7 @@ export function wireCategoryManager(view: PageView): void {
   byId("categorySaveButton").addEventListener("click", () => inBackground(() => saveCategorySettings(view)));
   byId("shortcutSaveButton").addEventListener("click", () => inBackground(saveShortcutSettings));
   window.addEventListener(LOCALE_CHANGED_EVENT, () => {
+    showShortcutHelp();
     if (categoryManager.isOpen()) renderCategoryRows();
   });
 }

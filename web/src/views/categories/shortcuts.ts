@@ -2,6 +2,7 @@
 // to the native side when the user applies them.
 import { errorText, invokeCommand } from "../../shell";
 import { byId } from "../../dom";
+import { translate } from "../../i18n/locale";
 import { texts } from "../../texts";
 
 interface ShortcutSettings {
@@ -60,17 +61,25 @@ async function applyShortcutSettings(settings: ShortcutSettings): Promise<void> 
 
 const select = (id: string): HTMLSelectElement => byId<HTMLSelectElement>(id);
 
+/** The manager's help line names the number keys of the stored choice ("Super" is the Win key). */
+export function showShortcutHelp(): void {
+  const keys = loadShortcutSettings().numberModifier.replaceAll("Super", "Win");
+  byId("categoryManagerHelp").textContent = translate("desktop.categoryManagerHelp").replace("{keys}", keys);
+}
+
 export function showShortcutSettings(): void {
   const settings = loadShortcutSettings();
   select("commandModifierSelect").value = settings.commandModifier;
   select("numberModifierSelect").value = settings.numberModifier;
   byId("shortcutStatus").textContent = "";
+  showShortcutHelp();
 }
 
 /** The apply button: the choice is stored first, so a failed registration keeps it. */
 export async function saveShortcutSettings(): Promise<void> {
   const settings = { commandModifier: select("commandModifierSelect").value, numberModifier: select("numberModifierSelect").value };
   localStorage.setItem(SHORTCUT_SETTINGS_KEY, JSON.stringify(settings));
+  showShortcutHelp();
   try {
     await applyShortcutSettings(settings);
   } catch (error) {

@@ -9,6 +9,7 @@ import { readText } from "../../store/storage";
 import { loadCloudSession, renderCloudAccount } from "../../sync/cloud/session";
 import { API_TOKEN_KEY, WEB_APP_URL_KEY } from "../../sync/mode";
 import { texts } from "../../texts";
+import { updateCover } from "../../window/cover";
 import type { Closable } from "../../window/escape";
 import { listStatus } from "../rows/listStatus";
 import { loadAutostartEnabled, setAutostartEnabled } from "./autostart";
@@ -48,6 +49,7 @@ async function openSettings(): Promise<void> {
 
 function closeSettings(): void {
   panel().classList.remove("show");
+  updateCover();
   byId("refreshButton").focus();
 }
 
