@@ -578,3 +578,17 @@ describe("attachments a post-it window refuses", () => {
     await unclassified.keyboard.press("Escape");
   });
 });
+
+describe("window activation", () => {
+  it("one activation that brings two focus events asks main for one passive synchronisation", async () => {
+    await viewer.evaluate(() => window.dispatchEvent(new Event("blur")));
+    await viewer.clock.runFor(31_000);
+    harness.fake.emitted.length = 0;
+    // As WebKitGTK does for one activation of the window: two focus events, no blur between.
+    await viewer.evaluate(() => {
+      window.dispatchEvent(new Event("focus"));
+      window.dispatchEvent(new Event("focus"));
+    });
+    expect(harness.fake.eventsOf("sync-passive-request").filter((event) => event.window === "viewer")).toHaveLength(1);
+  });
+});

@@ -7,6 +7,7 @@ import { context } from "../../context";
 import { byId } from "../../dom";
 import { LOCALE_CHANGED_EVENT } from "../../i18n/locale";
 import { readNotes, visibleNotes } from "../../store/notes";
+import { onActivation } from "../../window/activation";
 import type { Closable } from "../../window/escape";
 import { closeLightbox, isLightboxOpen, wireLightbox } from "../lightbox";
 import { CANCEL_EDIT_EVENT } from "../rows/inlineEditor";
@@ -51,7 +52,7 @@ function wireFocus(view: PageView): void {
   window.addEventListener("blur", () => {
     lastBlurAt = Date.now();
   });
-  window.addEventListener("focus", () => {
+  onActivation(() => {
     inBackground(() => view.refreshList(false));
     if (lastBlurAt !== 0 && Date.now() - lastBlurAt >= PASSIVE_INTERVAL) {
       emitEvent("sync-passive-request").catch(() => undefined);
