@@ -147,6 +147,28 @@ TEST(SingleInstance, OneInstanceWhetherOrNotALaunchHasARuntimeFolder) {
   }
 }
 
+// A home folder so deep that the socket's path is longer than a socket address can hold.
+TEST(SingleInstance, ADeepCacheFolderStillMeetsTheRunningInstance) {
+  RuntimeFolder base("PQ_TEST_BASE");
+  const std::string deep = base.path() + "/" + std::string(60, 'h') + "/" + std::string(60, 'c');
+  std::filesystem::create_directories(deep);
+  ScopedEnv cache("XDG_CACHE_HOME", deep.c_str());
+  auto first = claim_single_instance(kId, {"plumquill"});
+  ASSERT_TRUE(first) << first.error();
+  ASSERT_NE(*first, nullptr);
+  testing::FakeApp app;
+  Received received;
+  (*first)->serve(app, [&](App&, const std::vector<std::string>& argv) {
+    std::lock_guard g(received.mutex);
+    received.launches.push_back(argv);
+  });
+  auto later = claim_single_instance(kId, {"plumquill", "--open-quick"});
+  ASSERT_TRUE(later) << later.error();
+  EXPECT_EQ(*later, nullptr);
+  EXPECT_TRUE(testing::eventually([&] { return received.count() == 1; }));
+  EXPECT_TRUE(std::filesystem::exists(deep + kInstanceFolder + "/instance.sock"));
+}
+
 // The socket lives in the user's cache folder: the shared /tmp name that another user
 // took first changes nothing.
 TEST(SingleInstance, TheCacheFolderIsUsedNotASharedOne) {

@@ -22,6 +22,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "shell/shell.h"
@@ -90,13 +91,39 @@ bool peer_is_this_user(int fd) {
   return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) == 0 && cred.uid == ::getuid();
 }
 
-Result<sockaddr_un> socket_address(const std::string& path) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof address.sun_path) return fail("the socket path is too long: " + path);
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  return address;
-}
+// The address of the instance socket. A home deep enough that the socket's path does not
+// fit in sun_path is reached through an open descriptor of the socket's folder:
+// /proc/self/fd/N/<name> names the same file.
+class SocketAddress {
+ public:
+  static Result<SocketAddress> of(const std::string& path) {
+    SocketAddress address;
+    std::string name = path;
+    if (name.size() >= sizeof address.address_.sun_path) {
+      const auto slash = path.rfind('/');
+      address.folder_fd_ = ::open(path.substr(0, slash).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (address.folder_fd_ < 0) return fail(system_error_text("cannot open the folder of " + path));
+      name = "/proc/self/fd/" + std::to_string(address.folder_fd_) + path.substr(slash);
+      if (name.size() >= sizeof address.address_.sun_path) return fail("the socket name is too long: " + path);
+    }
+    address.address_.sun_family = AF_UNIX;
+    std::memcpy(address.address_.sun_path, name.c_str(), name.size() + 1);
+    return address;
+  }
+  SocketAddress(SocketAddress&& other) noexcept
+      : address_(other.address_), folder_fd_(std::exchange(other.folder_fd_, -1)) {}
+  SocketAddress& operator=(SocketAddress&&) = delete;
+  ~SocketAddress() {
+    if (folder_fd_ >= 0) ::close(folder_fd_);
+  }
+  const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&address_); }
+  socklen_t size() const { return sizeof address_; }
+
+ private:
+  SocketAddress() = default;
+  sockaddr_un address_{};
+  int folder_fd_ = -1;
+};
 
 std::vector<std::string> split_command_line(const std::string& message) {
   std::vector<std::string> argv;
@@ -276,11 +303,11 @@ bool heard_to_the_end(int fd) {
 
 // Sends the command line to the running instance.
 Result<HandOver> hand_over(const std::string& socket_path, const std::vector<std::string>& argv) {
-  auto address = socket_address(socket_path);
+  auto address = SocketAddress::of(socket_path);
   if (!address) return std::unexpected(address.error());
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return fail(system_error_text("cannot create a socket"));
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&*address), sizeof *address) != 0) {
+  if (::connect(fd, address->get(), address->size()) != 0) {
     const int error = errno;
     ::close(fd);
     if (error == ENOENT || error == ECONNREFUSED) return HandOver::nobody_listens;
@@ -311,12 +338,12 @@ Result<HandOver> hand_over(const std::string& socket_path, const std::vector<std
 }
 
 Result<int> listen_on(const std::string& socket_path) {
-  auto address = socket_address(socket_path);
+  auto address = SocketAddress::of(socket_path);
   if (!address) return std::unexpected(address.error());
   ::unlink(socket_path.c_str());  // left by an instance that ended; we hold the lock
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return fail(system_error_text("cannot create a socket"));
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&*address), sizeof *address) != 0 || ::listen(fd, 16) != 0) {
+  if (::bind(fd, address->get(), address->size()) != 0 || ::listen(fd, 16) != 0) {
     auto text = system_error_text("cannot listen on " + socket_path);
     ::close(fd);
     return fail(text);
