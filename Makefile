@@ -24,7 +24,7 @@ STANDIN_SETTINGS := -DPLUMQUILL_BACKEND_URL=http://127.0.0.1:47831 \
 	-DPLUMQUILL_PAGE_REQUEST_LIMIT_MS=60000 -DPLUMQUILL_PAGE_STALL_LIMIT_MS=15000
 
 # The Debian package `make package` builds (CPack, cmake/Packaging.cmake) in the build folder.
-VERSION := $(shell sed -n 's/^project(plumquill VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+VERSION := $(shell sed -n 's/^project.plumquill VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 PACKAGE = $(BUILD)/plumquill_$(VERSION)_$(shell dpkg --print-architecture).deb
 
 .PHONY: deps build build-standins install package run test bench clean
