@@ -7,13 +7,19 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 
+import { setTimeout as sleep } from "node:timers/promises";
+
 import { clickAccountButton as click, cloudProfile, settingsShown, startCloudStandins, STANDIN_PROGRAM } from "./lib/cloud.mjs";
 import { clickOn, press } from "./lib/desktop.mjs";
 import { openedUrls, startMain, waitFor } from "./lib/program.mjs";
-import { quickInputFocused, storedNotes, typeText, watchQuickFocus } from "./lib/quick_note.mjs";
+import { quickInputFocused, recoveryDir, storedNotes, typeText, watchQuickFocus } from "./lib/quick_note.mjs";
 
 const SESSION_KEY = "plumquill-cloud-session-v1";
+const LAST_ERROR_KEY = "plumquill-sync-last-error-v1";
 const DATA_FILE = "plumquill-data.json";
+const CONNECTED = "Google 계정 연결 및 기존 PC 메모 합치기가 완료됐습니다.";
+const SYNCED = "동기화를 완료했습니다.";
+const SYNC_FAILED = "동기화에 실패했습니다. PC 메모 백업은 이 컴퓨터에 보관되어 있습니다.";
 
 const text = (program, label, id) => program.eval(label, `return document.getElementById(${JSON.stringify(id)}).textContent;`);
 
@@ -23,6 +29,43 @@ async function closeSettings(program) {
   await clickOn(program, "viewer", "#settingsCloseButton");
   await waitFor(async () => !(await settingsShown(program, "viewer")), { what: "the settings panel to close" });
 }
+/** Presses an account button and waits for the account line it ends with; the line is
+ *  emptied first, so an earlier line of the same text does not count. */
+async function pressAccountButton(program, id, line) {
+  await program.eval("viewer", 'document.getElementById("cloudAccountStatus").textContent = ""; return true;');
+  await click(program, "viewer", id);
+  let shown;
+  await waitFor(async () => (shown = await text(program, "viewer", "cloudAccountStatus")) === line && !shown.endsWith("…"), {
+    timeout: 120_000,
+    what: `the account line "${line}" (shown: "${shown}")`,
+  });
+}
+
+/** A quick note as a user writes it: the shortcut, the text, Ctrl+Enter. */
+async function writeQuickNote(program, content) {
+  await watchQuickFocus(program);
+  press("ctrl+alt+n");
+  await quickInputFocused(program);
+  typeText(content);
+  press("ctrl+Return");
+  await waitFor(async () => (await storedNotes(program)).some((note) => note.content === content), { what: "the quick note saved" });
+}
+
+const lastError = (program) => program.eval("main", `return localStorage.getItem("${LAST_ERROR_KEY}");`);
+
+/** The program against fresh stand-ins with the viewer open, in `profile`. */
+async function startConnectable(profile) {
+  const standins = await startCloudStandins();
+  const program = await startMain({ profile, binary: STANDIN_PROGRAM });
+  await program.open("viewer");
+  await program.started("viewer");
+  return { standins, program };
+}
+
+async function dataFileOf(standins) {
+  return (await standins.drive.files()).find((file) => file.name === DATA_FILE);
+}
+
 /** The texts of the rows a list window shows. */
 const rowTexts = (program, label) =>
   program.eval(label, 'return [...document.querySelectorAll("#notesList > .viewer-note > p")].map((p) => p.textContent);');
@@ -183,5 +226,122 @@ describe("a Google account on this computer", () => {
     assert.equal(await program.eval("viewer", `return localStorage.getItem("${SESSION_KEY}");`), null);
     assert.deepEqual(await storedNotes(program), before);
     assert.equal(await text(program, "viewer", "cloudConnectButton"), "Google 계정 연결");
+  });
+});
+
+describe("a pass that cannot finish", () => {
+  let standins;
+  let program;
+
+  before(async () => {
+    ({ standins, program } = await startConnectable(cloudProfile()));
+    await pressAccountButton(program, "cloudConnectButton", CONNECTED);
+  });
+  after(async () => {
+    await program?.kill();
+    standins?.stop();
+  });
+
+  test("a backend that never answers fails the pass once its wait runs out, and the next pass goes through", async () => {
+    await standins.backend.script("function-mutationTicket", { hang: true });
+    await writeQuickNote(program, "note while the backend is silent");
+    // main takes the queue to Drive; the stand-in build gives up on a request after 15 s without a byte.
+    const stalled = "127.0.0.1:47831에서 15초 동안 응답이 없어 요청을 중단했습니다. 잠시 후 다시 시도해 주세요.";
+    await waitFor(async () => (await lastError(program)) === stalled, { timeout: 120_000, what: "main's pass to give up" });
+    await pressAccountButton(program, "cloudSyncNowButton", SYNCED);
+    const remote = JSON.parse((await dataFileOf(standins)).content).notes;
+    assert.ok(remote.some((note) => note.content === "note while the backend is silent"));
+  });
+
+  test("a data file whose lists are damaged fails sync now, and every note stays on this computer", async () => {
+    const file = await dataFileOf(standins);
+    const snapshot = JSON.parse(file.content);
+    assert.ok(snapshot.notes.length > 0);
+    await standins.drive.write(file.id, { ...snapshot, categories: "not-a-list", notes: { [snapshot.notes[0].id]: snapshot.notes[0] }, trash: null });
+    const before = await storedNotes(program);
+    await pressAccountButton(program, "cloudSyncNowButton", `${SYNC_FAILED} · Google Drive의 토반-릴 데이터 형식이 올바르지 않습니다.`);
+    assert.deepEqual(await storedNotes(program), before);
+  });
+});
+
+describe("an account connected on a computer with 2,800 notes", () => {
+  const COUNT = 2_800;
+  let standins;
+  let program;
+  let profile;
+
+  before(async () => {
+    // The notes come in the way a new computer gets them: from a backup in the recovery folder.
+    profile = cloudProfile();
+    const time = "2026-01-01T00:00:00.000Z";
+    const notes = Array.from({ length: COUNT }, (_, i) => ({
+      id: `bulk-${i}`,
+      content: `${i} ${"가나다라마바사아자차".repeat(30)}`,
+      category: "미분류",
+      tags: "",
+      pinned: false,
+      archived: false,
+      createdAt: time,
+      updatedAt: time,
+      revision: 1,
+      sortOrder: i,
+      imageIds: [],
+      imageRefs: [],
+      imageLayouts: {},
+      attachmentMeta: {},
+      textStyle: { fontSize: 16, bold: false, color: "#302c20" },
+    }));
+    fs.mkdirSync(recoveryDir(profile), { recursive: true, mode: 0o700 });
+    fs.writeFileSync(path.join(recoveryDir(profile), "local-backup-1765000000000000000-1-0.json"), JSON.stringify({ notes }));
+    ({ standins, program } = await startConnectable(profile));
+    await waitFor(() => program.eval("main", 'return JSON.parse(localStorage.getItem("plumquill-notes-store-v1") ?? "[]").length;').then((n) => n === COUNT), {
+      timeout: 60_000,
+      what: "the notes restored from the backup",
+    });
+  });
+  after(async () => {
+    await program?.kill();
+    standins?.stop();
+  });
+
+  test("connects, keeps its copy of the notes in the notes folder for the owner only, and syncs now", async () => {
+    await pressAccountButton(program, "cloudConnectButton", CONNECTED);
+    const copy = path.join(recoveryDir(profile), "migration-backup.json");
+    assert.equal(fs.statSync(copy).mode & 0o777, 0o600);
+    assert.equal(JSON.parse(fs.readFileSync(copy, "utf8")).notes.length, COUNT);
+    assert.equal(JSON.parse((await dataFileOf(standins)).content).notes.length, COUNT);
+    await pressAccountButton(program, "cloudSyncNowButton", SYNCED);
+  });
+});
+
+describe("a program killed during a pass", () => {
+  let standins;
+  let program;
+  let profile;
+
+  before(async () => {
+    profile = cloudProfile();
+    ({ standins, program } = await startConnectable(profile));
+    await pressAccountButton(program, "cloudConnectButton", CONNECTED);
+  });
+  after(async () => {
+    await program?.kill();
+    standins?.stop();
+  });
+
+  test("goes on at its next start under the lease and the server lock its pass held", async () => {
+    await standins.drive.rules({ route: "update", hold: "killed" });
+    await writeQuickNote(program, "note of a killed pass");
+    // main's pass holds the lease and the server lock while Drive keeps the upload waiting.
+    await waitFor(async () => (await standins.drive.held()).includes("killed"), { timeout: 60_000, what: "the pass's upload" });
+    assert.ok((await standins.backend.state()).lock, "the pass holds the server lock");
+    await sleep(3_000); // local storage reaches the disk 300-600 ms after a write
+    await program.crash();
+
+    program = await startMain({ profile, binary: STANDIN_PROGRAM });
+    // Its start-up synchronisation carries the queued note, well before the lease or the lock would expire.
+    const arrived = async () => JSON.parse((await dataFileOf(standins)).content).notes.some((note) => note.content === "note of a killed pass");
+    await waitFor(arrived, { timeout: 45_000, what: "the queued note in Drive after the restart" });
+    assert.equal(await lastError(program), null);
   });
 });

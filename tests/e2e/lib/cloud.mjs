@@ -61,9 +61,11 @@ export async function startCloudStandins() {
       state: () => control(backendUrl, "GET", "state"),
       /** Every access token issued so far stops working: the next call refreshes the login. */
       expireAccess: () => control(backendUrl, "POST", "expire-access"),
+      script: (route, reply) => control(backendUrl, "POST", "script", { route, reply }),
     },
     drive: {
       requests: requests(driveUrl),
+      held: () => control(driveUrl, "GET", "held"),
       files: () => control(driveUrl, "GET", "files"),
       create: (name, content, mimeType) => control(driveUrl, "POST", "files", { name, content, mimeType }),
       rules: (...rules) => control(driveUrl, "POST", "rules", { rules }),
