@@ -1,11 +1,11 @@
 #include <utility>
 
 #include "base/base64.h"
-#include "base/random.h"
-#include "base/sha256.h"
 #include "base/url.h"
 #include "cloud_login/cloud_login.h"
 #include "cloud_login/messages.h"
+#include "crypto/random.h"
+#include "crypto/sha256.h"
 
 namespace plumquill::cloud_login {
 

@@ -9,9 +9,9 @@
 
 #include "base/json.h"
 #include "base/result.h"
-#include "base/tasks.h"
 #include "cloud_login/login_config.h"
 #include "cloud_login/login_state.h"
+#include "tasks/tasks.h"
 
 namespace plumquill::cloud_login {
 

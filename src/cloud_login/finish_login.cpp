@@ -1,11 +1,11 @@
 #include <initializer_list>
 #include <utility>
 
-#include "base/http_client.h"
 #include "base/text.h"
 #include "cloud_login/cloud_login.h"
 #include "cloud_login/login_callback.h"
 #include "cloud_login/messages.h"
+#include "net/http_client.h"
 
 namespace plumquill::cloud_login {
 

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <string>
 
-#include "base/http_client.h"
 #include "build_settings.h"
+#include "net/http_client.h"
 
 namespace plumquill::cloud_login {
 

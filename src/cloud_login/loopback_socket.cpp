@@ -11,7 +11,7 @@
 #include <system_error>
 #include <utility>
 
-#include "base/tasks.h"
+#include "tasks/tasks.h"
 
 namespace plumquill::cloud_login {
 

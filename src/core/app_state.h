@@ -8,8 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "base/records.h"
 #include "cloud_login/login_state.h"
+#include "core/records.h"
 
 namespace plumquill::core {
 

@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "base/serial_queue.h"
-#include "base/tasks.h"
 #include "core/app_state.h"
 #include "core/start_menu.h"
 #include "shell/global_shortcuts.h"
@@ -18,6 +16,8 @@
 #include "shell/shell.h"
 #include "shell/single_instance.h"
 #include "shell/tray.h"
+#include "tasks/serial_queue.h"
+#include "tasks/tasks.h"
 
 namespace plumquill::core {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/json.h"
-#include "base/records.h"
 #include "core/desktop.h"
+#include "core/records.h"
 #include "core/window_walks.h"
 #include "shell/global_shortcuts.h"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base/json.h"
-#include "base/records.h"
 #include "core/desktop.h"
+#include "core/records.h"
 #include "shell/pointer.h"
 
 namespace plumquill::core {

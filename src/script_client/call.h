@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "base/http_client.h"
 #include "base/json.h"
 #include "base/result.h"
+#include "net/http_client.h"
 #include "script_client/reply.h"
 
 namespace plumquill::script_client {

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "base/command_args.h"
-#include "base/records.h"
 #include "base/text.h"
+#include "core/records.h"
 #include "script_client/call.h"
 #include "script_client/image_ref.h"
 #include "script_client/reply.h"

@@ -5,9 +5,9 @@
 // status plays no part.
 #include <string_view>
 
-#include "base/http_client.h"
 #include "base/json.h"
 #include "base/result.h"
+#include "net/http_client.h"
 
 namespace plumquill::script_client {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/json.h"
-#include "base/records.h"
+#include "core/records.h"
 #include "script_client/image_ref.h"
 
 namespace plumquill::script_client {

@@ -10,8 +10,8 @@
 #include <memory>
 
 #include "base/base64.h"
-#include "base/sha256.h"
 #include "base/text.h"
+#include "crypto/sha256.h"
 #include "storage/commands.h"
 #include "storage/files.h"
 #include "storage/messages.h"

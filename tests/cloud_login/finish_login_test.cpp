@@ -6,11 +6,11 @@
 #include <future>
 #include <optional>
 
-#include "base/http_client.h"
 #include "base/url.h"
 #include "cloud_login/cloud_login.h"
 #include "cloud_login/login_callback.h"
 #include "cloud_login/messages.h"
+#include "net/http_client.h"
 #include "sign_in_test_support.h"
 #include "support/backend_standin.h"
 #include "support/closed_port.h"

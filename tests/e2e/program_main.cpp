@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "base/http_client.h"
 #include "base/json.h"
 #include "core/run.h"
+#include "net/http_client.h"
 
 namespace plumquill::http {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "base/http_client.h"
 #include "base/json.h"
+#include "net/http_client.h"
 #include "support/standin_process.h"
 
 namespace plumquill::testing {

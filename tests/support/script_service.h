@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "base/http_client.h"
 #include "base/json.h"
+#include "net/http_client.h"
 #include "support/standin_process.h"
 #include "support/test_tls.h"
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <utility>
 
-#include "base/http_client.h"
+#include "net/http_client.h"
 
 namespace plumquill::testing {
 

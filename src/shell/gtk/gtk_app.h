@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "base/serial_queue.h"
 #include "shell/app_builder.h"
 #include "shell/gtk/gtk_window.h"
 #include "shell/gtk/main_loop.h"
+#include "tasks/serial_queue.h"
 
 namespace plumquill::shell::gtk {
 

@@ -1,4 +1,4 @@
-#include "base/records.h"
+#include "core/records.h"
 
 #include <array>
 

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "base/serial_queue.h"
+#include "tasks/serial_queue.h"
 
 namespace plumquill {
 namespace {

@@ -1,4 +1,4 @@
-#include "base/http_client.h"
+#include "net/http_client.h"
 
 #include <curl/curl.h>
 
@@ -8,9 +8,9 @@
 #include <mutex>
 #include <utility>
 
-#include "base/tasks.h"
 #include "base/text.h"
 #include "base/url.h"
+#include "tasks/tasks.h"
 
 namespace plumquill::http {
 

@@ -1,4 +1,4 @@
-#include "base/random.h"
+#include "crypto/random.h"
 
 #include <array>
 #include <cstdint>

@@ -6,7 +6,7 @@
 // calls may run at once on different threads. Only http and https are spoken; TLS
 // peers are verified against the system's root certificates; proxy settings in the
 // environment are ignored. Nothing is logged, and request bodies go nowhere but the peer.
-// An exchange inside a task (base/tasks.h) ends early when the task is asked to stop.
+// An exchange inside a task (tasks/tasks.h) ends early when the task is asked to stop.
 //
 // Redirects (301, 302, 303, 307, 308 with a Location): 301/302/303 continue as a GET
 // without body; 307/308 repeat the method and body, but only to the same origin;

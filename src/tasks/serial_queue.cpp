@@ -1,4 +1,4 @@
-#include "base/serial_queue.h"
+#include "tasks/serial_queue.h"
 
 #include <system_error>
 
