@@ -364,25 +364,32 @@ describe("page bridge", () => {
   });
 
   test("a message from any frame but the embedded page's main frame is refused", async () => {
-    const answers = await program.eval(
+    // The page's policy lets no frame run a script of its own, so the main frame posts
+    // through each frame's handler itself: a frame in the page, and a frame in that frame.
+    const framed = await program.eval(
       "main",
-      `const ask = (attributes) => new Promise((resolve) => {
-         const frame = document.createElement("iframe");
-         for (const [k, v] of Object.entries(attributes)) frame.setAttribute(k, v);
-         frame.srcdoc = \`<script>
-           const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.plumquill;
-           const message = JSON.stringify({ kind: "invoke", window: "main", name: "is_packaged_app", args: {} });
-           const answer = (value) => parent.postMessage(value, "*");
-           if (!handler) answer({ error: "no handler" });
-           else handler.postMessage(message).then((text) => answer(JSON.parse(text)), (e) => answer({ rejected: String(e) }));
-         <\\/script>\`;
-         const onMessage = (event) => { if (event.source === frame.contentWindow) { removeEventListener("message", onMessage); frame.remove(); resolve(event.data); } };
-         addEventListener("message", onMessage);
-         document.body.append(frame);
+      `const loaded = (parent) => new Promise((resolve) => {
+         const frame = parent.document.createElement("iframe");
+         frame.srcdoc = "<p>frame</p><script>parent.__e2eFrameScriptRan = true;<\\/script>";
+         frame.addEventListener("load", () => resolve(frame.contentWindow), { once: true });
+         parent.document.body.append(frame);
        });
-       return [await ask({}), await ask({ sandbox: "allow-scripts" })];`,
+       const ask = (frame) => {
+         const handler = frame.webkit && frame.webkit.messageHandlers && frame.webkit.messageHandlers.plumquill;
+         if (!handler) return { error: "no handler" };
+         const message = JSON.stringify({ kind: "invoke", window: "main", name: "is_packaged_app", args: {} });
+         const answer = handler.postMessage(message).then((text) => JSON.parse(text), (e) => ({ rejected: String(e) }));
+         const late = new Promise((resolve) => setTimeout(() => resolve({ unanswered: true }), 10000));
+         return Promise.race([answer, late]);
+       };
+       const child = await loaded(window);
+       const grandchild = await loaded(child);
+       const answers = [await ask(child), await ask(grandchild)];
+       for (const frame of document.querySelectorAll("iframe")) frame.remove();
+       return { answers, scriptRan: window.__e2eFrameScriptRan === true || child.__e2eFrameScriptRan === true };`,
     );
-    for (const answer of answers) assert.deepEqual(answer, { error: "message refused" });
+    assert.equal(framed.scriptRan, false);
+    for (const answer of framed.answers) assert.deepEqual(answer, { error: "message refused" });
     // The main frame's bridge still works.
     assert.deepEqual(await program.post("main", { kind: "invoke", name: "is_packaged_app", args: {} }), { ok: false });
   });

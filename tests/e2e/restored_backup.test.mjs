@@ -1,6 +1,6 @@
 // Whatever a backup holds, every window starts from it: entries that are no categories or
-// notes cost those entries only, a field of the wrong type takes its default, and a colour
-// that is no hex colour takes its default.
+// notes cost those entries only, a field of the wrong type takes its default, and no colour
+// or other stored text makes a window reach anything but the page's own files.
 import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -97,6 +97,33 @@ describe("a backup with entries that are no categories or notes, restored into a
     });
     await saveQuickNote(program, "복원 뒤 메모");
     assert.ok((await storedNotes(program)).some((entry) => entry.content === "복원 뒤 메모"));
+    assert.deepEqual(server.requests, []);
+  });
+
+  test("a window's page loads nothing from elsewhere, whatever a style or a picture names", async () => {
+    const blocked = await program.eval(
+      "board",
+      `const violations = [];
+       document.addEventListener("securitypolicyviolation", (event) => violations.push(event.violatedDirective));
+       const box = document.createElement("div");
+       box.style.background = "url(${server.origin}/style)";
+       Object.assign(box.style, { position: "fixed", left: "0", top: "0", width: "10px", height: "10px", zIndex: "99" });
+       document.body.append(box);
+       const picture = document.createElement("img");
+       picture.src = "${server.origin}/picture";
+       document.body.append(picture);
+       const fetched = await fetch("${server.origin}/fetch").then(() => "fetched", () => "refused");
+       const own = await fetch("/index.html").then((response) => response.ok, () => false);
+       const shown = await new Promise((resolve) => {
+         const local = document.createElement("img");
+         local.onload = () => resolve(true);
+         local.onerror = () => resolve(false);
+         local.src = URL.createObjectURL(new Blob([Uint8Array.from(atob("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNk+A8AAQUBAScY42YAAAAASUVORK5CYII="), (c) => c.charCodeAt(0))], { type: "image/png" }));
+       });
+       for (let turn = 0; turn < 100 && violations.length < 3; turn++) await new Promise((resolve) => setTimeout(resolve, 50));
+       return { fetched, own, shown, violations: [...new Set(violations)].sort() };`,
+    );
+    assert.deepEqual(blocked, { fetched: "refused", own: true, shown: true, violations: ["connect-src", "img-src"] });
     assert.deepEqual(server.requests, []);
   });
 });
