@@ -12,7 +12,7 @@ import { setTimeout as sleep } from "node:timers/promises";
 import { clickAccountButton as click, cloudProfile, settingsShown, startCloudStandins, STANDIN_PROGRAM } from "./lib/cloud.mjs";
 import { clickOn, press } from "./lib/desktop.mjs";
 import { openedUrls, startMain, waitFor } from "./lib/program.mjs";
-import { quickInputFocused, recoveryDir, storedNotes, typeText, watchQuickFocus } from "./lib/quick_note.mjs";
+import { plantBackup, quickInputFocused, recoveryDir, storedNote, storedNotes, typeText, watchQuickFocus } from "./lib/quick_note.mjs";
 
 const SESSION_KEY = "plumquill-cloud-session-v1";
 const LAST_ERROR_KEY = "plumquill-sync-last-error-v1";
@@ -274,25 +274,10 @@ describe("an account connected on a computer with 2,800 notes", () => {
     // The notes come in the way a new computer gets them: from a backup in the recovery folder.
     profile = cloudProfile();
     const time = "2026-01-01T00:00:00.000Z";
-    const notes = Array.from({ length: COUNT }, (_, i) => ({
-      id: `bulk-${i}`,
-      content: `${i} ${"가나다라마바사아자차".repeat(30)}`,
-      category: "미분류",
-      tags: "",
-      pinned: false,
-      archived: false,
-      createdAt: time,
-      updatedAt: time,
-      revision: 1,
-      sortOrder: i,
-      imageIds: [],
-      imageRefs: [],
-      imageLayouts: {},
-      attachmentMeta: {},
-      textStyle: { fontSize: 16, bold: false, color: "#302c20" },
-    }));
-    fs.mkdirSync(recoveryDir(profile), { recursive: true, mode: 0o700 });
-    fs.writeFileSync(path.join(recoveryDir(profile), "local-backup-1765000000000000000-1-0.json"), JSON.stringify({ notes }));
+    const notes = Array.from({ length: COUNT }, (_, i) =>
+      storedNote(`bulk-${i}`, `${i} ${"가나다라마바사아자차".repeat(30)}`, { createdAt: time, updatedAt: time, sortOrder: i }),
+    );
+    plantBackup(profile, { notes }, "local-backup-1765000000000000000-1-0.json");
     ({ standins, program } = await startConnectable(profile));
     await waitFor(() => program.eval("main", 'return JSON.parse(localStorage.getItem("plumquill-notes-store-v1") ?? "[]").length;').then((n) => n === COUNT), {
       timeout: 60_000,

@@ -11,7 +11,7 @@ import { backupsHold, crashAfter, killDelays } from "./lib/crash_trials.mjs";
 import { clickOn, press } from "./lib/desktop.mjs";
 import { makeProfile, startMain, waitFor } from "./lib/program.mjs";
 import { quickStatus, quickText, recoveryDir, storedNotes, typeQuickNote } from "./lib/quick_note.mjs";
-import { startScriptService } from "./lib/script_service.mjs";
+import { startScriptService, useScriptService } from "./lib/script_service.mjs";
 
 const storedQueue = (program) =>
   program.eval("main", 'return JSON.parse(localStorage.getItem("plumquill-sync-queue-v1") ?? "[]");');
@@ -32,12 +32,7 @@ describe("kills after a quick note while the script service refuses it, restarts
     const start = () => startMain({ profile, args: [service.transportFlag] });
     let program = await start();
     try {
-      await program.eval(
-        "main",
-        `localStorage.setItem("plumquill-web-app-url", ${JSON.stringify(service.url)});
-         localStorage.setItem("plumquill-api-token", ${JSON.stringify(service.token)});
-         return true;`,
-      );
+      await useScriptService(program, service);
       await program.exit(0);
       program = await start();
       const typed = [];

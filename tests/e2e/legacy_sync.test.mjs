@@ -8,7 +8,7 @@ import assert from "node:assert/strict";
 import { makeProfile, startMain, waitFor } from "./lib/program.mjs";
 import { quickInputFocused, quickStatus, storedNotes, typeText, watchQuickFocus } from "./lib/quick_note.mjs";
 import { clickOn, press, waitVisible } from "./lib/desktop.mjs";
-import { startScriptService } from "./lib/script_service.mjs";
+import { startScriptService, useScriptService } from "./lib/script_service.mjs";
 
 const TYPED = "Call the printer repair shop";
 const EDITED = "수리점에 다시 전화하기";
@@ -20,17 +20,6 @@ const rowTexts = (program, label) =>
 
 const storedQueue = (program) =>
   program.eval("main", 'return JSON.parse(localStorage.getItem("plumquill-sync-queue-v1") ?? "[]");');
-
-/** Stores the service's settings and these notes and queue in main, as a profile holds them. */
-const seedProfile = (program, service, notes, queue = []) =>
-  program.eval(
-    "main",
-    `localStorage.setItem("plumquill-notes-store-v1", ${JSON.stringify(JSON.stringify(notes))});
-     localStorage.setItem("plumquill-sync-queue-v1", ${JSON.stringify(JSON.stringify(queue))});
-     localStorage.setItem("plumquill-web-app-url", ${JSON.stringify(service.url)});
-     localStorage.setItem("plumquill-api-token", ${JSON.stringify(service.token)});
-     return true;`,
-  );
 
 /** The viewer shown and started (Ctrl+Alt+M). */
 async function openViewer(program) {
@@ -59,12 +48,7 @@ describe("a profile kept in the user's script service", () => {
     profile = makeProfile();
     await start();
     // The settings the user entered, kept in the profile for the next start.
-    await program.eval(
-      "main",
-      `localStorage.setItem("plumquill-web-app-url", ${JSON.stringify(service.url)});
-       localStorage.setItem("plumquill-api-token", ${JSON.stringify(service.token)});
-       return true;`,
-    );
+    await useScriptService(program, service);
     await program.exit(0);
     await start();
   });
@@ -140,16 +124,9 @@ describe("a host that answers with a certificate the program does not trust", ()
   });
 
   test("gets nothing: the entry stays queued and the failure is shown", async () => {
-    await program.eval(
-      "main",
-      `const note = { id: "local-e2e", content: "secret plans", category: "미분류", tags: "", pinned: false,
-                      archived: false, updatedAt: new Date().toISOString(), revision: 1, sortOrder: 0 };
-       localStorage.setItem("plumquill-notes-store-v1", JSON.stringify([note]));
-       localStorage.setItem("plumquill-sync-queue-v1", JSON.stringify([{ operationId: "e2e-op", kind: "create", note }]));
-       localStorage.setItem("plumquill-web-app-url", ${JSON.stringify(service.url)});
-       localStorage.setItem("plumquill-api-token", ${JSON.stringify(service.token)});
-       return true;`,
-    );
+    const note = { id: "local-e2e", content: "secret plans", category: "미분류", tags: "", pinned: false,
+      archived: false, updatedAt: new Date().toISOString(), revision: 1, sortOrder: 0 };
+    await useScriptService(program, service, { notes: [note], queue: [{ operationId: "e2e-op", kind: "create", note }] });
     await program.post("main", { kind: "emit", event: "sync-request", payload: null });
     const failure = await waitFor(
       () => program.eval("main", 'return localStorage.getItem("plumquill-sync-last-error-v1");'),
@@ -188,7 +165,7 @@ describe("a service whose list answers lack their list", () => {
       notes.push({ ...(await service.act({ action: "save", category: "미분류", content })).data, imageIds: [] });
     }
     await service.replies([{ action: "list", json: { success: true }, times: 100 }]);
-    await seedProfile(program, service, notes);
+    await useScriptService(program, service, { notes, queue: [] });
     await program.eval("main", 'window.__warned = []; const warn = console.warn; console.warn = (...args) => { window.__warned.push(String(args[0])); warn(...args); }; return true;');
 
     await program.post("main", { kind: "emit", event: "sync-request", payload: null });
@@ -221,10 +198,10 @@ describe("a note purged while its create is on its way", () => {
     const note = { id: "local-e2e-purged", content: "purged on its way", category: "미분류", tags: "", pinned: false,
       archived: true, updatedAt: new Date().toISOString(), revision: 2, sortOrder: 0, imageIds: [], imageRefs: [] };
     await service.replies([{ action: "save", hold: "create" }]);
-    await seedProfile(program, service, [note], [
+    await useScriptService(program, service, { notes: [note], queue: [
       { operationId: "e2e-create", kind: "create", note: { ...note, archived: false, revision: 1 } },
       { operationId: "e2e-delete", kind: "delete", noteId: note.id },
-    ]);
+    ] });
     await program.post("main", { kind: "emit", event: "sync-request", payload: null });
     await waitFor(async () => (await posted(service)).some((body) => body.action === "save"), { what: "the create on its way" });
 

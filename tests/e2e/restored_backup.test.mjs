@@ -3,12 +3,10 @@
 // or other stored text makes a window reach anything but the page's own files.
 import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
-import fs from "node:fs";
 import http from "node:http";
-import path from "node:path";
 
 import { makeProfile, startMain, waitFor } from "./lib/program.mjs";
-import { recoveryDir, saveQuickNote, storedNotes } from "./lib/quick_note.mjs";
+import { plantBackup, saveQuickNote, storedNote, storedNotes } from "./lib/quick_note.mjs";
 
 /** A web server on this computer that records every request it gets. */
 async function recordingServer() {
@@ -22,25 +20,7 @@ async function recordingServer() {
   return { requests, origin: `http://127.0.0.1:${server.address().port}`, close: () => server.close() };
 }
 
-const note = (id, content, fields = {}) => ({
-  id,
-  content,
-  category: "미분류",
-  tags: "",
-  pinned: false,
-  archived: false,
-  updatedAt: "2026-12-16T08:00:00.000Z",
-  revision: 1,
-  sortOrder: 1000,
-  imageIds: [],
-  imageRefs: [],
-  imageLayouts: {},
-  attachmentMeta: {},
-  textStyle: { fontSize: 16, bold: false, color: "#302c20" },
-  ...fields,
-});
-
-function plantBackup(profile, origin) {
+function plantHostileBackup(profile, origin) {
   const backup = {
     schemaVersion: 1,
     savedAt: "2026-12-16T08:00:00.000Z",
@@ -48,15 +28,13 @@ function plantBackup(profile, origin) {
       null,
       7,
       { id: 5, content: "번호가 숫자인 메모", category: ["둘째"] },
-      note("local-second", "둘째 분류 메모", { category: "둘째" }),
-      note("local-text-flag", "보관 표시가 글자인 메모", { archived: "true" }),
-      note("local-odd", 42, { imageIds: [null], attachmentMeta: { x: null }, imageLayouts: { x: null }, textStyle: { color: `url(${origin}/text)` } }),
+      storedNote("local-second", "둘째 분류 메모", { category: "둘째" }),
+      storedNote("local-text-flag", "보관 표시가 글자인 메모", { archived: "true" }),
+      storedNote("local-odd", 42, { imageIds: [null], attachmentMeta: { x: null }, imageLayouts: { x: null }, textStyle: { color: `url(${origin}/text)` } }),
     ],
     categories: [null, { slot: 2, name: "둘째", color: `url(${origin}/colour)` }, "셋째"],
   };
-  const folder = recoveryDir(profile);
-  fs.mkdirSync(folder, { recursive: true, mode: 0o700 });
-  fs.writeFileSync(path.join(folder, "local-backup-1765872000000000000-1-1.json"), JSON.stringify(backup));
+  plantBackup(profile, backup);
 }
 
 const rowTexts = (program, label) =>
@@ -75,7 +53,7 @@ describe("a backup with entries that are no categories or notes, restored into a
   before(async () => {
     server = await recordingServer();
     const profile = makeProfile();
-    plantBackup(profile, server.origin);
+    plantHostileBackup(profile, server.origin);
     program = await startMain({ profile });
   });
   after(async () => {

@@ -9,36 +9,35 @@ import { setTimeout as sleep } from "node:timers/promises";
 
 import { press } from "./lib/desktop.mjs";
 import { makeProfile, startMain, waitFor } from "./lib/program.mjs";
-import { backupFiles, quickStatus, readBackup, recoveryDir, saveQuickNote, storedNotes } from "./lib/quick_note.mjs";
+import { backupFiles, plantBackup, quickStatus, readBackup, saveQuickNote, storedNote, storedNotes } from "./lib/quick_note.mjs";
+
+/** Saves a quick note (`text(trial)`) and kills the whole program `delay` ms later, for each
+ *  delay, restarting each time: every note saved so far must be in the store after each start. */
+async function killAfterSaves(profile, delays, text, what = "") {
+  const saved = [];
+  let program = await startMain({ profile });
+  try {
+    for (const [trial, delay] of delays.entries()) {
+      await saveQuickNote(program, text(trial));
+      const tree = program.processTree();
+      await sleep(delay);
+      await program.crash(tree);
+      saved.push(text(trial));
+      program = await startMain({ profile });
+      const contents = new Set((await storedNotes(program)).map((note) => note.content));
+      assert.deepEqual(saved.filter((content) => !contents.has(content)), [], `${what}notes missing after a kill ${delay} ms after 저장됨`);
+    }
+  } finally {
+    await program.kill();
+  }
+}
 
 describe("a kill of the whole program after 저장됨 loses no note", () => {
   // From at once to well after local storage would have reached disk by itself.
   const DELAYS = [0, 20, 60, 120, 200, 300, 450, 1000];
 
-  test("each note saved before a kill is in the store after the restart", async () => {
-    const profile = makeProfile();
-    const saved = [];
-    let program = await startMain({ profile });
-    try {
-      for (const [trial, delay] of DELAYS.entries()) {
-        const text = `kill ${trial} 메모`;
-        await saveQuickNote(program, text);
-        const tree = program.processTree();
-        await sleep(delay);
-        await program.crash(tree);
-        saved.push(text);
-        program = await startMain({ profile });
-        const contents = new Set((await storedNotes(program)).map((note) => note.content));
-        assert.deepEqual(
-          saved.filter((content) => !contents.has(content)),
-          [],
-          `notes missing after a kill ${delay} ms after 저장됨`,
-        );
-      }
-    } finally {
-      await program.kill();
-    }
-  });
+  test("each note saved before a kill is in the store after the restart", () =>
+    killAfterSaves(makeProfile(), DELAYS, (trial) => `kill ${trial} 메모`));
 });
 
 describe("a backup whose name sorts before every later one", () => {
@@ -50,28 +49,10 @@ describe("a backup whose name sorts before every later one", () => {
   test("outranks none of the backups written after it: each note saved before a kill comes back", async () => {
     for (const stale of STALE) {
       const profile = makeProfile();
-      const folder = recoveryDir(profile);
-      fs.mkdirSync(folder, { recursive: true, mode: 0o700 });
-      const old = { id: "local-old", content: "오래된 메모", category: "미분류", tags: "", pinned: false, archived: false,
-        updatedAt: "2001-09-01T00:00:00.000Z", revision: 1, sortOrder: 0, imageIds: [], imageLayouts: {}, attachmentMeta: {} };
-      fs.writeFileSync(path.join(folder, stale), JSON.stringify({ schemaVersion: 1, savedAt: old.updatedAt, notes: [old], categories: [] }));
-      const saved = [];
-      let program = await startMain({ profile });
-      try {
-        for (const [trial, delay] of DELAYS.entries()) {
-          const text = `시계 ${trial} 메모`;
-          await saveQuickNote(program, text);
-          const tree = program.processTree();
-          await sleep(delay);
-          await program.crash(tree);
-          saved.push(text);
-          program = await startMain({ profile });
-          const contents = new Set((await storedNotes(program)).map((note) => note.content));
-          assert.deepEqual(saved.filter((content) => !contents.has(content)), [], `${stale}: missing after a kill ${delay} ms after 저장됨`);
-        }
-      } finally {
-        await program.kill();
-      }
+      const updatedAt = "2001-09-01T00:00:00.000Z";
+      const old = storedNote("local-old", "오래된 메모", { updatedAt, sortOrder: 0 });
+      plantBackup(profile, { schemaVersion: 1, savedAt: updatedAt, notes: [old], categories: [] }, stale);
+      await killAfterSaves(profile, DELAYS, (trial) => `시계 ${trial} 메모`, `${stale}: `);
     }
   });
 });
@@ -102,30 +83,13 @@ describe("a backup larger than local storage holds", () => {
 
   function bigBackup() {
     const content = "오늘 할 일을 잊지 않도록 적어 둡니다".repeat(15).slice(0, 300);
-    const notes = Array.from({ length: COUNT }, (_, i) => ({
-      id: `local-big-${i}`,
-      content: `${i} ${content}`,
-      category: "미분류",
-      tags: "",
-      pinned: false,
-      archived: false,
-      updatedAt: "2026-12-16T08:00:00.000Z",
-      revision: 1,
-      sortOrder: i,
-      imageIds: [],
-      imageRefs: [],
-      imageLayouts: {},
-      attachmentMeta: {},
-      textStyle: { fontSize: 16, bold: false, color: "#302c20" },
-    }));
+    const notes = Array.from({ length: COUNT }, (_, i) => storedNote(`local-big-${i}`, `${i} ${content}`, { sortOrder: i }));
     return { schemaVersion: 1, savedAt: "2026-12-16T08:00:00.000Z", notes, categories: [] };
   }
 
   test("restored into an empty profile: every note, or a clear line and the backup kept through ten saves", async () => {
     const profile = makeProfile();
-    const folder = recoveryDir(profile);
-    fs.mkdirSync(folder, { recursive: true, mode: 0o700 });
-    fs.writeFileSync(path.join(folder, "local-backup-1765872000000000000-1-1.json"), JSON.stringify(bigBackup()));
+    const folder = plantBackup(profile, bigBackup());
     const program = await startMain({ profile });
     try {
       const stored = await storedNotes(program);

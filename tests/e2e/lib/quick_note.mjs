@@ -78,6 +78,34 @@ export function readBackup(profile, name) {
   return JSON.parse(fs.readFileSync(path.join(recoveryDir(profile), name), "utf8"));
 }
 
+/** A note as the store keeps it: an unclassified plain note, with `fields` over that. */
+export const storedNote = (id, content, fields = {}) => ({
+  id,
+  content,
+  category: "미분류",
+  tags: "",
+  pinned: false,
+  archived: false,
+  updatedAt: "2026-12-16T08:00:00.000Z",
+  revision: 1,
+  sortOrder: 1000,
+  imageIds: [],
+  imageRefs: [],
+  imageLayouts: {},
+  attachmentMeta: {},
+  textStyle: { fontSize: 16, bold: false, color: "#302c20" },
+  ...fields,
+});
+
+/** Writes `backup` into the profile's recovery folder under `name` (by default one that the
+ *  program wrote on 2025-12-16) and returns the folder. */
+export function plantBackup(profile, backup, name = "local-backup-1765872000000000000-1-1.json") {
+  const folder = recoveryDir(profile);
+  fs.mkdirSync(folder, { recursive: true, mode: 0o700 });
+  fs.writeFileSync(path.join(folder, name), JSON.stringify(backup));
+  return folder;
+}
+
 /** A backup written after `before` (a list of names) whose notes hold `content`: its name and note. */
 export function newBackupWith(profile, before, content) {
   for (const name of backupFiles(profile)) {

@@ -91,3 +91,16 @@ export async function startScriptService({ deployment = `e2e-${process.pid}-${Da
     },
   };
 }
+
+/** Keeps the service's address and token in main's settings, as the user enters them, and,
+ *  when given, these notes and this queue in its store, as a profile holds them. */
+export function useScriptService(program, service, { notes, queue } = {}) {
+  const items = { "plumquill-web-app-url": service.url, "plumquill-api-token": service.token };
+  if (notes) items["plumquill-notes-store-v1"] = JSON.stringify(notes);
+  if (queue) items["plumquill-sync-queue-v1"] = JSON.stringify(queue);
+  return program.eval(
+    "main",
+    `for (const [key, value] of Object.entries(${JSON.stringify(items)})) localStorage.setItem(key, value);
+     return true;`,
+  );
+}
