@@ -1,5 +1,6 @@
 // What the page keeps in local storage beside the notes and must not lose: the store's
-// revision, the operation queue, the category dirty flag and the cloud login. Local storage
+// revision, the operation queue, the category dirty flag, the cloud login and the notes the
+// script service still has to purge. Local storage
 // reaches disk only some hundred milliseconds after a change, so every local backup carries
 // this state with the notes, and `main` takes both back at start when its newest backup is
 // ahead of local storage. The state revision tells which is ahead: every change of the notes,
@@ -12,6 +13,7 @@ export const QUEUE_KEY = "plumquill-sync-queue-v1";
 export const CATEGORY_DIRTY_KEY = "plumquill-cloud-category-dirty-v1";
 export const CLOUD_SESSION_KEY = "plumquill-cloud-session-v1";
 export const STATE_REVISION_KEY = "plumquill-page-state-revision-v1";
+export const SERVICE_PURGES_KEY = "plumquill-legacy-purge-ids-v1";
 
 export interface PageState {
   /** The state revision at the moment the state was read. */
@@ -21,12 +23,20 @@ export interface PageState {
   categoriesDirty: boolean;
   /** The stored login as it is, null when there is none. */
   cloudSession: unknown;
+  /** Ids of notes purged here whose copy the script service still holds. */
+  servicePurges: string[];
 }
 
 function storedNumber(key: string): number {
   const value = Number(localStorage.getItem(key) ?? 0);
   return Number.isFinite(value) ? value : 0;
 }
+
+const noteIds = (value: unknown): string[] =>
+  Array.isArray(value) ? value.filter((id): id is string => typeof id === "string" && id !== "") : [];
+
+/** The notes the script service still has to purge. */
+export const readServicePurges = (): string[] => noteIds(readJson(SERVICE_PURGES_KEY));
 
 /** The store revision: 0 when missing or not a number. */
 export const storeRevision = (): number => storedNumber(REVISION_KEY);
@@ -44,6 +54,7 @@ export function readPageState(): PageState {
     queue: Array.isArray(queue) ? queue : [],
     categoriesDirty: localStorage.getItem(CATEGORY_DIRTY_KEY) === "1",
     cloudSession: readJson(CLOUD_SESSION_KEY) ?? null,
+    servicePurges: readServicePurges(),
   };
 }
 
@@ -51,21 +62,30 @@ const isObject = (value: unknown): value is Record<string, unknown> => value !==
 const isCount = (value: unknown): value is number => Number.isSafeInteger(value) && (value as number) >= 0;
 
 /** A backup's page state as it came from the file, or null when it has none or is not one
- *  (a backup of an earlier version, or one changed by hand). */
+ *  (a backup of an earlier version, or one changed by hand). A state written before the
+ *  script service's purges were kept in it has none waiting. */
 export function backupPageState(value: unknown): PageState | null {
   if (!isObject(value)) return null;
-  const { revision, storeRevision: store, queue, categoriesDirty, cloudSession } = value;
+  const { revision, storeRevision: store, queue, categoriesDirty, cloudSession, servicePurges } = value;
   if (!isCount(revision) || !isCount(store) || !Array.isArray(queue) || typeof categoriesDirty !== "boolean") return null;
   if (cloudSession !== null && (!isObject(cloudSession) || Array.isArray(cloudSession))) return null;
-  return { revision, storeRevision: store, queue, categoriesDirty, cloudSession };
+  return { revision, storeRevision: store, queue, categoriesDirty, cloudSession, servicePurges: noteIds(servicePurges) };
 }
 
-/** Stores a backup's queue, dirty flag and login, and a state revision past the backup's. */
+/** Stores the notes the script service still has to purge; none removes the key. */
+export function writeServicePurges(ids: readonly string[]): void {
+  if (ids.length === 0) localStorage.removeItem(SERVICE_PURGES_KEY);
+  else localStorage.setItem(SERVICE_PURGES_KEY, JSON.stringify(ids));
+}
+
+/** Stores a backup's queue, dirty flag, login and purges, and a state revision past the
+ *  backup's. */
 export function takePageState(state: PageState): void {
   localStorage.setItem(QUEUE_KEY, JSON.stringify(state.queue));
   if (state.categoriesDirty) localStorage.setItem(CATEGORY_DIRTY_KEY, "1");
   else localStorage.removeItem(CATEGORY_DIRTY_KEY);
   if (state.cloudSession === null) localStorage.removeItem(CLOUD_SESSION_KEY);
   else localStorage.setItem(CLOUD_SESSION_KEY, JSON.stringify(state.cloudSession));
+  writeServicePurges(state.servicePurges);
   localStorage.setItem(STATE_REVISION_KEY, String(Math.max(state.revision, stateRevision()) + 1));
 }

@@ -12,7 +12,7 @@ const { enqueueOperation, newOperation, readQueue, writeQueue } = await import("
 const { backUpNow, writePendingBackup } = await import("../../src/store/backup");
 const { restoreFromLocalBackup } = await import("../../src/store/restore");
 const { loadCategories } = await import("../../src/store/categories");
-const { stateRevision, CATEGORY_DIRTY_KEY, CLOUD_SESSION_KEY } = await import("../../src/store/pageState");
+const { readServicePurges, stateRevision, writeServicePurges, CATEGORY_DIRTY_KEY, CLOUD_SESSION_KEY } = await import("../../src/store/pageState");
 
 let storage: MemoryStorage;
 
@@ -45,7 +45,7 @@ describe("a local backup", () => {
     await writePendingBackup();
     const [payload] = backupCalls();
     expect(payload.notes).toEqual([saved]);
-    expect(payload.pageState).toMatchObject({ storeRevision: 1, queue: [{ kind: "create", note: saved }], categoriesDirty: false });
+    expect(payload.pageState).toMatchObject({ storeRevision: 1, queue: [{ kind: "create", note: saved }], categoriesDirty: false, servicePurges: [] });
     expect(payload.pageState.revision).toBe(stateRevision());
   });
 
@@ -90,6 +90,7 @@ describe("main's start after a crash", () => {
         queue: backup.queue,
         categoriesDirty: backup.categoriesDirty ?? false,
         cloudSession: "cloudSession" in backup ? backup.cloudSession : { access_token: "a1", refresh_token: "r1" },
+        ...("servicePurges" in backup ? { servicePurges: backup.servicePurges } : {}),
       },
     };
     invokeCommand.mockReset().mockImplementation(async (name: string) => (name === "load_local_backup" ? payload : null));
@@ -150,6 +151,16 @@ describe("main's start after a crash", () => {
     expect(JSON.parse(storage.getItem(CLOUD_SESSION_KEY)!)).toEqual(session);
     expect(storeRevision()).toBeGreaterThan(payload.pageState.storeRevision);
     expect(stateRevision()).toBeGreaterThan(payload.pageState.revision);
+  });
+
+  it.each([
+    { name: "the script service's pending purges come back", purges: ["srv-gone", 7, ""], expected: ["srv-gone"] },
+    { name: "a state written before purges were kept has none waiting", purges: undefined, expected: [] },
+  ])("$name", async ({ purges, expected }) => {
+    writeServicePurges(["srv-old"]);
+    crashed({ notes: [note("a")], queue: [] }, { notes: [note("a")], queue: [], ...(purges ? { servicePurges: purges } : {}) }, 1);
+    await restoreFromLocalBackup();
+    expect(readServicePurges()).toEqual(expected);
   });
 
   it("takes a disconnection made just before the crash", async () => {
