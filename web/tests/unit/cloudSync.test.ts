@@ -367,12 +367,28 @@ describe("between the windows of this computer", () => {
 });
 
 describe("requests of one window", () => {
-  it("a background request meeting an interactive pass gets that pass's result", async () => {
+  it("a background request meeting an interactive pass costs no second merge", async () => {
     saveLocally(note("a"));
     const interactive = runCloudSync({ waitForLease: true, interactive: true });
     const background = runCloudSync();
     expect(await Promise.all([interactive, background])).toEqual([true, true]);
     expect(await backend.requests("function-mutationTicket")).toHaveLength(1);
+  });
+
+  it("a request made while a pass runs is served by a pass after it, one for all such requests", async () => {
+    saveLocally(note("a"));
+    await runCloudSync();
+    saveLocally(note("b"));
+    await drive.rules({ route: "get", hold: "first" });
+    const running = runCloudSync();
+    await vi.waitFor(async () => expect(await drive.held()).toEqual(["first"]));
+    saveLocally(note("c")); // after the running pass took its queue
+    const requests = [runCloudSync(), runCloudSync()];
+    await drive.release("first");
+    expect(await Promise.all([running, ...requests])).toEqual([true, true, true]);
+    expect(readQueue()).toEqual([]);
+    expect(contents((await remote()).notes)).toEqual(["a", "b", "c"]);
+    expect(await backend.requests("function-mutationTicket")).toHaveLength(3);
   });
 
   it("an interactive request meeting a background pass runs its own after it", async () => {

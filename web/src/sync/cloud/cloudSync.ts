@@ -119,6 +119,10 @@ async function guardedPass(interactive: boolean): Promise<boolean> {
 
 // The request of this window in flight (waiting for the lease or running its pass).
 let inFlight: { result: Promise<boolean>; interactive: boolean } | null = null;
+// The pass that serves every request made while the one in flight runs, which may have read
+// Drive and the queue before the change a request is about; it runs once that one ends, as
+// the most any of its requests asked for.
+let following: (Required<CloudSyncOptions> & { result: Promise<boolean> }) | null = null;
 
 async function takeLeaseAndRun(waitForLease: boolean, interactive: boolean): Promise<boolean> {
   if (!(await acquireSyncLease(waitForLease ? LEASE_WAIT : 0))) {
@@ -138,7 +142,20 @@ export async function runCloudSync({ waitForLease = false, interactive = false }
     const label = currentWindow();
     if ((label !== "main" && label !== "viewer") || !loadCloudSession() || !navigator.onLine) return false;
     if (inFlight) {
-      if (!interactive || inFlight.interactive) return inFlight.result;
+      if (!interactive || inFlight.interactive) {
+        if (following) {
+          following.waitForLease ||= waitForLease;
+          following.interactive ||= interactive;
+        } else {
+          const next = { waitForLease, interactive, result: Promise.resolve(false) };
+          next.result = inFlight.result.then(() => {
+            following = null;
+            return runCloudSync(next);
+          });
+          following = next;
+        }
+        return following.result;
+      }
       // An interactive request runs a pass of its own once this window is idle.
       while (inFlight) await inFlight.result;
       continue;
