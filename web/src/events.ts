@@ -1,5 +1,6 @@
 // The events between the windows and the native side, and each window's start-up actions.
-import { emitEvent, errorText, listenEvent, listenEventPayload, type EventHandler, type EventPayload } from "./shell";
+import { emitEvent, listenEvent, listenEventPayload, type EventHandler, type EventPayload } from "./shell";
+import { errorText } from "./errors";
 import { inBackground } from "./background";
 import { context, setCategoryList } from "./context";
 import { BOARD_PASSIVE_TICK } from "./constants";
@@ -8,12 +9,13 @@ import { adoptNotes, readNotes, replaceListedNotes, storeRevision, visibleNotes,
 import { migrateTextStylesOnce, queueUnsyncedAttachments } from "./store/queue";
 import { restoreFromLocalBackup } from "./store/restore";
 import { deleteReleasedAttachments } from "./store/trash";
-import { boardSyncEnabled, boardSyncListenerRegistered, onBoardSyncResult, pressBoardSync } from "./sync/boardSync";
 import { sync } from "./sync/driver";
 import { drainWith, scheduleQueueDrain } from "./sync/drainTimer";
 import { texts } from "./texts";
 import { countStatus, listStatus } from "./views/rows/listStatus";
-import { listCategory, type PageView } from "./views/view";
+import { boardSyncEnabled, boardSyncListenerRegistered, onBoardSyncResult, pressBoardSync } from "./views/syncButton";
+import { listCategory } from "./views/view";
+import type { PageView } from "./views/pageView";
 import { focusQuickInput } from "./window/focus";
 
 const isMain = (): boolean => context.label === "main";

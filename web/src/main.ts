@@ -8,10 +8,11 @@ import { listenQuickInputFocus, runStartupActions, wireEvents } from "./events";
 import { applyTranslations, followLocaleChoice, loadLocale } from "./i18n/locale";
 import { setUpMode } from "./modes";
 import { loadCategories } from "./store/categories";
-import { prepareBoardSync } from "./sync/boardSync";
-import { wireAccountControls } from "./sync/cloud/controls";
 import { centerBannerText } from "./views/quick/bannerCentre";
 import { wireQuickInputs } from "./views/quick/wiring";
+import { wireAccountControls } from "./views/settings/accountBox";
+import { prepareBoardSync } from "./views/syncButton";
+import { drawSyncReports } from "./views/syncReports";
 import { applyWindowColour } from "./window/colour";
 import { watchSidePanels } from "./window/cover";
 import { finishWindowInit } from "./window/init";
@@ -20,6 +21,7 @@ import { wireTitleBar } from "./window/titleBar";
 import { listenBoardLayout } from "./window/windowGeometry";
 
 async function start(): Promise<void> {
+  drawSyncReports();
   wireTitleBar();
   watchSidePanels();
   wireShellFiles();

@@ -5,7 +5,7 @@ import { setUpBoard } from "./views/board";
 import { setUpList } from "./views/list";
 import { setUpPostIt } from "./views/postIt";
 import { setUpQuick } from "./views/quick";
-import type { PageView } from "./views/view";
+import type { PageView } from "./views/pageView";
 
 export function setUpMode(): PageView {
   if (context.isBoard) return setUpBoard();

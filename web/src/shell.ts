@@ -6,6 +6,8 @@
 // payload's compact JSON text, members sorted by key at every depth (a large one sent ahead
 // in pieces, see `keep`).
 
+import { errorText } from "./errors";
+
 export type Unlisten = () => void;
 export type EventHandler = (payload: unknown) => void | Promise<void>;
 export type PayloadHandler = (payload: EventPayload) => void | Promise<void>;
@@ -118,13 +120,6 @@ window.__plumquill = {
     for (const handler of [...handlers]) runHandler(handler, payload);
   },
 };
-
-/** The text of a failure, whatever shape the bridge gave it. */
-export function errorText(error: unknown): string {
-  if (typeof error === "string") return error;
-  if (error instanceof Error) return error.message;
-  return String(error);
-}
 
 /**
  * The native side's answer, the JSON text of `{"ok": result}` or `{"error": text}`, read

@@ -5,6 +5,11 @@ import { emitEvent, invokeCommand } from "../shell";
 import { notePageStateChange } from "./backup";
 import { categoryEntries, inSlotOrder, loadCategories, storeCategories, type CategoryConfig } from "./categories";
 
+/** Tells the native side the category list; rejects with the failure. */
+export function shareCategoryState(categories: readonly CategoryConfig[]): Promise<unknown> {
+  return invokeCommand("set_category_state", { categories });
+}
+
 /**
  * Stores the entries of the list that are categories and resolves with the list every window
  * takes now: as a window loading it reads it (completed to the nine slots), or, for a list the
@@ -16,7 +21,7 @@ export async function adoptCategories(categories: readonly unknown[], { saved = 
   const entries = categoryEntries(categories);
   storeCategories(entries);
   const adopted = saved && entries.length > 0 ? inSlotOrder(entries.slice(0, 9)) : loadCategories();
-  await invokeCommand("set_category_state", { categories: adopted }).catch(() => undefined);
+  await shareCategoryState(adopted).catch(() => undefined);
   notePageStateChange();
   await emitEvent("categories-changed", adopted).catch(() => undefined);
   return adopted;

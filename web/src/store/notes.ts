@@ -167,6 +167,12 @@ export async function broadcastLocalNotes(notes: NoteRecord[] = readNotes()): Pr
   await emitEvent("notes-local-changed", { notes, revision: storeRevision() });
 }
 
+/** Tells the post-it windows a note is on its way from one category to another, so that both
+ *  draw it where it goes before the store's change arrives. */
+export async function announceMove(notice: { note: NoteRecord; sourceLabel: string; targetCategory: string; rollback: boolean }): Promise<void> {
+  await emitEvent("notes-move-optimistic", notice);
+}
+
 function orderText(note: NoteRecord): string {
   return String(note.createdAt ?? note.updatedAt ?? "");
 }

@@ -103,8 +103,11 @@ export function enqueueOperations(operations: readonly QueueOperation[]): void {
     }
   }
   writeQueue(queue);
-  emitEvent("sync-schedule").catch(() => undefined);
+  void askForDrain();
 }
+
+/** "sync-schedule": `main` takes the queue to the synchronisation 5 s after the last one. */
+export const askForDrain = (): Promise<void> => emitEvent("sync-schedule").catch(() => undefined);
 
 function hasQueuedChange(queue: QueueOperation[], noteId: string): boolean {
   return queue.some((operation) => "note" in operation && operation.note?.id === noteId);

@@ -1,7 +1,7 @@
 // Local-only mode: notes stay on this computer, so there is nothing to send or fetch. A board's
 // sync request is still answered: with the word that no account is connected.
-import { answerBoardSyncRequest } from "./cloud/controls";
-import type { SyncDriver } from "./driver";
+import { answerWithoutAccount } from "./boardAnswer";
+import type { SyncDriver } from "./syncDriver";
 
 const nothing = async (): Promise<void> => undefined;
 
@@ -9,7 +9,7 @@ export const localDriver: SyncDriver = {
   syncOnRequest: nothing,
   syncPassively: nothing,
   drainQueue: nothing,
-  answerBoardSyncRequest,
+  answerBoardSyncRequest: answerWithoutAccount,
   refreshCategory: async () => null,
   downloadAttachment: async () => null,
   fileLink: async () => null,
@@ -17,4 +17,8 @@ export const localDriver: SyncDriver = {
   trashNotes: async () => null,
   restoreNote: async () => null,
   purgeNotes: nothing,
+  fetchCategories: nothing,
+  saveCategories: async () => null,
+  remoteSide: () => "none",
+  fileAccess: () => "none",
 };

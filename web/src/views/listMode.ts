@@ -2,8 +2,8 @@
 import { context } from "../context";
 import { byId } from "../dom";
 import { LOCALE_CHANGED_EVENT, translate } from "../i18n/locale";
-import { onDownloadFailed } from "../shell";
 import { texts } from "../texts";
+import { onDownloadFailed } from "../window/desktop";
 import { listStatus } from "./rows/listStatus";
 
 /** The list area replaces the quick area; only the viewer keeps the settings button. */

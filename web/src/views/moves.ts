@@ -1,9 +1,8 @@
 // Moving a note to another category after a drag between post-it windows, reordering a
 // post-it window's list with its handle, and placing a card dropped on the board.
-import { emitEvent } from "../shell";
 import { context } from "../context";
 import { changeStamp, storedNote } from "../store/noteChange";
-import { broadcastLocalNotes, patchNote, readNotes, replaceListedNotes, visibleNotes, writeNotes, type NoteRecord } from "../store/notes";
+import { announceMove, broadcastLocalNotes, patchNote, readNotes, replaceListedNotes, visibleNotes, writeNotes, type NoteRecord } from "../store/notes";
 import { movedOnto, placedInCategory, renumbered } from "../store/order";
 import { enqueueOperation, enqueueOperations, newOperation } from "../store/queue";
 import { nowIso } from "../store/storage";
@@ -22,7 +21,7 @@ export async function moveNoteToCategory(note: NoteRecord, category: string): Pr
   const moved = { ...stored, ...fields };
   enqueueOperation(newOperation("update", moved));
   listStatus(texts.movedAwaitingSync(category));
-  await emitEvent("notes-move-optimistic", {
+  await announceMove({
     note: { ...moved, category: stored.category },
     sourceLabel: context.label,
     targetCategory: category,

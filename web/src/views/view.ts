@@ -1,27 +1,10 @@
-// What the page's wiring needs of the view a window shows, and the list category it shows.
-import { invokeCommand } from "../shell";
+// The view every mode starts from, and the list category a window shows.
 import { inBackground } from "../background";
 import { context } from "../context";
-import type { NoteRecord } from "../store/notes";
-import { fetchServiceCategories } from "../sync/legacy/categories";
-import { syncMode } from "../sync/mode";
+import { shareCategoryState } from "../store/adoptCategories";
+import { sync } from "../sync/driver";
 import { applyCategories } from "./categories/applyCategories";
-
-export interface PageView {
-  /** List windows: render (and with `askForSync` request) the list. */
-  refreshList(askForSync?: boolean): Promise<void>;
-  /** Draws the notes as this window's list (the board in the board window) and keeps
-   *  `context.shownNotes` as copies of them. */
-  renderNoteList(notes: NoteRecord[]): void;
-  /** A note is being edited inline, or a board or category composer is busy. */
-  isEditing(): boolean;
-  /** Takes a new category list in this window ("categories-changed"). */
-  applyCategories(categories: unknown): void;
-  /** `main` and `viewer`: the start-up exchange of the category list. */
-  initCategories(): Promise<void>;
-  /** Moves a note to another category. */
-  moveNoteToCategory(note: NoteRecord, category: string): Promise<void>;
-}
+import type { PageView } from "./pageView";
 
 const nothing = async (): Promise<void> => undefined;
 
@@ -37,9 +20,9 @@ export function baseView(): PageView {
       inBackground(() => applyCategories(categories, this));
     },
     initCategories: async () => {
-      await invokeCommand("set_category_state", { categories: context.categoryList });
-      // The script service's list wins at start; a failure keeps the local one.
-      if (syncMode() === "legacy") await fetchServiceCategories().catch(() => undefined);
+      await shareCategoryState(context.categoryList);
+      // The synchronisation's own list wins at start; a failure keeps the local one.
+      await sync.fetchCategories().catch(() => undefined);
     },
     moveNoteToCategory: nothing,
   };

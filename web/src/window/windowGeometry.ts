@@ -1,7 +1,6 @@
 // Each window's page remembers its window's place and size and puts them back at load.
 import {
   currentMonitor,
-  errorText,
   getWindowPosition,
   getWindowSize,
   listenEvent,
@@ -10,6 +9,7 @@ import {
   setWindowPosition,
   setWindowSize,
 } from "../shell";
+import { errorText } from "../errors";
 import { context, isPostItLabel } from "../context";
 import { byId } from "../dom";
 import { readJson, readText } from "../store/storage";

@@ -15,7 +15,8 @@ const { CLOUD_SESSION_KEY, loadCloudSession, storeCloudSession } = await import(
 const { LAST_ERROR_KEY } = await import("../../src/sync/lastError");
 const { MIGRATION_BACKUP_KEY } = await import("../../src/sync/cloud/localState");
 const { driveFileKey } = await import("../../src/sync/cloud/dataFile");
-const controls = await import("../../src/sync/cloud/controls");
+const controls = { ...(await import("../../src/views/settings/accountBox")), ...(await import("../../src/sync/cloud/account")) };
+const { drawSyncReports } = await import("../../src/views/syncReports");
 
 /** The settings panel's account box and the status line, as plain objects. */
 interface FakeElement {
@@ -59,6 +60,7 @@ beforeEach(async () => {
   vi.stubGlobal("navigator", { onLine: true });
   vi.spyOn(console, "warn").mockImplementation(() => undefined);
   installDocument();
+  drawSyncReports();
   loadLocale();
   await Promise.all([backend.reset(), drive.reset()]);
 });

@@ -22,6 +22,7 @@ const { drainWith } = await import("../../src/sync/drainTimer");
 const { LAST_ERROR_KEY } = await import("../../src/sync/lastError");
 const { API_TOKEN_KEY, WEB_APP_URL_KEY } = await import("../../src/sync/mode");
 const { drainQueue } = await import("../../src/sync/legacy/drain");
+const { drawSyncReports } = await import("../../src/views/syncReports");
 type NoteRecord = import("../../src/store/notes").NoteRecord;
 
 const URL = "https://script.google.com/macros/s/deployment/exec";
@@ -51,6 +52,7 @@ beforeEach(() => {
   initContext("main", DEFAULT_CATEGORIES.map((entry) => ({ ...entry })));
   statusLine.textContent = "Ctrl+Enter로 저장";
   vi.stubGlobal("document", { getElementById: (id: string) => (id === "statusText" ? statusLine : null) });
+  drawSyncReports();
   warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
   retried = undefined;
   drainWith(() => (retried = drainQueue()));

@@ -17,7 +17,6 @@ vi.mock("../../src/shell", () => ({
   onWindowMoved: async () => () => undefined,
   onWindowResized: async () => () => undefined,
   listenEvent: async () => () => undefined,
-  errorText: String,
 }));
 
 const { clampGeometry, defaultWindowSize, firstPosition, gridRect, parseGeometry, toPhysical } = await import("../../src/window/geometry");

@@ -3,7 +3,6 @@ import { vi } from "vitest";
 
 export const invokeCommand = vi.fn(async (_name: string, _args?: Record<string, unknown>): Promise<unknown> => null);
 export const emitEvent = vi.fn(async (_event: string, _payload?: unknown): Promise<void> => undefined);
-export const errorText = (error: unknown): string => (error instanceof Error ? error.message : String(error));
 let windowLabel = "main";
 export const currentWindow = (): string => windowLabel;
 /** The label the page reads as its own window's. */

@@ -1,7 +1,8 @@
 // The full synchronisation with the Drive data file. One pass at a time in a window, one
 // window at a time on this computer (the lease), one device at a time for the write (the
 // server lock); a merge is applied only when no window changed the store meanwhile.
-import { currentWindow, emitEvent, errorText } from "../../shell";
+import { currentWindow, emitEvent } from "../../shell";
+import { errorText } from "../../errors";
 import { CATEGORIES_KEY, loadCategories, type CategoryConfig } from "../../store/categories";
 import { writePendingBackup } from "../../store/backup";
 import { broadcastLocalNotes, readNotes, storeRevision } from "../../store/notes";

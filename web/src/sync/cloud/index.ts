@@ -1,21 +1,20 @@
 // The cloud-account driver: every request runs the full synchronisation with Google Drive,
-// and attachment copies come from the account's Drive folder.
+// and attachment copies come from the account's Drive folder. Files the script service placed
+// before the account was connected are still reached through the script service.
 import { rememberPurgedIds } from "../../store/trash";
-import type { SyncDriver } from "../driver";
-import { legacyDriver } from "../legacy";
-import { localDriver } from "../local";
+import { downloadAttachment as downloadServiceFile, fileLink, serviceFileAccess } from "../legacy/files";
 import { passively } from "../passive";
+import type { SyncDriver } from "../syncDriver";
 import { downloadDriveAttachment, rememberPurgedDriveFiles } from "./attachments";
 import { runCloudSync } from "./cloudSync";
-import { answerBoardSyncRequest } from "./controls";
+import { answerBoardSyncRequest } from "./account";
+import { markCategoriesDirty } from "./localState";
 
 const synchronise = async (): Promise<void> => {
   await runCloudSync();
 };
 
 export const cloudDriver: SyncDriver = {
-  // The trash is the store's own, and a restore travels with the synchronisation.
-  ...localDriver,
   syncOnRequest: synchronise,
   syncPassively: () => passively(synchronise),
   drainQueue: synchronise,
@@ -31,15 +30,26 @@ export const cloudDriver: SyncDriver = {
       // A file of the account's own Drive folder has no other source; an older reference
       // may still be reachable through the script service.
       if (ref.appData) throw error;
-      return legacyDriver.downloadAttachment(ref);
+      return downloadServiceFile(ref);
     }
   },
   // A file the script service placed keeps its script-service link.
-  fileLink: (ref) => legacyDriver.fileLink(ref),
+  fileLink,
+  // The trash is the store's own, and a restore travels with the synchronisation.
+  trashNotes: async () => null,
+  restoreNote: async () => null,
   // Purged notes leave Drive with the next synchronisation's merge, and their attachment
   // files after it.
   purgeNotes: async (ids) => {
     rememberPurgedDriveFiles(ids);
     rememberPurgedIds(ids);
   },
+  // The account's category list comes with every pass; one saved here is merged by the next.
+  fetchCategories: async () => undefined,
+  saveCategories: async () => {
+    markCategoriesDirty(true);
+    return null;
+  },
+  remoteSide: () => "main",
+  fileAccess: (ref) => (ref.appData ? "download" : serviceFileAccess()),
 };

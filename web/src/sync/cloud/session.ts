@@ -5,7 +5,7 @@ import { BACKEND_KEY, BACKEND_URL } from "@plumquill/build-settings";
 import { notePageStateChange, writePendingBackup } from "../../store/backup";
 import { CLOUD_SESSION_KEY } from "../../store/pageState";
 import { readJson } from "../../store/storage";
-import { drawAccountLine } from "./accountLine";
+import { report } from "../reports";
 import { limitedFetch } from "./request";
 import { texts } from "../../texts";
 
@@ -38,7 +38,7 @@ export function loadCloudSession(): CloudSession | null {
 
 /** The account line for the stored login, or `text` in its place. */
 export function renderCloudAccount(text = ""): void {
-  drawAccountLine(text, loadCloudSession());
+  report.accountLine(text, loadCloudSession());
 }
 
 /** Stores the whole login, with its expiry times derived, and redraws the account line. */

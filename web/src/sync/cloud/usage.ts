@@ -1,24 +1,22 @@
 // The usage line that the backend's function replies can ask for.
-import { currentWindow } from "../../shell";
 import { texts } from "../../texts";
+import { report } from "../reports";
 
 const MB = 1_048_576;
 
 export function showUsageWarning(usage: unknown): void {
-  const report = usage as Record<string, unknown> | null | undefined;
-  if (!report?.warning || !report.limits) return;
-  const limits = report.limits as Record<string, unknown>;
+  const counts = usage as Record<string, unknown> | null | undefined;
+  if (!counts?.warning || !counts.limits) return;
+  const limits = counts.limits as Record<string, unknown>;
   const line = texts.usageWarning({
-    requests: report.dailyRequests,
+    requests: counts.dailyRequests,
     requestsLimit: limits.requestsPerDay,
-    mutations: report.dailyMutations,
+    mutations: counts.dailyMutations,
     mutationsLimit: limits.mutationsPerDay,
-    attachments: report.dailyAttachments,
+    attachments: counts.dailyAttachments,
     attachmentsLimit: limits.attachmentsPerDay,
-    uploadedMB: (Number(report.dailyUploadBytes) / MB).toFixed(1),
+    uploadedMB: (Number(counts.dailyUploadBytes) / MB).toFixed(1),
     limitMB: (Number(limits.uploadBytesPerDay) / MB).toFixed(0),
   });
-  if (typeof document === "undefined") return;
-  const status = document.getElementById(currentWindow() === "viewer" ? "viewerStatus" : "statusText");
-  if (status) status.textContent = line;
+  report.usageLine(line);
 }

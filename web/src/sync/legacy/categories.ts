@@ -23,3 +23,11 @@ export async function fetchServiceCategories(): Promise<void> {
   const categories = readServiceCategories(await invokeCommand("get_google_categories", credentials));
   if (JSON.stringify(categories) !== JSON.stringify(context.categoryList)) await adoptCategories(categories);
 }
+
+/** The category manager's list saved through the service: resolves with the list the service
+ *  answers, or null without a URL and token. */
+export async function saveServiceCategories(categories: CategoryConfig[]): Promise<CategoryConfig[] | null> {
+  const credentials = legacyCredentials();
+  if (!credentials) return null;
+  return readServiceCategories(await invokeCommand("save_google_categories", { ...credentials, categories }));
+}

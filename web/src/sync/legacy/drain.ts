@@ -1,9 +1,9 @@
 // The queue drain to the script service: in `main`, the head of the queue one entry at a
 // time, strictly in order. Every wait lets other windows change the store and the queue, so
 // both are read again after each command and entries are found by id, never by position.
-import { emitEvent, errorText, invokeCommand } from "../../shell";
+import { emitEvent, invokeCommand } from "../../shell";
+import { errorText } from "../../errors";
 import { context } from "../../context";
-import { byId } from "../../dom";
 import { writePendingBackup } from "../../store/backup";
 import { isLocalNoteId } from "../../store/ids";
 import { broadcastLocalNotes, patchNote, readNotes, writeNotes } from "../../store/notes";
@@ -12,6 +12,7 @@ import { normalizeTextStyle } from "../../store/textStyle";
 import { texts } from "../../texts";
 import { scheduleQueueRetry } from "../drainTimer";
 import { clearSyncError, storeSyncError } from "../lastError";
+import { report } from "../reports";
 import { legacyCredentials, type LegacyCredentials } from "../mode";
 import { createdRecord, hasFurtherEntries, queueAfterCreate, queueAfterUpdate, readStoredNote, updatePatch } from "./adopt";
 import { rememberServicePurge, sendServicePurges, servicePurgesWaiting } from "./purges";
@@ -131,7 +132,7 @@ async function handle(entry: QueueOperation, credentials: LegacyCredentials): Pr
 function failPass(error: unknown): void {
   const text = errorText(error);
   storeSyncError(text);
-  byId("statusText").textContent = texts.syncRetryScheduled();
+  report.statusLine(texts.syncRetryScheduled());
   console.warn("PlumQuill background sync failed", error);
   emitEvent("sync-diagnostic", text).catch(() => undefined);
   scheduleQueueRetry();

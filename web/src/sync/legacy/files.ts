@@ -3,6 +3,7 @@ import { invokeCommand } from "../../shell";
 import { base64ToBlob } from "../../store/attachments";
 import type { ImageRef } from "../../store/notes";
 import { legacyCredentials, type LegacyCredentials } from "../mode";
+import type { FileAccess } from "../syncDriver";
 
 /** How long a picture the service could not deliver is not asked for again. Every render of
  *  every row draws its pictures, so without this one missing file costs a request each time. */
@@ -46,6 +47,9 @@ export async function downloadAttachment(ref: ImageRef): Promise<Blob | null> {
   }
   return request;
 }
+
+/** A file the service holds opens through its link; without a URL and token it is out of reach. */
+export const serviceFileAccess = (): FileAccess => (legacyCredentials() ? "link" : "none");
 
 /** The web address the service gives for a file, or null when it gives none. */
 export async function fileLink(ref: ImageRef): Promise<string | null> {

@@ -2,7 +2,7 @@
 // category; pictures and files wait in its strip. What it holds is dropped only by emptying
 // it or saving: Escape closes it as "+" does, and an Escape elsewhere on the board brings
 // back the composer that holds something rather than closing the window over it.
-import { errorText } from "../../shell";
+import { errorText } from "../../errors";
 import { inBackground } from "../../background";
 import { attachControls } from "../../composer/attachmentTools";
 import { wireFileDrop } from "../../composer/fileDrop";

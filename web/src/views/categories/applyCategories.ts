@@ -5,7 +5,7 @@ import { byId } from "../../dom";
 import { translate } from "../../i18n/locale";
 import { categoryChoices, categoryEntries, type CategoryConfig } from "../../store/categories";
 import { fillSelect } from "../categorySelect";
-import type { PageView } from "../view";
+import type { PageView } from "../pageView";
 import { applyWindowColour } from "../../window/colour";
 import { showCategoryTitle } from "../../window/title";
 

@@ -1,21 +1,20 @@
 // The viewer's category manager: rename, recolour, add and delete categories, and save the
 // list for every window through the synchronisation in force. The shortcut settings share its
 // panel.
-import { emitEvent, errorText, invokeCommand } from "../../shell";
+import { errorText } from "../../errors";
 import { inBackground } from "../../background";
 import { byId } from "../../dom";
 import { LOCALE_CHANGED_EVENT, translate } from "../../i18n/locale";
 import { adoptCategories } from "../../store/adoptCategories";
 import { DEFAULT_CATEGORIES, loadCategories, type CategoryConfig } from "../../store/categories";
 import { writePendingBackup } from "../../store/backup";
-import { markCategoriesDirty } from "../../sync/cloud/localState";
-import { readServiceCategories } from "../../sync/legacy/categories";
-import { legacyCredentials, syncMode } from "../../sync/mode";
+import { sync } from "../../sync/driver";
+import { requestSync } from "../../sync/requests";
 import { texts } from "../../texts";
 import { updateCover } from "../../window/cover";
 import type { Closable } from "../../window/escape";
 import { listStatus } from "../rows/listStatus";
-import type { PageView } from "../view";
+import type { PageView } from "../pageView";
 import { applyCategories } from "./applyCategories";
 import { saveShortcutSettings, showShortcutHelp, showShortcutSettings } from "./shortcuts";
 
@@ -102,8 +101,8 @@ function addCategoryRow(): void {
   renderCategoryRows();
 }
 
-/** Saves the rows' list: through the script service when it is in use (its answer is what is
- *  kept), else here, marked for the next cloud pass when an account is connected. */
+/** Saves the rows' list: through the synchronisation when it keeps the list (its answer is
+ *  what is kept), else here, and asks `main` for a pass when a pass carries it. */
 async function saveCategorySettings(view: PageView): Promise<void> {
   const status = byId("categoryStatus");
   const categories = listToSave(edited);
@@ -116,21 +115,19 @@ async function saveCategorySettings(view: PageView): Promise<void> {
   button.disabled = true;
   button.textContent = translate("desktop.saving");
   try {
-    const credentials = syncMode() === "legacy" ? legacyCredentials() : null;
-    if (credentials) {
-      const reply = await invokeCommand("save_google_categories", { ...credentials, categories });
-      const adopted = await adoptCategories(readServiceCategories(reply), { saved: true });
+    const kept = await sync.saveCategories(categories);
+    if (kept) {
+      const adopted = await adoptCategories(kept, { saved: true });
       await writePendingBackup();
       await applyCategories(adopted, view);
       return;
     }
-    const cloud = syncMode() === "cloud";
-    if (cloud) markCategoriesDirty(true);
+    const askMain = sync.remoteSide() === "main";
     const adopted = await adoptCategories(categories, { saved: true });
     // The manager closes once the list is on disk.
     await writePendingBackup();
     await applyCategories(adopted, view);
-    if (cloud) await emitEvent("sync-request").catch(() => undefined);
+    if (askMain) await requestSync();
     listStatus(texts.categoriesSaved());
   } catch (error) {
     status.textContent = errorText(error);

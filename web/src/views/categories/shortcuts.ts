@@ -1,18 +1,14 @@
 // The two modifier pairs the 24 global shortcuts are built from, stored by the page and handed
 // to the native side when the user applies them.
-import { errorText, invokeCommand } from "../../shell";
+import { errorText } from "../../errors";
 import { byId } from "../../dom";
 import { translate } from "../../i18n/locale";
 import { texts } from "../../texts";
+import { applyShortcutBindings, type ShortcutBinding } from "../../window/desktop";
 
 interface ShortcutSettings {
   commandModifier: string;
   numberModifier: string;
-}
-
-interface ShortcutBinding {
-  action: string;
-  shortcut: string;
 }
 
 export const SHORTCUT_SETTINGS_KEY = "plumquill-shortcut-settings";
@@ -55,7 +51,7 @@ export function buildShortcutBindings(settings: ShortcutSettings): ShortcutBindi
 
 /** Registers the bindings and says which could not be registered. */
 async function applyShortcutSettings(settings: ShortcutSettings): Promise<void> {
-  const failed = await invokeCommand<string[]>("apply_shortcut_bindings", { bindings: buildShortcutBindings(settings) });
+  const failed = await applyShortcutBindings(buildShortcutBindings(settings));
   byId("shortcutStatus").textContent = failed.length > 0 ? texts.shortcutsConflict(failed) : texts.shortcutsApplied();
 }
 

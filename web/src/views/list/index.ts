@@ -8,7 +8,7 @@ import { categoryManager, wireCategoryManager } from "../categories/manager";
 import { settingsPanel, wireSettings } from "../settings/settingsPanel";
 import { enterListMode, showAllMemosTitle } from "../listMode";
 import { wireTrash } from "../trash/trashPanel";
-import type { PageView } from "../view";
+import type { PageView } from "../pageView";
 import { listEditor, listPageView, wireListWindow } from "./listWindow";
 import { noteList } from "./noteList";
 

@@ -1,19 +1,20 @@
 // What the viewer, the post-it windows and the board share around their notes: the list
 // refresh and its triggers, the keys, the lightbox and the redraw after a language change.
-import { emitEvent } from "../../shell";
 import { inBackground } from "../../background";
 import { PASSIVE_INTERVAL } from "../../constants";
 import { context } from "../../context";
 import { byId } from "../../dom";
 import { LOCALE_CHANGED_EVENT } from "../../i18n/locale";
 import { readNotes, visibleNotes } from "../../store/notes";
+import { requestPassiveSync } from "../../sync/requests";
 import { onActivation } from "../../window/activation";
 import type { Closable } from "../../window/escape";
 import { closeLightbox, isLightboxOpen, wireLightbox } from "../lightbox";
 import { CANCEL_EDIT_EVENT } from "../rows/inlineEditor";
 import { closeTrash, hidePurgeConfirm, isPurgeConfirmOpen, isTrashOpen, renderTrash } from "../trash/trashPanel";
 import { undoLastDelete } from "../trash/undo";
-import { baseView, listCategory, type PageView } from "../view";
+import { baseView, listCategory } from "../view";
+import type { PageView } from "../pageView";
 import { moveNoteToCategory } from "../moves";
 import { wireListKeys } from "./keys";
 import type { NoteList } from "./noteList";
@@ -55,7 +56,7 @@ function wireFocus(view: PageView): void {
   onActivation(() => {
     inBackground(() => view.refreshList(false));
     if (lastBlurAt !== 0 && Date.now() - lastBlurAt >= PASSIVE_INTERVAL) {
-      emitEvent("sync-passive-request").catch(() => undefined);
+      void requestPassiveSync();
     }
   });
 }

@@ -1,11 +1,11 @@
 // The list refresh of list windows: the local notes at once, then what the synchronisation
 // in force adds. At start, on focus, on the refresh button and on a filter change.
-import { emitEvent, errorText } from "../../shell";
+import { errorText } from "../../errors";
 import { context } from "../../context";
 import { readNotes, visibleNotes, type NoteRecord } from "../../store/notes";
-import { readQueue } from "../../store/queue";
+import { askForDrain, readQueue } from "../../store/queue";
 import { sync } from "../../sync/driver";
-import { syncMode } from "../../sync/mode";
+import { requestSync } from "../../sync/requests";
 import { texts } from "../../texts";
 import { countStatus, listStatus } from "../rows/listStatus";
 import { listCategory } from "../view";
@@ -19,20 +19,20 @@ export async function refreshList(render: (notes: NoteRecord[]) => void, askForS
     return shown.length;
   };
   const count = renderLocal();
-  switch (syncMode()) {
-    case "local":
+  switch (sync.remoteSide()) {
+    case "none":
       // Nothing to synchronise with: the notes of this computer, and how to connect.
       listStatus(texts.connectPrompt());
       return;
-    case "cloud":
+    case "main":
       listStatus(countStatus(count));
-      if (askForSync) await emitEvent("sync-request").catch(() => undefined);
+      if (askForSync) await requestSync();
       return;
-    case "legacy": {
+    case "list": {
       if (readQueue().length > 0) {
         // The queue goes first: `main` drains it, and a later refresh fetches.
         listStatus(countStatus(count));
-        await emitEvent("sync-schedule").catch(() => undefined);
+        await askForDrain();
         return;
       }
       listStatus(texts.syncingList(count));

@@ -1,6 +1,6 @@
 // The composer of a post-it window: "+" or N opens it, Ctrl+Enter saves a note into the
 // window's category, Escape or "+" closes it.
-import { errorText } from "../../shell";
+import { errorText } from "../../errors";
 import { inBackground } from "../../background";
 import { context } from "../../context";
 import { byId } from "../../dom";

@@ -9,7 +9,7 @@ import { listEditor, listPageView, wireListWindow } from "../list/listWindow";
 import { noteList } from "../list/noteList";
 import { enterListMode } from "../listMode";
 import { reorderNotes } from "../moves";
-import type { PageView } from "../view";
+import type { PageView } from "../pageView";
 import { showCategoryTitle } from "../../window/title";
 import { closeComposer, isComposerOpen, isComposerBusy, openComposer, wireCategoryComposer } from "./categoryComposer";
 import { decoratePostItRow } from "./rowDrags";

@@ -1,8 +1,8 @@
 // The two drags of a post-it row: held still for a moment it goes to the native drag,
 // which follows the pointer to another post-it window; its handle reorders the list.
-import { invokeCommand } from "../../shell";
 import { context } from "../../context";
 import type { NoteRecord } from "../../store/notes";
+import { beginNoteDrag } from "../../window/desktop";
 import { isEditingRow } from "../rows/inlineEditor";
 
 const HOLD_DELAY = 160;
@@ -27,7 +27,7 @@ function holdToDrag(row: HTMLElement, note: NoteRecord): void {
       // The native drag takes the pointer: a selection the press began would outlive it.
       window.getSelection()?.removeAllRanges();
       row.classList.add("dragging");
-      invokeCommand("begin_note_drag", { note, sourceLabel: context.label }).catch(() => row.classList.remove("dragging"));
+      beginNoteDrag(note, context.label).catch(() => row.classList.remove("dragging"));
     }, HOLD_DELAY);
   });
 }

@@ -1,6 +1,6 @@
 // The quick area's save: Ctrl+Enter stores the note, queues it, tells every window and
 // hides the window 80 ms later.
-import { errorText } from "../../shell";
+import { errorText } from "../../errors";
 import { byId } from "../../dom";
 import { quickAttachments } from "../../composer/composerAttachments";
 import { attachmentContent, buildNewNote, storeNewNote } from "../../composer/newNote";

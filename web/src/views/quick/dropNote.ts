@@ -1,5 +1,5 @@
 // A post-it window turns dropped files, or pictures pasted outside a text field, into a note.
-import { errorText } from "../../shell";
+import { errorText } from "../../errors";
 import { context } from "../../context";
 import { byId } from "../../dom";
 import { showNotice } from "../../notice";
@@ -19,7 +19,8 @@ import {
 } from "../../composer/pending";
 import { broadcastLocalNotes, readNotes, visibleNotes } from "../../store/notes";
 import { texts } from "../../texts";
-import { listCategory, type PageView } from "../view";
+import { listCategory } from "../view";
+import type { PageView } from "../pageView";
 
 /** The files that can be attached; why the others cannot is shown, also in post-it windows. */
 function within<T>(files: readonly Blob[], make: (file: Blob) => T): T[] {

@@ -2,7 +2,8 @@
 import { UNCLASSIFIED } from "../../constants";
 import { context } from "../../context";
 import { byId, hideElements } from "../../dom";
-import { baseView, type PageView } from "../view";
+import { baseView } from "../view";
+import type { PageView } from "../pageView";
 import { loadQuickStyle } from "./quickStyle";
 
 export function setUpQuick(): PageView {

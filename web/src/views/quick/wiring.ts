@@ -6,7 +6,7 @@ import { quickAttachments } from "../../composer/composerAttachments";
 import { pastedImages, wireFileDrop } from "../../composer/fileDrop";
 import { openComposerFormatToolbar } from "../../composer/formatToolbar";
 import { focusQuickInput } from "../../window/focus";
-import type { PageView } from "../view";
+import type { PageView } from "../pageView";
 import { centerBannerText } from "./bannerCentre";
 import { saveQuickMemo } from "./composer";
 import { createNoteFromDrop } from "./dropNote";

@@ -1,6 +1,6 @@
 // Editing a note in place, in a list row or a board card: its text becomes a text box with
 // the attachment tools and the format toolbar; Ctrl+Enter saves, Escape cancels.
-import { errorText } from "../../shell";
+import { errorText } from "../../errors";
 import { inBackground } from "../../background";
 import { createAttachmentTools } from "../../composer/attachmentTools";
 import { closeFormatToolbar, openFormatToolbar } from "../../composer/formatToolbar";

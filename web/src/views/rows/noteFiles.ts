@@ -1,10 +1,10 @@
 // A note's other files below its text: one button each that brings the file to the user,
 // from this computer, from the account's Drive folder or through the script service's link.
-import { errorText, openExternalUrl } from "../../shell";
+import { errorText } from "../../errors";
 import { loadAttachment, storeAttachment } from "../../store/attachments";
 import { sync } from "../../sync/driver";
-import { legacyCredentials, syncMode } from "../../sync/mode";
 import { texts } from "../../texts";
+import { openExternalUrl } from "../../window/desktop";
 import { formatFileSize, noteFiles, type NoteFile } from "./attachmentLists";
 import { downloadBlob } from "./download";
 import { listStatus } from "./listStatus";
@@ -24,7 +24,8 @@ async function bringFile(file: NoteFile): Promise<string> {
   }
   const ref = file.ref;
   if (!ref?.driveFileId) return texts.fileNotOnDevice();
-  if (syncMode() === "cloud" && ref.appData) {
+  const access = sync.fileAccess(ref);
+  if (access === "download") {
     try {
       const blob = await sync.downloadAttachment(ref);
       if (!blob) throw texts.driveUnavailable();
@@ -35,7 +36,7 @@ async function bringFile(file: NoteFile): Promise<string> {
       return texts.fileDownloadFailed(errorText(error));
     }
   }
-  if (!legacyCredentials()) return texts.fileNotInCloud();
+  if (access === "none") return texts.fileNotInCloud();
   try {
     const url = await sync.fileLink(ref);
     if (url === null) return "";

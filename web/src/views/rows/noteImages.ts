@@ -1,6 +1,6 @@
 // A note's pictures below its text, each in a frame the user resizes by its bottom-right
 // corner; the size given is remembered in the note.
-import { errorText } from "../../shell";
+import { errorText } from "../../errors";
 import { patchNote, readNotes, type NoteRecord } from "../../store/notes";
 import { fetchAttachment } from "../../sync/attachments";
 import { texts } from "../../texts";

@@ -1,6 +1,6 @@
 // The viewer's settings panel: the version, the account box, launch at login, the language,
 // and the script service's URL and token kept in a section the page does not show.
-import { emitEvent, errorText, getAppVersion, openExternalUrl } from "../../shell";
+import { errorText } from "../../errors";
 import { inBackground } from "../../background";
 import { WEB_HOST_URL } from "@plumquill/build-settings";
 import { byId, delay } from "../../dom";
@@ -8,11 +8,13 @@ import { LOCALE_CHANGED_EVENT, setLocale } from "../../i18n/locale";
 import { readText } from "../../store/storage";
 import { loadCloudSession, renderCloudAccount } from "../../sync/cloud/session";
 import { API_TOKEN_KEY, WEB_APP_URL_KEY } from "../../sync/mode";
+import { requestSync } from "../../sync/requests";
 import { texts } from "../../texts";
+import { loadAutostartEnabled, setAutostartEnabled } from "../../window/autostart";
 import { updateCover } from "../../window/cover";
+import { getAppVersion, openExternalUrl } from "../../window/desktop";
 import type { Closable } from "../../window/escape";
 import { listStatus } from "../rows/listStatus";
-import { loadAutostartEnabled, setAutostartEnabled } from "./autostart";
 
 const WEB_APP_PREFIX = "https://script.google.com/macros/s/";
 const TOKEN_MINIMUM = 32;
@@ -82,7 +84,7 @@ async function saveSettings(): Promise<void> {
   }
   closeSettings();
   listStatus(loadCloudSession() ? texts.syncSettingsSaved() : texts.settingsSaved());
-  await emitEvent("sync-request").catch(() => undefined);
+  await requestSync();
 }
 
 export function wireSettings(): void {

@@ -1,6 +1,6 @@
 // The viewer's trash: the archived notes, each restorable or purged for good after a
 // confirmation, one at a time, the selected ones or all of them.
-import { emitEvent, errorText } from "../../shell";
+import { errorText } from "../../errors";
 import { byId } from "../../dom";
 import { translate } from "../../i18n/locale";
 import { changeStamp } from "../../store/noteChange";
@@ -8,7 +8,7 @@ import { broadcastLocalNotes, readNotes, writeNotes, type NoteRecord } from "../
 import { enqueueOperation, newOperation, readQueue, writeQueue } from "../../store/queue";
 import { localTrash, mergeTrash, purged, purgeIds, putBack, releaseAttachments } from "../../store/trash";
 import { sync } from "../../sync/driver";
-import { syncMode } from "../../sync/mode";
+import { requestSync } from "../../sync/requests";
 import { texts } from "../../texts";
 import { listStatus } from "../rows/listStatus";
 import { aimedAt, watchPointerHold } from "../rows/pointerHold";
@@ -25,7 +25,7 @@ const confirmation = (): HTMLElement => byId("desktopTrashConfirm");
 export const isTrashOpen = (): boolean => panel().classList.contains("show");
 export const isPurgeConfirmOpen = (): boolean => confirmation().classList.contains("show");
 
-const askMainToSync = (): void => void emitEvent("sync-request").catch(() => undefined);
+const askMainToSync = (): void => void requestSync();
 
 function listMessage(text: string): void {
   const message = document.createElement("div");
@@ -106,7 +106,7 @@ export async function openTrash(): Promise<void> {
     else listMessage(texts.trashLoadFailed(errorText(error)));
     return;
   }
-  if (syncMode() === "cloud") askMainToSync();
+  if (sync.remoteSide() === "main") askMainToSync();
 }
 
 /** Hides the panel, leaving select mode and the confirmation. */
@@ -129,7 +129,7 @@ export async function restoreTrashNote(note: NoteRecord): Promise<void> {
       writeNotes(putBack(readNotes(), note.id, () => restored));
       enqueueOperation(newOperation("restore", note.id));
       await broadcastLocalNotes();
-      if (syncMode() === "cloud") askMainToSync();
+      if (sync.remoteSide() === "main") askMainToSync();
     }
     await openTrash();
   } catch (error) {
@@ -177,7 +177,7 @@ export async function purgeTrash(): Promise<void> {
   renderTrash(trashNotes.filter((note) => !gone.has(note.id)));
   listStatus(texts.purging(ids.length));
   try {
-    const mode = syncMode();
+    const remote = sync.remoteSide();
     await sync.purgeNotes(ids);
     const result = purged(readNotes(), readQueue(), entries, ids);
     releaseAttachments(result.attachmentIds);
@@ -187,7 +187,7 @@ export async function purgeTrash(): Promise<void> {
     renderTrash();
     listStatus(texts.purged(ids.length));
     await broadcastLocalNotes();
-    if (mode !== "local") askMainToSync();
+    if (remote !== "none") askMainToSync();
   } catch (error) {
     trashPurging = false;
     renderTrash(before);

@@ -1,14 +1,16 @@
 // The sync button of the board and post-it windows: asks `main` for a forced cloud
 // synchronisation and shows its result, waiting at most 45 s for it.
-import { emitEvent, errorText } from "../shell";
 import { BOARD_SYNC_MARK, BOARD_SYNC_TIMEOUT } from "../constants";
 import { byId } from "../dom";
+import { errorText } from "../errors";
 import { translate } from "../i18n/locale";
 import { randomUuid } from "../store/ids";
 import { adoptNotes, visibleNotes, type NoteRecord } from "../store/notes";
+import { requestBoardSync } from "../sync/requests";
 import { texts } from "../texts";
-import { listStatus } from "../views/rows/listStatus";
-import { listCategory, type PageView } from "../views/view";
+import type { PageView } from "./pageView";
+import { listStatus } from "./rows/listStatus";
+import { listCategory } from "./view";
 
 let requestId = "";
 let listenerReady = false;
@@ -89,7 +91,7 @@ export function pressBoardSync(): void {
   timeoutTimer = setTimeout(() => {
     if (requestId === id) fail(texts.boardSyncDelayed(), "desktop.syncDelayed");
   }, BOARD_SYNC_TIMEOUT);
-  emitEvent("sync-board-request", { requestId: id }).catch(() => {
+  requestBoardSync(id).catch(() => {
     if (requestId === id) fail(texts.boardSyncNotSent(), "desktop.requestFailed");
   });
 }

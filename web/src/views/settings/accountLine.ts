@@ -1,12 +1,9 @@
 // The settings panel's account line and buttons, drawn for a login or for none.
+import type { AccountLogin } from "../../sync/reports";
 import { texts } from "../../texts";
 
-interface AccountLogin {
-  user?: unknown;
-}
-
 function element<T extends HTMLElement>(id: string): T | null {
-  return typeof document === "undefined" ? null : (document.getElementById(id) as T | null);
+  return document.getElementById(id) as T | null;
 }
 
 function emailOf(login: AccountLogin): string {

@@ -1,6 +1,6 @@
 // Launch at login: the packaged build's startup task, else the shell's own entry (on Linux an
 // XDG autostart entry).
-import { disableAutostart, enableAutostart, invokeCommand, isAutostartEnabled } from "../../shell";
+import { disableAutostart, enableAutostart, invokeCommand, isAutostartEnabled } from "../shell";
 
 const isPackaged = (): Promise<boolean> => invokeCommand<boolean>("is_packaged_app").catch(() => false);
 

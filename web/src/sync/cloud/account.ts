@@ -1,0 +1,52 @@
+// The account's own steps: signing in and out, a pass the user asks for, and `main`'s answer
+// to the sync button of the board and post-it windows.
+import { invokeCommand, openExternalUrl } from "../../shell";
+import { readNotes } from "../../store/notes";
+import { nowIso } from "../../store/storage";
+import { texts } from "../../texts";
+import { answerBoard, boardSyncFailure, type BoardSyncResult } from "../boardAnswer";
+import { lastSyncError } from "../lastError";
+import { callDriveFunction } from "./backend";
+import { runCloudSync } from "./cloudSync";
+import { forgetDriveTokenRequest } from "./driveAccess";
+import { saveMigrationBackup } from "./localState";
+import { loadCloudSession, removeCloudSession, storeCloudSession } from "./session";
+
+const INTERACTIVE = { waitForLease: true, interactive: true };
+
+/** Signs in through the browser, keeps a copy of the notes and merges them into the account;
+ *  rejects with the failure (a login stored on the way stays). */
+export async function signIn(): Promise<void> {
+  const { url } = await invokeCommand<{ url: string }>("cloud_begin_login");
+  await openExternalUrl(url);
+  const { provider_refresh_token: providerRefreshToken, ...login } = await invokeCommand<Record<string, unknown>>("cloud_finish_login");
+  // The Google refresh token goes to the backend, which keeps it; it is never stored here.
+  storeCloudSession(login);
+  if (providerRefreshToken) await callDriveFunction("register", { providerRefreshToken });
+  await saveMigrationBackup();
+  if (!(await runCloudSync(INTERACTIVE))) throw new Error(texts.connectMergeFailed());
+}
+
+/** Forgets the login on this computer; the notes, the queue and the Drive caches stay. */
+export function signOut(): void {
+  removeCloudSession();
+  forgetDriveTokenRequest();
+}
+
+/** The user's "sync now": a copy of the notes first (without it no pass runs, and this
+ *  rejects), then `passStarts`, then a pass; resolves with whether the pass succeeded. */
+export async function syncNow(passStarts: () => void): Promise<boolean> {
+  await saveMigrationBackup();
+  passStarts();
+  return runCloudSync(INTERACTIVE);
+}
+
+async function boardSyncResult(requestId: string): Promise<BoardSyncResult> {
+  if (!loadCloudSession()) return boardSyncFailure(requestId, texts.boardConnectFirst());
+  if (!navigator.onLine) return boardSyncFailure(requestId, texts.boardOffline());
+  if (!(await runCloudSync(INTERACTIVE))) return boardSyncFailure(requestId, lastSyncError() || texts.boardNotSynced());
+  return { requestId, success: true, message: texts.boardSynced(), finishedAt: nowIso(), notes: readNotes() };
+}
+
+/** `main` answers a board or post-it window's sync request with "sync-board-result". */
+export const answerBoardSyncRequest = (requestId: string): Promise<void> => answerBoard(requestId, boardSyncResult);
