@@ -1,5 +1,5 @@
 // The events between the windows and the native side, and each window's start-up actions.
-import { emitEvent, listenEvent, listenEventPayload, type EventHandler, type EventPayload } from "./shell";
+import { listenEvent, listenEventPayload, type EventHandler, type EventPayload } from "./shell";
 import { errorText } from "./errors";
 import { inBackground } from "./background";
 import { context, setCategoryList } from "./context";
@@ -11,6 +11,7 @@ import { restoreFromLocalBackup } from "./store/restore";
 import { deleteReleasedAttachments } from "./store/trash";
 import { sync } from "./sync/driver";
 import { drainWith, scheduleQueueDrain } from "./sync/drainTimer";
+import { requestPassiveSync, requestSync } from "./sync/requests";
 import { texts } from "./texts";
 import { countStatus, listStatus } from "./views/rows/listStatus";
 import { boardSyncEnabled, boardSyncListenerRegistered, onBoardSyncResult, pressBoardSync } from "./views/syncButton";
@@ -170,7 +171,7 @@ async function startMain(): Promise<void> {
 
 function boardPassiveTick(view: PageView): void {
   if (document.visibilityState !== "visible" || !boardSyncEnabled() || view.isEditing()) return;
-  emitEvent("sync-passive-request").catch(() => undefined);
+  void requestPassiveSync();
 }
 
 /** Runs once, after the listeners are in place. */
@@ -179,9 +180,9 @@ export async function runStartupActions(view: PageView): Promise<void> {
   // would otherwise bring back, completed to nine, a slot deleted since (and its shortcut).
   if (isMain() || context.label === "viewer") inBackground(() => view.initCategories());
   if (isMain()) await startMain();
-  else if (context.label === "viewer") emitEvent("sync-passive-request").catch(() => undefined);
+  else if (context.label === "viewer") void requestPassiveSync();
   else if (context.hasBoardSync) {
-    emitEvent("sync-request").catch(() => undefined);
+    void requestSync();
     setInterval(() => boardPassiveTick(view), BOARD_PASSIVE_TICK);
   }
 }

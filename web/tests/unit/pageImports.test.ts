@@ -146,14 +146,14 @@ describe("page modules", () => {
     }
   });
 
-  it.each(Object.keys(LAYERS))("%s imports nothing its layer refuses", (layer) => {
-    expect(files.filter((file) => LAYERS[layer].holds(name(file))).flatMap(refusedImports)).toEqual([]);
-  });
-
-  it.each(Object.entries(LAYERS).filter(([, layer]) => layer.text))("%s files hold none of their layer's refused text", (_, layer) => {
-    const holding = files.filter((file) => layer.holds(name(file)) && layer.text!.test(readFileSync(file, "utf8")));
-    expect(holding.map(name)).toEqual([]);
-  });
+  it.each(files.map(name).filter((file) => Object.values(LAYERS).some((layer) => layer.holds(file))))(
+    "%s keeps to its layer",
+    (file) => {
+      expect(refusedImports(join(SRC, file))).toEqual([]);
+      const text = readFileSync(join(SRC, file), "utf8");
+      for (const layer of Object.values(LAYERS)) if (layer.holds(file) && layer.text) expect(text).not.toMatch(layer.text);
+    },
+  );
 
   it.each([
     ["sync/cloud/planted.ts", "views/view.ts"],
