@@ -19,12 +19,16 @@ struct WindowLifecycleState {
   std::mutex lock;
 };
 
-// The quick window built hidden ahead of the quick walk, until the walk reaches it. Its page
-// asks to be shown once loaded, as every page does; the spare is kept hidden instead.
+// The quick windows built hidden ahead of the quick walk: main, at start, and the spare, until
+// the walk reaches it. Their pages ask to be shown once loaded, as every page does; they are
+// kept hidden instead, and a walk that reaches one before its page has asked leaves it to its
+// page. main is kept so at every load of its page, a reload after a web-process crash included.
 struct SpareWindowState {
   std::mutex lock;
-  std::string label;    // empty when there is none
-  bool loaded = false;  // its page has asked to be shown
+  std::string label;          // the spare's; empty when there is none
+  bool loaded = false;        // the spare's page has asked to be shown
+  bool main_loaded = false;   // main's page has asked to be shown
+  bool main_awaited = false;  // a walk reached main before that
 };
 
 struct TrayActivationState {

@@ -9,6 +9,8 @@ namespace plumquill::core {
 
 namespace {
 
+constexpr std::string_view kMainLabel = "main";
+
 constexpr std::array<std::string_view, 6> kPersistentLabels{"main",     "quick-2",  "quick-3",
                                                             "banner-1", "banner-2", "banner-3"};
 
@@ -43,6 +45,10 @@ Status show_initialized_window(SpareWindowState& spare, shell::Window& window) {
       spare.loaded = true;
       return {};
     }
+    if (window.label() == kMainLabel) {
+      spare.main_loaded = true;
+      if (!std::exchange(spare.main_awaited, false)) return {};
+    }
   }
   if (auto shown = window.show(); !shown) return shown;
   focus_window(window);
@@ -63,6 +69,10 @@ std::optional<std::string> spare_window_label(SpareWindowState& spare) {
 
 std::optional<bool> take_spare_window(SpareWindowState& spare, std::string_view label) {
   std::lock_guard guard(spare.lock);
+  if (label == kMainLabel) {
+    spare.main_awaited = !spare.main_loaded;
+    return spare.main_loaded;
+  }
   if (spare.label.empty() || spare.label != label) return std::nullopt;
   spare.label.clear();
   return std::exchange(spare.loaded, false);

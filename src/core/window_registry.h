@@ -20,8 +20,8 @@ Result<shell::WindowHandle> get_or_create_window(shell::App& app, std::span<cons
 Status hide_window(shell::App& app, shell::Window& window);
 // The same for window actions that have no caller to answer; every failure is ignored.
 void hide_or_close_window(shell::App& app, shell::Window& window);
-// Shows a window whose page has loaded, then focuses it; the spare stays hidden for the
-// walk to show.
+// Shows a window whose page has loaded, then focuses it; the spare and main stay hidden for
+// the walk to show, unless a walk reached main before.
 Status show_initialized_window(SpareWindowState& spare, shell::Window& window);
 
 // Marks `label` as the spare, its page not yet loaded.
@@ -29,7 +29,8 @@ void mark_spare_window(SpareWindowState& spare, std::string_view label);
 // The spare's label, when there is one.
 std::optional<std::string> spare_window_label(SpareWindowState& spare);
 // Ends the spare's mark when it is `label`'s: whether its page had loaded, or nullopt when
-// `label` was not the spare.
+// `label` was not the spare. main is never let go: for main, whether its page had loaded;
+// before then, its page shows it once loaded.
 std::optional<bool> take_spare_window(SpareWindowState& spare, std::string_view label);
 // Parent-moved notice, window focus, web view focus: each step runs whatever the others did.
 void focus_window(shell::Window& window);

@@ -18,7 +18,8 @@ void show_focus_and_ask_for_input(shell::App& app, shell::Window& window) {
 
 // Brings up the first window of `order` that is hidden or missing; with all of them
 // visible, the last one once more. A missing window is only built: its page shows it. The
-// spare is a hidden window like any other, and is left to its page while that still loads.
+// spare and main are hidden windows like any other, and are left to their page while that
+// still loads: shown before, they would take the focus and lose the keys typed meanwhile.
 void walk(shell::App& app, Desktop& desktop, std::span<const std::string_view> order) {
   std::lock_guard guard(desktop.state.window_lifecycle.lock);
   for (std::string_view label : order) {

@@ -98,6 +98,26 @@ TEST_F(WalkTest, APressWhileTheSpareLoadsLeavesItToItsPage) {
   EXPECT_EQ(quick2->calls, kShownAndFocused);
 }
 
+// main is built hidden at start; shown before its page has started, it would lose the keys.
+TEST_F(WalkTest, APressBeforeMainsPageHasStartedLeavesMainToItsPage) {
+  auto main = starting("main");
+  open_quick_note_thread(app, desktop);
+  open_quick_note_thread(app, desktop);  // a second press waits for main as well
+  EXPECT_TRUE(main->calls.empty());
+  EXPECT_EQ(app.built, Calls{"main"});
+  EXPECT_TRUE(app.events().empty());
+  ASSERT_TRUE(show_initialized_window(state.spare_window, *main));  // its page has started
+  EXPECT_EQ(main->calls, kShownAndFocused);
+
+  main->visible = false;  // dismissed
+  main->calls.clear();
+  ASSERT_TRUE(show_initialized_window(state.spare_window, *main));  // a reload after a crash
+  EXPECT_TRUE(main->calls.empty());
+  open_quick_note_thread(app, desktop);  // its page has started: shown at once
+  EXPECT_EQ(main->calls, kShownAndFocused);
+  EXPECT_EQ(event_names(), Calls{"quick-input-focus"});
+}
+
 TEST_F(WalkTest, AClosedSpareIsBuiltAgainAndAWalkBuildsItForItsPageToShow) {
   present("main", true);
   prepare_spare_window_thread(app, desktop);

@@ -115,6 +115,27 @@ TEST_F(WindowRegistry, TheSpareStaysHiddenWhenItsPageAsksToBeShown) {
   EXPECT_EQ(take_spare_window(spare, "quick-4"), false);  // still loading
 }
 
+// main's page asks at every load as well; main comes up only for a walk that waits for it.
+TEST_F(WindowRegistry, MainStaysHiddenWhenItsPageAsksUnlessAWalkWaits) {
+  auto main = open("main");
+  auto quick2 = open("quick-2");
+  mark_spare_window(spare, "quick-2");  // built after main's load, before main's page asked
+  EXPECT_EQ(take_spare_window(spare, "main"), false);  // a walk now waits for main
+  ASSERT_TRUE(show_initialized_window(spare, *quick2));
+  EXPECT_TRUE(app.window("quick-2")->calls.empty());
+  ASSERT_TRUE(show_initialized_window(spare, *main));
+  EXPECT_TRUE(app.window("main")->visible);
+  EXPECT_EQ(spare_window_label(spare), "quick-2");
+
+  ASSERT_TRUE(main->hide());
+  app.window("main")->calls.clear();
+  for (int load = 0; load < 2; ++load) ASSERT_TRUE(show_initialized_window(spare, *main));
+  EXPECT_TRUE(app.window("main")->calls.empty());
+  EXPECT_EQ(take_spare_window(spare, "main"), true);  // loaded: the walk shows it itself
+  ASSERT_TRUE(show_initialized_window(spare, *main));
+  EXPECT_TRUE(app.window("main")->calls.empty());
+}
+
 TEST_F(WindowRegistry, FocusStepsRunWhateverTheOthersDid) {
   auto window = open("quick-2");
   app.window("quick-2")->fail_on("notify_webview_parent_moved", "no controller");

@@ -428,6 +428,9 @@ describe("page bridge", () => {
     });
     await program.pageReady("quick-2");
     assert.equal(webProcesses(program).length, 1);
+    // Its page asks to be shown again; the tray app's main stays hidden all the same.
+    await program.started("main");
+    assert.equal((await program.window("main")).visible, false);
   });
 });
 

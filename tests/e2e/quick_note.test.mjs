@@ -2,6 +2,7 @@
 // hides, the note lands in a backup file, survives a restart and restores a fresh profile.
 import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
@@ -94,6 +95,42 @@ describe("a quick note from the global shortcut to the backup file", () => {
   });
 });
 
+// main is built hidden at start. A press that comes before its page has started leaves it to
+// its page, which shows it once it can take keys.
+describe("a press right after the start", () => {
+  let program;
+
+  before(async () => {
+    program = await startProgram();
+  });
+  after(() => program?.kill());
+
+  test("brings main up only once its page has started, and every key typed at once lands in its text box", async () => {
+    const text = "typed at once 1234567890";
+    await waitFor(() => program.window("main"), { interval: 10, what: "main to be built" });
+    // Every page runs in one web process: while this script holds it, main's page cannot start.
+    let held = true;
+    const busy = program
+      .eval("main", 'const started = document.body?.dataset.started === "1"; const end = Date.now() + 5000; while (Date.now() < end); return started;')
+      .finally(() => (held = false));
+    press("ctrl+alt+n");
+    let shownWhileHeld = false;
+    while (held) {
+      shownWhileHeld ||= (await program.window("main")).visible;
+      await sleep(20);
+    }
+    assert.equal(await busy, false, "main's page had not started when the shortcut was pressed");
+    const { xid } = await program.window("main");
+    const focused = () => execFileSync("xdotool", ["getwindowfocus"], { encoding: "utf8" }).trim() === String(xid);
+    await waitFor(focused, { interval: 5, what: "the X focus on main" });
+    typeText(text, { delay: 40 });
+    const typed = await waitFor(async () => (await quickText(program)) === text, { what: "the typed text" })
+      .then(() => text, () => quickText(program));
+    assert.equal(typed, text);
+    assert.equal(shownWhileHeld, false, "main was shown before its page had started");
+  });
+});
+
 // The program builds the next quick window ahead, hidden, once main's page has loaded and
 // after each walk: the shortcut then only shows it.
 describe("the spare quick window", () => {
@@ -102,8 +139,7 @@ describe("the spare quick window", () => {
 
   before(async () => {
     profile = makeProfile();
-    program = await startProgram({ profile });
-    await program.pageReady("main");
+    program = await startMain({ profile });
   });
   after(() => program?.kill());
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/desktop.h"
+#include "core/window_registry.h"
 #include "support/fake_shell.h"
 
 namespace plumquill::testing {
@@ -83,16 +84,23 @@ struct DesktopFixture {
 
   DesktopFixture() { state.categories.categories = default_categories(); }
 
-  // A window that exists, visible or hidden.
-  std::shared_ptr<FakeWindow> present(const std::string& label, bool visible) {
+  // A window built hidden whose page has not yet started.
+  std::shared_ptr<FakeWindow> starting(const std::string& label) {
     for (auto& config : configs)
       if (config.label == label) {
         (void)app.build_window(config);
-        auto window = app.window(label);
-        window->visible = visible;
-        return window;
+        return app.window(label);
       }
     return nullptr;
+  }
+
+  // A window that exists, visible or hidden, its page started (main's has asked to be shown).
+  std::shared_ptr<FakeWindow> present(const std::string& label, bool visible) {
+    auto window = starting(label);
+    if (!window) return nullptr;
+    if (label == "main") (void)core::show_initialized_window(state.spare_window, *window);
+    window->visible = visible;
+    return window;
   }
 
   std::vector<std::string> event_names() {

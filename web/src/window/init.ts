@@ -8,10 +8,8 @@ import { initWindowGeometry } from "./windowGeometry";
 /** `onResized` runs after each resize of the window. */
 export async function finishWindowInit(onResized: () => void): Promise<void> {
   if (!context.isBoard) await Promise.resolve().then(() => initWindowGeometry(onResized)).catch(() => undefined);
-  if (context.label !== "main") {
-    await invokeCommand("show_initialized_window").catch(() => undefined);
-    await delay(20);
-  }
+  await invokeCommand("show_initialized_window").catch(() => undefined);
+  await delay(20);
   context.windowReady = true;
   focusQuickInput();
 }

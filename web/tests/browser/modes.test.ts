@@ -23,10 +23,9 @@ interface Row {
   visible: string[];
   hidden: string[];
   focus: string | null;
-  shown: boolean;
 }
 
-const quick = (classes: string[], shown: boolean): Row => ({
+const quick = (classes: string[]): Row => ({
   classes,
   paper: "#fff4a8",
   edge: "#d9c56f",
@@ -34,7 +33,6 @@ const quick = (classes: string[], shown: boolean): Row => ({
   visible: ["noteInput", "resetSizeButton", "closeButton", "quickStyleToolbar"],
   hidden: QUICK_HIDDEN,
   focus: "noteInput",
-  shown,
 });
 const postIt = (classes: string[], paper: string, edge: string, title: string): Row => ({
   classes: ["viewer-mode", "category-postit-mode", ...classes],
@@ -44,13 +42,12 @@ const postIt = (classes: string[], paper: string, edge: string, title: string): 
   visible: ["boardSyncButton", "categoryAddButton", "notesList"],
   hidden: ["viewerCategory", "refreshButton", "trashViewButton", "categoryManageButton", "settingsButton", "closeButton", "noteInput"],
   focus: null,
-  shown: true,
 });
 
 const ROWS: Record<string, Row> = {
-  main: quick(["quick-mode", "color-unclassified"], false),
-  "quick-4": quick(["quick-mode", "color-unclassified"], true),
-  "banner-2": quick(["quick-mode", "banner-mode", "color-unclassified"], true),
+  main: quick(["quick-mode", "color-unclassified"]),
+  "quick-4": quick(["quick-mode", "color-unclassified"]),
+  "banner-2": quick(["quick-mode", "banner-mode", "color-unclassified"]),
   viewer: {
     classes: ["viewer-mode", "color-unclassified"],
     paper: "#fff4a8",
@@ -59,7 +56,6 @@ const ROWS: Record<string, Row> = {
     visible: ["viewerCategory", "refreshButton", "trashViewButton", "categoryManageButton", "settingsButton", "closeButton"],
     hidden: ["categoryAddButton", "boardSyncButton", "noteInput", "boardArea", "resetSizeButton"],
     focus: null,
-    shown: true,
   },
   unclassified: postIt(["color-unclassified"], "#fff4a8", "#d9c56f", "미분류"),
   "category-2": postIt(["color-green"], "#d8f3c8", "#98c77f", "카테고리 2"),
@@ -72,7 +68,6 @@ const ROWS: Record<string, Row> = {
     visible: ["boardSyncButton", "closeButton", "boardArea", "boardUnclassified"],
     hidden: ["settingsButton", "resetSizeButton", "quickStyleToolbar", "viewerArea", "noteInput"],
     focus: null,
-    shown: true,
   },
 };
 
@@ -103,7 +98,7 @@ describe("window modes", () => {
       ...Object.fromEntries(row.visible.map((id) => [id, true])),
       ...Object.fromEntries(row.hidden.map((id) => [id, false])),
     });
-    expect(harness.fake.callsOf("show_initialized_window", label).length).toBe(row.shown ? 1 : 0);
+    expect(harness.fake.callsOf("show_initialized_window", label).length).toBe(1);
     expect(seen.focus).toBe(row.focus);
   });
 
