@@ -88,7 +88,14 @@ async function facts(page: Page, ids: string[]) {
 
 describe("window modes", () => {
   it.each(Object.entries(ROWS))("%s", async (label, row) => {
+    // Where the focus is when the page asks to be shown: the window may take keys at once.
+    let focusAtAsk: string | null | undefined;
+    harness.fake.handle("show_initialized_window", async (_args, window) => {
+      const asking = harness.context.pages().find((p) => new URL(p.url()).searchParams.get("window") === window);
+      focusAtAsk = await asking?.evaluate(() => document.activeElement?.id || null);
+    });
     const page = await harness.fake.open(harness.server.origin, label);
+    harness.fake.resetHandlers();
     await page.waitForTimeout(200); // the focus chain takes 110 ms
     const seen = await facts(page, [...row.visible, ...row.hidden]);
     expect(seen.classes).toEqual([...row.classes].sort());
@@ -99,6 +106,7 @@ describe("window modes", () => {
       ...Object.fromEntries(row.hidden.map((id) => [id, false])),
     });
     expect(harness.fake.callsOf("show_initialized_window", label).length).toBe(1);
+    expect(focusAtAsk).toBe(row.focus);
     expect(seen.focus).toBe(row.focus);
   });
 
