@@ -77,8 +77,11 @@ export function describePending(
   return { imageIds: [...images, ...files].map((item) => item.id), attachmentMeta };
 }
 
-/** The name a quick or dropped picture gets, whatever its type. */
+/** The name a quick, post-it or dropped picture gets, whatever its type. */
 export const jpegName = (image: PendingImage): string => `plumquill-${image.id}.jpg`;
+
+/** The name a picture of a board composer or an inline editor gets: its type's extension. */
+export const typedName = (image: PendingImage): string => `plumquill-${image.id}.${pictureExtension(image.blob.type)}`;
 
 /** Inline editors and board composers: files in order under a shared cap; sets no status.
  *  Answers why the last file refused for its size was refused, or null. */
@@ -114,7 +117,7 @@ export function addPendingFiles(
 export async function commitPendingAttachments(note: NoteRecord, images: PendingImage[], files: PendingFile[]): Promise<void> {
   if (images.length + files.length === 0) return;
   await storePending(images, files);
-  const added = describePending(images, files, (image) => `plumquill-${image.id}.${pictureExtension(image.blob.type)}`);
+  const added = describePending(images, files, typedName);
   note.imageIds = [...new Set([...(note.imageIds ?? []), ...added.imageIds])];
   note.attachmentMeta = { ...(note.attachmentMeta ?? {}), ...added.attachmentMeta };
   revokePreviews(images);

@@ -362,6 +362,31 @@ describe("panel composers", () => {
     expect(await storedQueue(board)).toEqual([]);
   });
 
+  it("a backup that fails keeps the composer; Ctrl+Enter again writes the backup, not a second note", async () => {
+    await seed(board, []);
+    harness.fake.handle("save_local_backup", () => {
+      throw "백업 폴더에 쓸 수 없습니다.";
+    });
+    await board.click(`${panel("수학")} header button`);
+    await board.fill(composer("수학"), "한 번만 저장할 글");
+    await deliverFiles(board, composer("수학"), [{ name: "a.png", type: "image/png" }]);
+    await board.press(composer("수학"), "Control+Enter");
+    await expect.poll(() => textOf(board, "#viewerStatus")).toBe("메모 저장 실패: 백업 폴더에 쓸 수 없습니다.");
+    expect([await composing("수학"), await board.inputValue(composer("수학")), await stripItems("수학")]).toEqual([true, "한 번만 저장할 글", 1]);
+
+    harness.fake.resetHandlers();
+    const written = harness.fake.backups.length;
+    await board.press(composer("수학"), "Control+Enter");
+    await expect.poll(() => composing("수학")).toBe(false);
+    const notes = await storedNotes(board);
+    expect(notes.map((stored) => stored.content)).toEqual(["한 번만 저장할 글"]);
+    expect(notes[0].imageIds).toHaveLength(1);
+    expect((await storedQueue(board)).filter((operation) => operation.kind === "create")).toHaveLength(1);
+    expect(harness.fake.backups.length).toBeGreaterThan(written);
+    expect((harness.fake.backups.at(-1) as { notes: { id: string }[] }).notes.map((stored) => stored.id)).toEqual([notes[0].id]);
+    expect([await board.inputValue(composer("수학")), await stripItems("수학")]).toEqual(["", 0]);
+  });
+
   it("a busy composer holds another window's notes off until it is dropped", async () => {
     await seed(board, [note("b1")]);
     await board.click(`${panel("미분류")} header button`);

@@ -2,17 +2,14 @@
 // category; pictures and files wait in its strip. What it holds is dropped only by emptying
 // it or saving: Escape closes it as "+" does, and an Escape elsewhere on the board brings
 // back the composer that holds something rather than closing the window over it.
-import { errorText } from "../../errors";
 import { inBackground } from "../../background";
 import { attachControls } from "../../composer/attachmentTools";
 import { wireFileDrop } from "../../composer/fileDrop";
-import { attachmentContent, buildNewNote, storeNewNote } from "../../composer/newNote";
-import { addPendingFiles, commitPendingAttachments, type PendingFile, type PendingImage } from "../../composer/pending";
+import { noteSaver } from "../../composer/newNote";
+import { addPendingFiles, revokePreviews, typedName, type PendingFile, type PendingImage } from "../../composer/pending";
 import { guardSave } from "../../composer/saveGuard";
 import { renderPendingAttachments } from "../../composer/strip";
-import { broadcastLocalNotes } from "../../store/notes";
 import { normalizeTextStyle } from "../../store/textStyle";
-import { texts } from "../../texts";
 import type { Closable } from "../../window/escape";
 import { listStatus } from "../rows/listStatus";
 
@@ -59,45 +56,6 @@ export function toggleBoardComposer(panel: HTMLElement, actions: ComposerActions
   else actions.renderLocalList();
 }
 
-async function saveBoardComposerNote(
-  category: string,
-  composer: BoardComposer,
-  panel: HTMLElement,
-  images: PendingImage[],
-  files: PendingFile[],
-  actions: ComposerActions,
-): Promise<void> {
-  const text = composer.textarea.value.trim();
-  if (!text && images.length + files.length === 0) return;
-  const note = buildNewNote({
-    category,
-    content: text || attachmentContent(files[0]?.name),
-    imageIds: [],
-    attachmentMeta: {},
-    textStyle: normalizeTextStyle(undefined),
-  });
-  try {
-    await commitPendingAttachments(note, images, files);
-  } catch (error) {
-    listStatus(texts.attachmentSaveFailed(errorText(error)));
-    return;
-  }
-  try {
-    await storeNewNote(note);
-  } catch (error) {
-    listStatus(texts.noteSaveFailed(errorText(error)));
-    return;
-  }
-  composer.textarea.value = "";
-  images.length = 0;
-  files.length = 0;
-  composer.strip.replaceChildren();
-  composer.strip.classList.remove("show");
-  panel.classList.remove("composing");
-  actions.renderVisible();
-  await broadcastLocalNotes();
-}
-
 /** Builds a panel's composer, its strip and its attach row, with their handlers. */
 export function boardComposer(panel: HTMLElement, category: string, actions: ComposerActions): BoardComposer {
   const images: PendingImage[] = [];
@@ -118,7 +76,22 @@ export function boardComposer(panel: HTMLElement, category: string, actions: Com
     addPendingFiles(list, images, files);
     redraw();
   };
-  const save = guardSave(() => saveBoardComposerNote(category, composer, panel, images, files, actions));
+  const saveNote = noteSaver(listStatus);
+  const save = guardSave(async () => {
+    const text = textarea.value.trim();
+    if (!text && images.length + files.length === 0) return;
+    const draft = { category, text, images: [...images], files: [...files], pictureName: typedName, textStyle: normalizeTextStyle(undefined) };
+    await saveNote(draft, () => {
+      textarea.value = "";
+      revokePreviews(images);
+      images.length = 0;
+      files.length = 0;
+      strip.replaceChildren();
+      strip.classList.remove("show");
+      panel.classList.remove("composing");
+      actions.renderVisible();
+    });
+  });
   button.addEventListener("click", () => input.click());
   input.addEventListener("change", () => {
     const chosen = [...(input.files ?? [])];

@@ -1,6 +1,5 @@
 // The composer of a post-it window: "+" or N opens it, Ctrl+Enter saves a note into the
 // window's category, Escape or "+" closes it.
-import { errorText } from "../../errors";
 import { inBackground } from "../../background";
 import { context } from "../../context";
 import { byId } from "../../dom";
@@ -8,10 +7,10 @@ import { showNotice } from "../../notice";
 import { composerAttachments } from "../../composer/composerAttachments";
 import { pastedImages, wireFileDrop } from "../../composer/fileDrop";
 import { closeFormatToolbar, currentComposerStyle, openComposerFormatToolbar } from "../../composer/formatToolbar";
-import { attachmentContent, buildNewNote, storeNewNote } from "../../composer/newNote";
-import { describePending, jpegName, storePending } from "../../composer/pending";
+import { noteSaver } from "../../composer/newNote";
+import { jpegName } from "../../composer/pending";
 import { guardSave } from "../../composer/saveGuard";
-import { broadcastLocalNotes, readNotes, visibleNotes } from "../../store/notes";
+import { readNotes, visibleNotes } from "../../store/notes";
 import { texts } from "../../texts";
 import { listStatus } from "../rows/listStatus";
 import { listCategory } from "../view";
@@ -48,39 +47,30 @@ export function closeComposer(list: NoteList): void {
   list.renderLocalList();
 }
 
+const saveNote = noteSaver((message) => showNotice("viewerStatus", message));
+
 async function saveComposerNote(list: NoteList): Promise<void> {
   const input = composer();
   const text = input.value.trim();
   if (!context.windowCategory || (!text && !composerAttachments.hasPending())) return;
-  const images = [...composerAttachments.images];
-  const files = [...composerAttachments.files];
-  try {
-    await storePending(images, files);
-  } catch (error) {
-    showNotice("viewerStatus", texts.attachmentSaveFailed(errorText(error)));
-    return;
-  }
-  const note = buildNewNote({
+  const draft = {
     category: context.windowCategory,
-    content: text || attachmentContent(files[0]?.name),
-    ...describePending(images, files, jpegName),
+    text,
+    images: [...composerAttachments.images],
+    files: [...composerAttachments.files],
+    pictureName: jpegName,
     textStyle: currentComposerStyle(),
+  };
+  await saveNote(draft, () => {
+    input.value = "";
+    composerAttachments.clear();
+    input.classList.remove("show");
+    byId("viewerArea").classList.remove("composing");
+    closeFormatToolbar();
+    const shown = visibleNotes(readNotes(), listCategory());
+    list.renderNoteList(shown);
+    listStatus(texts.composerSaved(shown.length));
   });
-  try {
-    await storeNewNote(note);
-  } catch (error) {
-    showNotice("viewerStatus", texts.noteSaveFailed(errorText(error)));
-    return;
-  }
-  input.value = "";
-  composerAttachments.clear();
-  input.classList.remove("show");
-  byId("viewerArea").classList.remove("composing");
-  closeFormatToolbar();
-  const shown = visibleNotes(readNotes(), listCategory());
-  list.renderNoteList(shown);
-  listStatus(texts.composerSaved(shown.length));
-  await broadcastLocalNotes();
 }
 
 export function wireCategoryComposer(list: NoteList): void {

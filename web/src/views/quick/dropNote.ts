@@ -1,13 +1,11 @@
 // A post-it window turns dropped files, or pictures pasted outside a text field, into a note.
-import { errorText } from "../../errors";
 import { context } from "../../context";
 import { byId } from "../../dom";
 import { showNotice } from "../../notice";
 import { currentComposerStyle } from "../../composer/formatToolbar";
-import { attachmentContent, buildNewNote, storeNewNote } from "../../composer/newNote";
+import { noteSaver } from "../../composer/newNote";
 import {
   attachmentRefusal,
-  describePending,
   isPicture,
   jpegName,
   MAX_PENDING_FILES,
@@ -15,9 +13,8 @@ import {
   pendingFile,
   pendingImage,
   revokePreviews,
-  storePending,
 } from "../../composer/pending";
-import { broadcastLocalNotes, readNotes, visibleNotes } from "../../store/notes";
+import { readNotes, visibleNotes } from "../../store/notes";
 import { texts } from "../../texts";
 import { listCategory } from "../view";
 import type { PageView } from "../pageView";
@@ -33,6 +30,8 @@ function within<T>(files: readonly Blob[], make: (file: Blob) => T): T[] {
   return kept;
 }
 
+const saveNote = noteSaver((message) => showNotice("viewerStatus", message));
+
 export async function createNoteFromDrop(list: readonly Blob[], view: PageView): Promise<void> {
   if (!context.isCategoryWindow) return;
   const status = byId("viewerStatus");
@@ -42,27 +41,13 @@ export async function createNoteFromDrop(list: readonly Blob[], view: PageView):
   const files = within(others, pendingFile);
   if (images.length + files.length === 0) return;
   status.textContent = texts.savingDropNote();
+  const draft = { category: context.windowCategory, text: "", images, files, pictureName: jpegName, textStyle: currentComposerStyle() };
   try {
-    await storePending(images, files);
-  } catch (error) {
-    showNotice("viewerStatus", texts.attachmentSaveFailed(errorText(error)));
-    return;
+    await saveNote(draft, () => {
+      view.renderNoteList(visibleNotes(readNotes(), listCategory()));
+      status.textContent = texts.dropNoteAdded();
+    });
   } finally {
     revokePreviews(images);
   }
-  const note = buildNewNote({
-    category: context.windowCategory,
-    content: attachmentContent(files[0]?.name),
-    ...describePending(images, files, jpegName),
-    textStyle: currentComposerStyle(),
-  });
-  try {
-    await storeNewNote(note);
-  } catch (error) {
-    showNotice("viewerStatus", texts.noteSaveFailed(errorText(error)));
-    return;
-  }
-  view.renderNoteList(visibleNotes(readNotes(), listCategory()));
-  status.textContent = texts.dropNoteAdded();
-  await broadcastLocalNotes().catch(() => undefined);
 }
