@@ -1,4 +1,7 @@
-// The page's fixed status texts, one builder each, so every window words a state the same way.
+// The page's texts that are Korean in every language: status lines, error messages and the
+// labels, titles and placeholders the views draw without a translation key, one builder
+// each, so every window words a state the same way. Texts that follow the chosen language
+// are keys of i18n/messages.ts; Korean names kept in data are in constants.ts.
 
 export const texts = {
   noteCount: (count: number, queued = 0): string =>
@@ -99,6 +102,8 @@ export const texts = {
   driveAccessMissing: (): string => "Google Drive 접근 정보를 받지 못했습니다.",
   driveAccessAbandoned: (): string => "Google 계정 연결이 변경되어 Drive 요청을 중단했습니다.",
   driveRequestFailed: (detail: string): string => `Google Drive 요청 실패: ${detail}`,
+  /** A time limit as the request texts name it: "2분" for whole minutes, else "15초". */
+  duration: (ms: number): string => (ms % 60_000 === 0 ? `${ms / 60_000}분` : `${Math.ceil(ms / 1000)}초`),
   requestStalled: (host: string, limit: string): string =>
     `${host}에서 ${limit} 동안 응답이 없어 요청을 중단했습니다. 잠시 후 다시 시도해 주세요.`,
   requestTooLong: (host: string, limit: string): string =>
@@ -162,4 +167,23 @@ export const texts = {
   autostartFailed: (reason: string): string => `자동 실행 설정 실패: ${reason}`,
   syncSettingsSaved: (): string => "동기화 설정을 저장했습니다.",
   settingsSaved: (): string => "설정을 저장했습니다.",
+
+  // Labels, titles and placeholders of elements the views build.
+  attachLabel: (): string => "사진 또는 파일 첨부",
+  pastedPictureAlt: (): string => "붙여넣은 이미지",
+  pendingPictureRemove: (): string => "첨부 이미지 제거",
+  pendingFileRemove: (): string => "첨부 파일 제거",
+  noteImageAlt: (): string => "메모 첨부 이미지",
+  fileDownloadTitle: (): string => "첨부 파일 내려받기",
+  rowTitle: (postIt: boolean): string =>
+    postIt ? "다른 카테고리나 미분류로 드래그하여 이동 · 더블클릭하여 수정" : "더블클릭하여 바로 수정",
+  rowDelete: (): string => "이 메모 삭제",
+  rowHandleTitle: (): string => "위아래로 드래그하여 순서 변경",
+  rowHandleLabel: (): string => "메모 순서 변경",
+  cardHandleTitle: (): string => "드래그하여 순서 또는 카테고리 변경",
+  cardDelete: (): string => "메모 삭제",
+  panelAddTitle: (category: string): string => `${category} 메모 추가`,
+  boardComposerPlaceholder: (): string => "메모 입력 후 Ctrl+Enter",
+  trashCheckLabel: (): string => "삭제할 메모 선택",
+  purgeOne: (): string => "완전삭제",
 };

@@ -4,9 +4,9 @@ import type { NoteRecord } from "../store/notes";
 import { isFileDrag } from "./fileDrop";
 import { addPendingFiles, commitPendingAttachments, revokePreviews, type PendingFile, type PendingImage } from "./pending";
 import { renderPendingAttachments } from "./strip";
+import { texts } from "../texts";
 
 const SVG = "http://www.w3.org/2000/svg";
-const ATTACH_LABEL = "사진 또는 파일 첨부";
 
 /** An attach button with the paper-clip icon and its title, and the hidden chooser input it opens. */
 export function attachControls(): [HTMLButtonElement, HTMLInputElement] {
@@ -22,8 +22,8 @@ export function attachControls(): [HTMLButtonElement, HTMLInputElement] {
   path.setAttribute("d", "M16.5 6.5v9a4.5 4.5 0 0 1-9 0V5a3 3 0 0 1 6 0v10a1.5 1.5 0 0 1-3 0V6.5");
   icon.append(path);
   button.replaceChildren(icon);
-  button.title = ATTACH_LABEL;
-  button.setAttribute("aria-label", ATTACH_LABEL);
+  button.title = texts.attachLabel();
+  button.setAttribute("aria-label", texts.attachLabel());
   const input = document.createElement("input");
   input.type = "file";
   input.multiple = true;

@@ -101,7 +101,7 @@ export class ComposerAttachments {
   }
 }
 
-export const quickAttachments = new ComposerAttachments("quickImagePreview", "statusText", "noteInput", "붙여넣은 이미지", false);
+export const quickAttachments = new ComposerAttachments("quickImagePreview", "statusText", "noteInput", texts.pastedPictureAlt(), false);
 export const composerAttachments = new ComposerAttachments(
   "categoryImagePreview",
   "viewerStatus",

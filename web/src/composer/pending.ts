@@ -1,5 +1,5 @@
 // Pictures and files waiting in a composer until its note is saved.
-import { ATTACHMENT_LIMIT, OCTET_STREAM } from "../constants";
+import { ATTACHMENT_LIMIT, OCTET_STREAM, UNNAMED_FILE } from "../constants";
 import { newAttachmentId } from "../store/ids";
 import { storeAttachment } from "../store/attachments";
 import type { AttachmentMeta, NoteRecord } from "../store/notes";
@@ -40,7 +40,7 @@ export function pendingFile(file: Blob): PendingFile {
   return {
     id: newAttachmentId(mimeType),
     blob: file.type ? file : file.slice(0, file.size, OCTET_STREAM),
-    name: (file as Partial<File>).name || "첨부 파일",
+    name: (file as Partial<File>).name || UNNAMED_FILE,
     mimeType,
     size: file.size,
   };

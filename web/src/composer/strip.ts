@@ -34,7 +34,7 @@ export function drawStrip(strip: HTMLElement, images: readonly PendingImage[], f
     const picture = document.createElement("img");
     picture.src = image.previewUrl;
     picture.alt = options.altText;
-    item.append(picture, removeButton("첨부 이미지 제거", options.labelImageRemove, options, image));
+    item.append(picture, removeButton(texts.pendingPictureRemove(), options.labelImageRemove, options, image));
     strip.append(item);
   }
   for (const file of files) {
@@ -43,7 +43,7 @@ export function drawStrip(strip: HTMLElement, images: readonly PendingImage[], f
     const name = document.createElement("span");
     name.textContent = texts.attachmentLabel(file.name);
     name.title = file.name;
-    item.append(name, removeButton("첨부 파일 제거", false, options, file));
+    item.append(name, removeButton(texts.pendingFileRemove(), false, options, file));
     strip.append(item);
   }
 }

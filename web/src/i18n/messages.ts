@@ -1,4 +1,5 @@
-// The page's fixed interface texts. Every table holds the same keys.
+// The page's interface texts that follow the chosen language, one table per language; every
+// table holds the same keys. Texts that are Korean in every language are in texts.ts.
 
 export interface LocaleTable {
   name: string;

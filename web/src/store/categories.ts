@@ -1,7 +1,7 @@
 // The user's categories as every window holds them: always the nine slots, in slot order.
 import { isHexColour } from "./colour";
 import { readJson } from "./storage";
-import { UNCLASSIFIED } from "../constants";
+import { numberedCategory, UNCLASSIFIED } from "../constants";
 import { texts } from "../texts";
 
 export interface CategoryConfig {
@@ -12,6 +12,8 @@ export interface CategoryConfig {
 
 export const CATEGORIES_KEY = "plumquill-categories";
 
+/** The nine categories a new profile starts with. Their names are Korean on purpose, in every
+ *  language: notes keep their category by name. */
 export const DEFAULT_CATEGORIES: readonly CategoryConfig[] = [
   { slot: 1, name: "해야할 일", color: "#cfe9ff" },
   { slot: 2, name: "카테고리 2", color: "#d8f3c8" },
@@ -51,7 +53,7 @@ export function inSlotOrder<T extends { slot: number }>(categories: readonly T[]
  */
 function freeDefault(entry: CategoryConfig, names: Set<string>): CategoryConfig {
   let name = entry.name;
-  for (let number = entry.slot; names.has(name); number += 1) name = `카테고리 ${number}`;
+  for (let number = entry.slot; names.has(name); number += 1) name = numberedCategory(number);
   names.add(name);
   return { ...entry, name };
 }

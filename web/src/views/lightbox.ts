@@ -1,11 +1,10 @@
 // One picture shown full size over the window, with a download button.
+import { LIGHTBOX_PICTURE_NAME } from "../constants";
 import { byId } from "../dom";
 import { clickDownload } from "./rows/download";
 
-const DEFAULT_PICTURE_NAME = "토반-릴-이미지.jpg";
-
 let shownUrl = "";
-let shownName = DEFAULT_PICTURE_NAME;
+let shownName = LIGHTBOX_PICTURE_NAME;
 
 /** The address the lightbox shows, "" when it is closed. */
 export const lightboxUrl = (): string => shownUrl;
@@ -24,7 +23,7 @@ export function closeLightbox(): void {
   byId("imageLightbox").classList.remove("show");
   byId<HTMLImageElement>("imageLightboxPicture").removeAttribute("src");
   shownUrl = "";
-  shownName = DEFAULT_PICTURE_NAME;
+  shownName = LIGHTBOX_PICTURE_NAME;
 }
 
 export function wireLightbox(): void {

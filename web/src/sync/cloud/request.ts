@@ -6,11 +6,6 @@
 import { REQUEST_LIMIT_MS, STALL_LIMIT_MS } from "@plumquill/build-settings";
 import { texts } from "../../texts";
 
-/** "2분" for whole minutes, else "15초". */
-function duration(ms: number): string {
-  return ms % 60_000 === 0 ? `${ms / 60_000}분` : `${Math.ceil(ms / 1000)}초`;
-}
-
 // Statuses whose answer cannot carry a body.
 const NULL_BODY = new Set([101, 103, 204, 205, 304]);
 
@@ -22,11 +17,11 @@ export async function limitedFetch(url: string, init: RequestInit = {}): Promise
     failure = error;
     controller.abort(error);
   };
-  const overall = setTimeout(() => stop(new Error(texts.requestTooLong(host, duration(REQUEST_LIMIT_MS)))), REQUEST_LIMIT_MS);
+  const overall = setTimeout(() => stop(new Error(texts.requestTooLong(host, texts.duration(REQUEST_LIMIT_MS)))), REQUEST_LIMIT_MS);
   let stall: ReturnType<typeof setTimeout> | undefined;
   const moved = (): void => {
     clearTimeout(stall);
-    stall = setTimeout(() => stop(new Error(texts.requestStalled(host, duration(STALL_LIMIT_MS)))), STALL_LIMIT_MS);
+    stall = setTimeout(() => stop(new Error(texts.requestStalled(host, texts.duration(STALL_LIMIT_MS)))), STALL_LIMIT_MS);
   };
   moved();
   try {

@@ -1,7 +1,7 @@
 // The Drive data file's content: one snapshot of notes, trash and categories. Every note and
 // category passes through the same normalisation on its way into or out of a snapshot, so
 // what arrives from Drive has the shapes and types the page relies on before it is stored.
-import { UNCLASSIFIED } from "../../constants";
+import { numberedCategory, OCTET_STREAM, UNCLASSIFIED, UNNAMED_FILE } from "../../constants";
 import type { CategoryConfig } from "../../store/categories";
 import { randomUuid } from "../../store/ids";
 import type { AttachmentMeta, ImageRef, NoteRecord } from "../../store/notes";
@@ -18,8 +18,6 @@ export interface DriveSnapshot {
   trash: NoteRecord[];
 }
 
-const DEFAULT_ATTACHMENT_NAME = "첨부 파일";
-const OCTET_STREAM = "application/octet-stream";
 const DEFAULT_CATEGORY_COLOR = "#fff4a8";
 
 type Fields = Record<string, unknown>;
@@ -56,7 +54,7 @@ function normalizeImageRef(entry: unknown): ImageRef | null {
     localId: entry.localId,
     driveFileId: entry.driveFileId,
     mimeType: typeof entry.mimeType === "string" ? entry.mimeType : OCTET_STREAM,
-    name: typeof entry.name === "string" ? entry.name : DEFAULT_ATTACHMENT_NAME,
+    name: typeof entry.name === "string" ? entry.name : UNNAMED_FILE,
     kind: attachmentKind(entry.kind),
   };
   const size = toNumber(entry.size);
@@ -73,7 +71,7 @@ function normalizeAttachmentMeta(value: unknown): Record<string, AttachmentMeta>
     const size = toNumber(entry.size);
     meta[id] = {
       kind: attachmentKind(entry.kind),
-      name: typeof entry.name === "string" ? entry.name : DEFAULT_ATTACHMENT_NAME,
+      name: typeof entry.name === "string" ? entry.name : UNNAMED_FILE,
       mimeType: typeof entry.mimeType === "string" ? entry.mimeType : OCTET_STREAM,
       size: Number.isFinite(size) ? Math.max(0, size) : 0,
     };
@@ -138,7 +136,7 @@ export function normalizeCategories(list: unknown): CategoryConfig[] {
     const source = isRecord(entry) ? entry : {};
     return {
       slot: toNumber(source.slot || source.id || position + 1),
-      name: nonEmptyText(source.name) ? source.name : `카테고리 ${position + 1}`,
+      name: nonEmptyText(source.name) ? source.name : numberedCategory(position + 1),
       color: nonEmptyText(source.color) ? source.color : DEFAULT_CATEGORY_COLOR,
     };
   });

@@ -1,6 +1,7 @@
 // The queue drain to the script service: in `main`, the head of the queue one entry at a
 // time, strictly in order. Every wait lets other windows change the store and the queue, so
 // both are read again after each command and entries are found by id, never by position.
+import { STALE_UPDATE_REFUSAL } from "../../constants";
 import { emitEvent, invokeCommand } from "../../shell";
 import { errorText } from "../../errors";
 import { context } from "../../context";
@@ -18,9 +19,6 @@ import { createdRecord, hasFurtherEntries, queueAfterCreate, queueAfterUpdate, r
 import { rememberServicePurge, sendServicePurges, servicePurgesWaiting } from "./purges";
 import { checkedServiceFields } from "./serviceNote";
 import { uploadLegacyAttachments } from "./uploads";
-
-/** The service's refusal of an update sent from an older revision. */
-const STALE_UPDATE = "다른 기기에서 이 메모가 먼저 수정되었습니다";
 
 type NoteEntry = Extract<QueueOperation, { note: unknown }>;
 type IdEntry = Extract<QueueOperation, { noteId: unknown }>;
@@ -116,7 +114,7 @@ async function handle(entry: QueueOperation, credentials: LegacyCredentials): Pr
   try {
     await send(entry, credentials);
   } catch (error) {
-    if (entry.kind !== "update" || !errorText(error).includes(STALE_UPDATE)) throw error;
+    if (entry.kind !== "update" || !errorText(error).includes(STALE_UPDATE_REFUSAL)) throw error;
     // The note keeps its local content until a refresh brings the service's copy.
     console.warn(`PlumQuill stale update skipped: ${entry.note.id}`);
     dropOperation(entry.operationId);

@@ -8,6 +8,7 @@ import { editNoteInline, isEditingRow } from "../rows/inlineEditor";
 import { deleteButton, noteAttachments, noteText, onSingleClick } from "../rows/noteParts";
 import { trashNote } from "../rows/trashNote";
 import { wireCardDrag } from "./drag";
+import { texts } from "../../texts";
 
 /** Parts of a card a click or double-click leaves alone. */
 const NOT_THE_CARD = "button, .note-reorder-handle, .note-image-frame";
@@ -29,9 +30,9 @@ export function renderBoardNote(note: NoteRecord, actions: CardActions): HTMLEle
   card.dataset.category = String(note.category ?? "");
   const handle = document.createElement("span");
   handle.className = "note-reorder-handle board-drag-handle";
-  handle.title = "드래그하여 순서 또는 카테고리 변경";
+  handle.title = texts.cardHandleTitle();
   wireCardDrag(handle, card, note.id);
-  const remove = deleteButton("메모 삭제");
+  const remove = deleteButton(texts.cardDelete());
   remove.addEventListener("click", (event) => {
     event.stopPropagation();
     trashNote(note);

@@ -12,6 +12,7 @@ import { renderPendingAttachments } from "../../composer/strip";
 import { normalizeTextStyle } from "../../store/textStyle";
 import type { Closable } from "../../window/escape";
 import { listStatus } from "../rows/listStatus";
+import { texts } from "../../texts";
 
 export interface BoardComposer {
   textarea: HTMLTextAreaElement;
@@ -62,7 +63,7 @@ export function boardComposer(panel: HTMLElement, category: string, actions: Com
   const files: PendingFile[] = [];
   const textarea = document.createElement("textarea");
   textarea.className = "board-composer";
-  textarea.placeholder = "메모 입력 후 Ctrl+Enter";
+  textarea.placeholder = texts.boardComposerPlaceholder();
   const strip = document.createElement("div");
   strip.className = "quick-image-preview board-attachment-preview";
   const attachRow = document.createElement("div");

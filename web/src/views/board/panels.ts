@@ -8,6 +8,7 @@ import { placeRows } from "../rows/keptRows";
 import type { CardActions } from "./card";
 import { boardComposer, toggleBoardComposer } from "./composer";
 import { wireCardDrop } from "./drag";
+import { texts } from "../../texts";
 
 export interface BoardSection {
   name: string;
@@ -59,7 +60,7 @@ function header(panel: HTMLElement, name: string, actions: PanelActions): HTMLEl
   const add = document.createElement("button");
   add.type = "button";
   add.textContent = "+";
-  add.title = `${name} 메모 추가`;
+  add.title = texts.panelAddTitle(name);
   add.addEventListener("click", () => toggleBoardComposer(panel, actions));
   head.append(title, add);
   return head;
@@ -97,7 +98,7 @@ export function renderBoardPanel(
   const own = notes.filter((note) => !note.archived && note.category === section.name).sort(compareNoteOrder);
   if (own.length === 0) {
     // An empty panel that says so already is left as it is: any change lays out the board.
-    const text = translate("desktop.noMemo", "메모 없음");
+    const text = translate("desktop.noMemo");
     const shown = cards.firstElementChild;
     if (cards.childElementCount === 1 && shown?.className === "viewer-empty" && shown.textContent === text) return;
     const empty = document.createElement("div");

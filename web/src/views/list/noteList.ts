@@ -98,12 +98,12 @@ export function noteList(options: NoteListOptions = {}): NoteList {
     row.classList.toggle("expanded", expandedNoteIds.has(note.id));
     row.classList.toggle("keyboard-selected", note.id === selectedNoteId());
     row.dataset.noteId = note.id;
-    row.title = postIt ? "다른 카테고리나 미분류로 드래그하여 이동 · 더블클릭하여 수정" : "더블클릭하여 바로 수정";
+    row.title = texts.rowTitle(postIt);
     if (postIt) row.classList.add("drag-source");
     const meta = document.createElement("div");
     meta.className = "viewer-note-meta";
     meta.textContent = metaLine(note);
-    const remove = deleteButton("이 메모 삭제");
+    const remove = deleteButton(texts.rowDelete());
     remove.addEventListener("click", (event) => {
       event.stopPropagation();
       // A double click, or a click on a row that slid under the pointer, deletes nothing more;
@@ -139,7 +139,7 @@ export function noteList(options: NoteListOptions = {}): NoteList {
       if (notes.length === 0) {
         const empty = document.createElement("div");
         empty.className = "viewer-empty";
-        empty.textContent = translate("desktop.noMemos", "표시할 메모가 없습니다.");
+        empty.textContent = translate("desktop.noMemos");
         notesList().replaceChildren(empty);
       } else {
         placeRows(notesList(), context.shownNotes.map(rowFor));

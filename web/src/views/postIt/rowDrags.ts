@@ -4,6 +4,7 @@ import { context } from "../../context";
 import type { NoteRecord } from "../../store/notes";
 import { beginNoteDrag } from "../../window/desktop";
 import { isEditingRow } from "../rows/inlineEditor";
+import { texts } from "../../texts";
 
 const HOLD_DELAY = 160;
 
@@ -39,8 +40,8 @@ function clearReorderTargets(): void {
 function reorderHandle(row: HTMLElement, note: NoteRecord, reorder: (draggedId: string, targetId: string) => void): HTMLElement {
   const handle = document.createElement("span");
   handle.className = "note-reorder-handle";
-  handle.title = "위아래로 드래그하여 순서 변경";
-  handle.setAttribute("aria-label", "메모 순서 변경");
+  handle.title = texts.rowHandleTitle();
+  handle.setAttribute("aria-label", texts.rowHandleLabel());
   handle.textContent = "⋮⋮";
   let lastTarget = "";
   handle.addEventListener("pointerdown", (event) => {

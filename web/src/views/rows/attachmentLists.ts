@@ -1,5 +1,6 @@
 // Which attachments of a note show as pictures and which as file buttons, and the names and
 // sizes they are shown and downloaded under.
+import { SAVED_NAME_PREFIX, UNNAMED_FILE } from "../../constants";
 import { pictureExtension } from "../../composer/pending";
 import type { AttachmentMeta, ImageRef, NoteRecord } from "../../store/notes";
 
@@ -10,7 +11,6 @@ export interface NoteFile {
   ref: ImageRef | undefined;
 }
 
-const FILE_NAME_FALLBACK = "첨부 파일";
 
 const isImageType = (type: unknown): boolean => String(type ?? "").startsWith("image/");
 
@@ -62,7 +62,7 @@ export function noteFiles(note: NoteRecord): NoteFile[] {
     const own = metaOf(note, id);
     return {
       id,
-      name: String(ref?.name || own?.name || FILE_NAME_FALLBACK),
+      name: String(ref?.name || own?.name || UNNAMED_FILE),
       size: Number(ref?.size || own?.size || 0) || 0,
       ref,
     };
@@ -82,6 +82,6 @@ export function attachmentFileName(note: NoteRecord, id: string, ref: ImageRef |
   const meta = metaOf(note, id);
   const extension = pictureExtension(String(ref?.mimeType || meta?.mimeType || "image/jpeg"));
   const name = String(ref?.name || meta?.name || "");
-  if (!name) return `토반-릴-${id}.${extension}`;
+  if (!name) return `${SAVED_NAME_PREFIX}${id}.${extension}`;
   return `${name.replace(/\.[A-Za-z0-9]{2,5}$/, "")}.${extension}`;
 }

@@ -1,6 +1,6 @@
 // Handing bytes to the user's downloads through a temporary link.
+import { DOWNLOAD_NAME } from "../../constants";
 
-const DEFAULT_DOWNLOAD_NAME = "토반-릴 첨부파일";
 const DOWNLOAD_URL_LIFETIME = 60_000;
 
 /** Clicks a temporary download link to the address under the name. */
@@ -17,6 +17,6 @@ export function clickDownload(url: string, name: string): void {
 /** Downloads a blob under the name; its address is released a minute later. */
 export function downloadBlob(blob: Blob, name: string): void {
   const url = URL.createObjectURL(blob);
-  clickDownload(url, name || DEFAULT_DOWNLOAD_NAME);
+  clickDownload(url, name || DOWNLOAD_NAME);
   setTimeout(() => URL.revokeObjectURL(url), DOWNLOAD_URL_LIFETIME);
 }

@@ -56,7 +56,7 @@ export function renderNoteFiles(container: HTMLElement, note: NoteRecord): void 
     button.className = "note-file-attachment";
     const size = formatFileSize(file.size);
     button.textContent = size ? `${texts.attachmentLabel(file.name)} · ${size}` : texts.attachmentLabel(file.name);
-    button.title = "첨부 파일 내려받기";
+    button.title = texts.fileDownloadTitle();
     button.addEventListener("click", async (event) => {
       event.stopPropagation();
       button.disabled = true;

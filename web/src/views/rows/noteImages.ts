@@ -93,7 +93,7 @@ async function drawPicture(container: HTMLElement, note: NoteRecord, id: string)
     const url = pictureUrl(blob, picture);
     frame.classList.remove("loading", "failed");
     frame.title = texts.pictureResizeHint();
-    picture.alt = "메모 첨부 이미지";
+    picture.alt = texts.noteImageAlt();
     picture.loading = "lazy";
     picture.draggable = false;
     picture.addEventListener("click", (event) => {

@@ -45,7 +45,7 @@ function trashRow(note: NoteRecord): HTMLElement {
     check.type = "checkbox";
     check.className = "desktop-trash-check";
     check.checked = selected;
-    check.setAttribute("aria-label", "삭제할 메모 선택");
+    check.setAttribute("aria-label", texts.trashCheckLabel());
     check.addEventListener("click", (event) => event.stopPropagation());
     check.addEventListener("change", () => setTrashSelection(note.id, check.checked));
     row.append(check);
@@ -55,11 +55,11 @@ function trashRow(note: NoteRecord): HTMLElement {
   }
   const text = document.createElement("div");
   text.className = "desktop-trash-text";
-  text.textContent = String(note.content ?? "") || translate("desktop.noContent", "내용 없는 메모");
+  text.textContent = String(note.content ?? "") || translate("desktop.noContent");
   const restore = document.createElement("button");
   restore.type = "button";
   restore.className = "desktop-trash-restore";
-  restore.textContent = translate("desktop.restore", "복원");
+  restore.textContent = translate("desktop.restore");
   // A double click restores one note, not the one that slides up under the pointer too.
   restore.addEventListener("click", (event) => {
     if (aimedAt(event, restore)) void restoreTrashNote(note);
@@ -67,7 +67,7 @@ function trashRow(note: NoteRecord): HTMLElement {
   const purge = document.createElement("button");
   purge.type = "button";
   purge.className = "desktop-trash-purge";
-  purge.textContent = "완전삭제";
+  purge.textContent = texts.purgeOne();
   purge.addEventListener("click", () => confirmPurge([note.id]));
   row.append(text, restore, purge);
   return row;
