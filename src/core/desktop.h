@@ -10,36 +10,27 @@
 #include <vector>
 
 #include "core/app_state.h"
-#include "core/start_menu.h"
+#include "core/packaged_autostart.h"
+#include "platform/single_instance.h"
 #include "shell/global_shortcuts.h"
 #include "shell/pointer.h"
 #include "shell/shell.h"
-#include "shell/single_instance.h"
 #include "shell/tray.h"
 #include "tasks/serial_queue.h"
 #include "tasks/tasks.h"
 
 namespace plumquill::core {
 
-// The platform side, replaceable in tests.
+// The platform side, handed in: the program hands in the system's (core/run.cpp), tests
+// their fakes.
 struct DesktopServices {
   std::function<Result<std::unique_ptr<shell::GlobalShortcutService>>(shell::App&, shell::ShortcutHandler)>
       start_shortcuts;
   std::function<Status(shell::App&, shell::TraySettings)> build_tray;
   std::function<Result<std::unique_ptr<shell::Pointer>>()> open_pointer;
   std::function<void(const std::vector<unsigned char>& icon_rgba, int icon_size)> ensure_start_menu_entry;
+  StartupTasks startup_tasks;
 };
-
-// The system's services (X key grabs, the StatusNotifier tray, the X pointer, the
-// launcher entry), for programs that link the shell's backend.
-inline DesktopServices system_desktop_services() {
-  return {
-      .start_shortcuts = shell::start_global_shortcut_service,
-      .build_tray = shell::build_tray_icon,
-      .open_pointer = shell::open_pointer,
-      .ensure_start_menu_entry = ensure_start_menu_shortcut,
-  };
-}
 
 struct Desktop {
   AppState& state;
@@ -47,7 +38,7 @@ struct Desktop {
   DesktopServices services;
   std::vector<unsigned char> icon_rgba;  // the default window icon, square RGBA
   int icon_size = 32;
-  shell::InstanceGuard* instance = nullptr;  // the running instance's guard, when there is one
+  platform::InstanceGuard* instance = nullptr;  // the running instance's guard, when there is one
   // Set by the set-up step.
   std::unique_ptr<shell::GlobalShortcutService> shortcuts;
   // Where the storage commands run, one after the other.

@@ -72,16 +72,18 @@ const std::vector<Command>& commands() {
                    return apply_shortcut_bindings(c.app, c.desktop, bindings);
                  }});
     t.push_back({"is_packaged_app", RunKind::Dispatcher, "",
-                 [](CallContext&, CommandArgs&) -> Result<Json> { return Json(is_packaged_app()); }});
+                 [](CallContext& c, CommandArgs&) -> Result<Json> {
+                   return Json(is_packaged_app(c.desktop.services.startup_tasks));
+                 }});
     t.push_back({"is_packaged_autostart_enabled", RunKind::Dispatcher, "",
-                 [](CallContext&, CommandArgs&) -> Result<Json> {
-                   PQ_TRY(enabled, is_packaged_autostart_enabled());
+                 [](CallContext& c, CommandArgs&) -> Result<Json> {
+                   PQ_TRY(enabled, is_packaged_autostart_enabled(c.desktop.services.startup_tasks));
                    return Json(enabled);
                  }});
     t.push_back({"set_packaged_autostart_enabled", RunKind::Dispatcher, "enabled",
-                 [](CallContext&, CommandArgs& a) -> Result<Json> {
+                 [](CallContext& c, CommandArgs& a) -> Result<Json> {
                    PQ_TRY(enabled, a.boolean("enabled"));
-                   PQ_TRY(now, set_packaged_autostart_enabled(enabled));
+                   PQ_TRY(now, set_packaged_autostart_enabled(c.desktop.services.startup_tasks, enabled));
                    return Json(now);
                  }});
     t.push_back({"save_local_backup", RunKind::Storage, "payload",

@@ -1,7 +1,5 @@
 #include "core/packaged_autostart.h"
 
-#include "shell/startup_task.h"
-
 namespace plumquill::core {
 
 namespace {
@@ -15,18 +13,18 @@ bool startup_task_state_enabled(std::int32_t state) {
          state == static_cast<std::int32_t>(StartupTaskState::EnabledByPolicy);
 }
 
-bool is_packaged_app() { return shell::has_package_identity(); }
+bool is_packaged_app(const StartupTasks& tasks) { return tasks.has_package_identity(); }
 
-Result<bool> is_packaged_autostart_enabled() {
-  auto task = shell::open_startup_task(kStartupTaskId);
+Result<bool> is_packaged_autostart_enabled(const StartupTasks& tasks) {
+  auto task = tasks.open(kStartupTaskId);
   if (!task) return fail(task.error());
   auto state = (*task)->state();
   if (!state) return fail(state.error());
   return startup_task_state_enabled(*state);
 }
 
-Result<bool> set_packaged_autostart_enabled(bool enabled) {
-  auto task = shell::open_startup_task(kStartupTaskId);
+Result<bool> set_packaged_autostart_enabled(const StartupTasks& tasks, bool enabled) {
+  auto task = tasks.open(kStartupTaskId);
   if (!task) return fail(task.error());
   if (!enabled) {
     if (auto disabled = (*task)->disable(); !disabled) return fail(disabled.error());

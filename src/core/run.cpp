@@ -10,11 +10,16 @@
 #include "core/desktop.h"
 #include "core/dispatcher.h"
 #include "core/setup.h"
+#include "core/start_menu.h"
 #include "core/window_events.h"
 #include "manifest/manifest.h"
+#include "platform/autostart.h"
+#include "platform/single_instance.h"
+#include "platform/start_menu.h"
+#include "platform/startup_task.h"
+#include "platform/this_executable.h"
 #include "shell/app_builder.h"
 #include "shell/embedded_assets.h"
-#include "shell/single_instance.h"
 #include "storage/commands.h"
 
 namespace plumquill::core {
@@ -47,6 +52,31 @@ Result<shell::Manifest> build_manifest_on_thread() {
   return std::move(job.manifest);
 }
 
+// The system's services: the backend's key grabs, tray and pointer, the platform's
+// launcher entry and startup tasks.
+DesktopServices system_desktop_services() {
+  return {
+      .start_shortcuts = shell::start_global_shortcut_service,
+      .build_tray = shell::build_tray_icon,
+      .open_pointer = shell::open_pointer,
+      .ensure_start_menu_entry =
+          [](const std::vector<unsigned char>& icon_rgba, int icon_size) {
+            ensure_start_menu_shortcut({platform::this_executable, platform::write_start_menu_entry}, icon_rgba,
+                                       icon_size);
+          },
+      .startup_tasks = {platform::has_package_identity, platform::open_startup_task},
+  };
+}
+
+// Launch at login as the desktop keeps it, under the application's identifier.
+shell::Autostart system_autostart(const std::string& identifier) {
+  return {
+      .is_enabled = [identifier] { return platform::autostart_is_enabled(identifier); },
+      .enable = [identifier] { return platform::autostart_enable(identifier); },
+      .disable = [identifier] { return platform::autostart_disable(identifier); },
+  };
+}
+
 }  // namespace
 
 int run(const std::vector<std::string>& argv) {
@@ -64,7 +94,7 @@ int run(const std::vector<std::string>& argv) {
   const std::vector<shell::WindowConfig> windows = manifest->windows;
 
   // A second launch hands its command line over and ends before it makes anything.
-  auto guard = shell::claim_single_instance(manifest->identifier, argv);
+  auto guard = platform::claim_single_instance(manifest->identifier, argv);
   if (!guard) {
     std::cerr << "plumquill single-instance guard failed: " << guard.error() << '\n';
     return 101;
@@ -83,6 +113,7 @@ int run(const std::vector<std::string>& argv) {
   builder.on_command = [&desktop](shell::App& app, shell::CommandCall call) {
     return dispatch_command(desktop, app, std::move(call));
   };
+  builder.autostart = system_autostart(manifest->identifier);
 
   auto code = shell::run_app(std::move(builder), std::move(*manifest), argv);
   // Tasks still running (network commands, a sign-in waiting for the browser, a drag)

@@ -6,8 +6,6 @@
 #include <string>
 
 #include "base/text.h"
-#include "shell/desktop_entry.h"
-#include "shell/start_menu.h"
 
 namespace plumquill::core {
 
@@ -21,10 +19,11 @@ bool start_menu_entry_wanted(std::string_view executable) {
   return lowered.find("tarnwick") == std::string::npos;
 }
 
-void ensure_start_menu_shortcut(const std::vector<unsigned char>& icon_rgba, int icon_size) {
-  auto executable = shell::this_executable();
+void ensure_start_menu_shortcut(const StartMenuPlatform& platform, const std::vector<unsigned char>& icon_rgba,
+                                int icon_size) {
+  auto executable = platform.this_executable();
   if (!executable || !start_menu_entry_wanted(executable->string())) return;
-  (void)shell::write_start_menu_entry(executable->string(), icon_rgba, icon_size);
+  (void)platform.write_entry(executable->string(), icon_rgba, icon_size);
 }
 
 }  // namespace plumquill::core

@@ -34,6 +34,14 @@ struct WindowEvent {
   std::function<void()> prevent_close;
 };
 
+// Launch at login, which the page's settings switch: the desktop's own way of starting the
+// program when the user logs in.
+struct Autostart {
+  std::function<Result<bool>()> is_enabled;
+  std::function<Status()> enable;
+  std::function<Status()> disable;
+};
+
 struct AppBuilder {
   // Runs on the event-loop thread before any window exists (the tray and the shortcut
   // grabs come first); a failure ends start-up with 101.
@@ -42,6 +50,8 @@ struct AppBuilder {
   std::function<void(App&)> started;
   std::function<void(App&, const WindowEvent&)> on_window_event;
   CommandHandler on_command;
+  // What the shell operations "autostartIsEnabled", "autostartEnable" and "autostartDisable" reach.
+  Autostart autostart;
 };
 
 // Builds the application and runs its event loop on the calling (main) thread.

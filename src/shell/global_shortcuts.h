@@ -56,7 +56,7 @@ class GlobalShortcutService {
   virtual Status unregister_all() = 0;
 };
 
-// The system's service (key grabs on the X root window). Call on the event-loop thread;
+// The backend's service (the desktop's key grabs). Call on the event-loop thread;
 // the service's own operations may be called from any thread.
 Result<std::unique_ptr<GlobalShortcutService>> start_global_shortcut_service(App& app, ShortcutHandler handler);
 

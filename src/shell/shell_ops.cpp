@@ -3,7 +3,6 @@
 #include <cmath>
 #include <limits>
 
-#include "shell/autostart.h"
 #include "shell/bridge_message.h"
 #include "shell/url_policy.h"
 
@@ -65,11 +64,11 @@ void run_shell_op(const std::string& op, const Json& args, const ShellOpTarget& 
   if (op == "clipboardPicture") return target.clipboard_picture([answer](Json picture) { answer(std::move(picture)); });
   if (op == "appVersion") return answer(Json(target.version));
   if (op == "autostartIsEnabled") {
-    auto enabled = autostart_is_enabled(target.identifier);
+    auto enabled = target.autostart.is_enabled();
     return answer(enabled ? Result<Json>(Json(*enabled)) : fail(enabled.error()));
   }
-  if (op == "autostartEnable") return answer(null_or(autostart_enable(target.identifier)));
-  if (op == "autostartDisable") return answer(null_or(autostart_disable(target.identifier)));
+  if (op == "autostartEnable") return answer(null_or(target.autostart.enable()));
+  if (op == "autostartDisable") return answer(null_or(target.autostart.disable()));
   answer(fail("unknown shell operation: " + op));
 }
 

@@ -7,16 +7,17 @@
 
 #include "base/json.h"
 #include "base/result.h"
+#include "shell/app_builder.h"
 #include "shell/shell.h"
 
 namespace plumquill::shell {
 
-// What the operations reach: the calling window, the application's identity, and the
-// backend's own three.
+// What the operations reach: the calling window, the application's version, launch at
+// login, and the backend's own four.
 struct ShellOpTarget {
   Window& window;
   const std::string& version;
-  const std::string& identifier;
+  const Autostart& autostart;
   std::function<Status()> start_dragging;
   // Opens `url` with the desktop's default handler; `done` gets the outcome, perhaps later.
   std::function<void(const std::string& url, std::function<void(Status)> done)> open_url;

@@ -36,9 +36,9 @@ struct TraySettings {
 };
 
 // Builds the icon on the event-loop thread; it stays until the process ends.
-// A StatusNotifier item delivers no plain left click (its host opens the menu on one):
-// its secondary activation (a middle click, or what the host maps to it) is reported
-// as a left click released.
+// Where the tray delivers no plain left click (a StatusNotifier item, whose host opens
+// the menu on one), its secondary activation (a middle click, or what the host maps to
+// it) is reported as a left click released.
 Status build_tray_icon(App& app, TraySettings settings);
 
 }  // namespace plumquill::shell

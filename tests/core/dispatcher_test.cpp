@@ -13,6 +13,7 @@
 
 #include "core/categories.h"
 #include "manifest/manifest.h"
+#include "support/fake_desktop.h"
 #include "support/fake_shell.h"
 
 namespace plumquill::core {
@@ -59,7 +60,7 @@ class Dispatcher : public ::testing::Test {
   FakeApp app;
   AppState state;
   std::vector<shell::WindowConfig> windows = manifest::window_configs();
-  Desktop desktop{state, windows, {}, {}, 32, nullptr, nullptr};
+  Desktop desktop{state, windows, {.startup_tasks = testing::unpackaged_startup_tasks()}, {}, 32, nullptr, nullptr};
 };
 
 TEST_F(Dispatcher, KnowsExactlyTheThirtyOneNames) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/packaged_autostart.h"
+#include "support/fake_desktop.h"
 
 namespace plumquill::core {
 namespace {
@@ -13,9 +14,10 @@ TEST(PackagedAutostart, CountsOnlyEnabledAndEnabledByPolicy) {
 }
 
 TEST(PackagedAutostart, WithoutAPackageTheTaskCommandsFailWithAClearText) {
-  EXPECT_FALSE(is_packaged_app());
-  for (auto result : {is_packaged_autostart_enabled(), set_packaged_autostart_enabled(true),
-                      set_packaged_autostart_enabled(false)}) {
+  const StartupTasks tasks = testing::unpackaged_startup_tasks();
+  EXPECT_FALSE(is_packaged_app(tasks));
+  for (auto result : {is_packaged_autostart_enabled(tasks), set_packaged_autostart_enabled(tasks, true),
+                      set_packaged_autostart_enabled(tasks, false)}) {
     ASSERT_FALSE(result);
     EXPECT_NE(result.error().find("package identity"), std::string::npos);
   }

@@ -15,11 +15,13 @@
 #include <filesystem>
 #include <thread>
 
-#include "shell/single_instance.h"
+#include "platform/single_instance.h"
 #include "support/fake_desktop.h"
 
-namespace plumquill::shell {
+namespace plumquill::platform {
 namespace {
+
+using shell::App;
 
 // Sets an environment variable (or unsets it, for null) while it lives.
 class ScopedEnv {
@@ -308,4 +310,4 @@ TEST(SingleInstance, ALaunchNobodyTakesFailsWithAText) {
 }
 
 }  // namespace
-}  // namespace plumquill::shell
+}  // namespace plumquill::platform

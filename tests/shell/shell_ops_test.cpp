@@ -29,7 +29,7 @@ struct OpRun {
   testing::FakeApp app;
   std::shared_ptr<testing::FakeWindow> window = std::make_shared<testing::FakeWindow>(app, WindowConfig{.label = "quick-2"});
   std::string version = "0.1.14";
-  std::string identifier = "com.example.test";
+  Autostart autostart;
   std::vector<std::string> opened;
   Status dragging;
   Json clipboard;
@@ -37,7 +37,7 @@ struct OpRun {
 
   Result<Json> run(const std::string& op, const Json& args = Json::object()) {
     std::optional<Result<Json>> answer;
-    const ShellOpTarget target{*window, version, identifier, [this] { return dragging; },
+    const ShellOpTarget target{*window, version, autostart, [this] { return dragging; },
                                [this](const std::string& url, std::function<void(Status)> done) {
                                  opened.push_back(url);
                                  done({});

@@ -76,6 +76,17 @@ class FakePointer : public shell::Pointer {
   std::deque<Result<shell::PointerState>> readings_;
 };
 
+// The startup tasks of a program that runs without a package identity, as on Linux.
+inline core::StartupTasks unpackaged_startup_tasks() {
+  return {
+      .has_package_identity = [] { return false; },
+      .open = [](std::string_view id) -> Result<std::unique_ptr<platform::StartupTask>> {
+        return fail("this program runs without a package identity, so it has no startup task \"" + std::string(id) +
+                    "\"");
+      },
+  };
+}
+
 struct DesktopFixture {
   FakeApp app;
   core::AppState state;

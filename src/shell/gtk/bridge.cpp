@@ -128,7 +128,7 @@ void act_on(GtkShellApp& app, const std::shared_ptr<GtkShellWindow>& window, Res
     case BridgeMessage::Kind::Shell: {
       auto args = msg.args.parse();
       if (!args) return slot->answer(fail(args.error()));
-      const ShellOpTarget target{*window, app.manifest().version, app.manifest().identifier,
+      const ShellOpTarget target{*window, app.manifest().version, app.builder().autostart,
                                  [window] { return window->start_dragging(); }, open_url, read_clipboard_picture,
                                  [window](const std::string& title) { return window->set_title(title); }};
       return run_shell_op(msg.name, *args, target, [slot](Result<Json> result) { slot->answer(std::move(result)); });

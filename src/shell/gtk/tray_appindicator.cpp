@@ -15,7 +15,7 @@
 #include <string>
 #include <utility>
 
-#include "shell/gtk/icon_png.h"
+#include "platform/linux/icon_png.h"
 #include "shell/gtk/webkit_library.h"
 #include "shell/shell.h"
 #include "shell/tray.h"
@@ -48,7 +48,7 @@ void report_left_click(Tray* tray) {
 Result<std::filesystem::path> write_icon(const TraySettings& settings) {
   const std::filesystem::path file =
       std::filesystem::path(g_get_user_cache_dir()) / "plumquill" / "tray-icons" / (settings.id + ".png");
-  auto saved = gtk::save_icon_png(settings.icon_rgba, settings.icon_size, file);
+  auto saved = platform::save_icon_png(settings.icon_rgba, settings.icon_size, file);
   if (!saved) return fail("cannot write the tray icon: " + saved.error());
   return file;
 }

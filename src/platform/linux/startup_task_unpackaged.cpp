@@ -1,9 +1,9 @@
 // The startup task where programs never run with a package identity.
 #include <string>
 
-#include "shell/startup_task.h"
+#include "platform/startup_task.h"
 
-namespace plumquill::shell {
+namespace plumquill::platform {
 
 bool has_package_identity() { return false; }
 
@@ -11,4 +11,4 @@ Result<std::unique_ptr<StartupTask>> open_startup_task(std::string_view id) {
   return fail("this program runs without a package identity, so it has no startup task \"" + std::string(id) + "\"");
 }
 
-}  // namespace plumquill::shell
+}  // namespace plumquill::platform

@@ -7,7 +7,7 @@
 
 #include "base/result.h"
 
-namespace plumquill::shell {
+namespace plumquill::platform {
 
 // A value of the entry's string type: every backslash doubled. Nothing when the text
 // holds a control character (a line break would end the value).
@@ -21,7 +21,4 @@ std::optional<std::string> desktop_entry_exec_argument(std::string_view text);
 // the folder is created when missing.
 Status write_desktop_entry(const std::filesystem::path& path, const std::string& text);
 
-// The running program's file, which the entries start.
-Result<std::filesystem::path> this_executable();
-
-}  // namespace plumquill::shell
+}  // namespace plumquill::platform

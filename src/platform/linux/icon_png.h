@@ -6,9 +6,9 @@
 
 #include "base/result.h"
 
-namespace plumquill::shell::gtk {
+namespace plumquill::platform {
 
 // Creates the folder when missing and replaces any older file.
 Status save_icon_png(const std::vector<unsigned char>& rgba, int size, const std::filesystem::path& file);
 
-}  // namespace plumquill::shell::gtk
+}  // namespace plumquill::platform

@@ -1,14 +1,14 @@
 #pragma once
 // A packaged installation's startup task (launch at login through the package), as the
 // platform keeps it. On Linux no program runs with a package identity, so there is never
-// a task to open (startup_task_unpackaged.cpp).
+// a task to open (linux/startup_task_unpackaged.cpp).
 #include <cstdint>
 #include <memory>
 #include <string_view>
 
 #include "base/result.h"
 
-namespace plumquill::shell {
+namespace plumquill::platform {
 
 class StartupTask {
  public:
@@ -24,4 +24,4 @@ bool has_package_identity();
 // The current package's startup task with that id, or the platform's error text.
 Result<std::unique_ptr<StartupTask>> open_startup_task(std::string_view id);
 
-}  // namespace plumquill::shell
+}  // namespace plumquill::platform

@@ -1,11 +1,11 @@
-#include "shell/gtk/icon_png.h"
+#include "platform/linux/icon_png.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <string>
 #include <system_error>
 
-namespace plumquill::shell::gtk {
+namespace plumquill::platform {
 
 Status save_icon_png(const std::vector<unsigned char>& rgba, int size, const std::filesystem::path& file) {
   if (size <= 0 || rgba.size() != static_cast<std::size_t>(size) * size * 4) return fail("the icon is not a square RGBA image");
@@ -25,4 +25,4 @@ Status save_icon_png(const std::vector<unsigned char>& rgba, int size, const std
   return {};
 }
 
-}  // namespace plumquill::shell::gtk
+}  // namespace plumquill::platform

@@ -7,10 +7,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "shell/desktop_entry.h"
-#include "shell/start_menu.h"
+#include "platform/linux/desktop_entry.h"
+#include "platform/linux/start_menu_xdg.h"
 
-namespace plumquill::shell {
+namespace plumquill::platform {
 namespace {
 
 TEST(StartMenuEntry, LivesInTheUsersApplicationsFolderWithItsIconBeside) {
@@ -55,4 +55,4 @@ TEST(StartMenuEntry, IsWrittenAnewOverAnOldOne) {
 }
 
 }  // namespace
-}  // namespace plumquill::shell
+}  // namespace plumquill::platform

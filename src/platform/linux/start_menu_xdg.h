@@ -1,16 +1,13 @@
 #pragma once
-// The start-menu entry that opens a quick note, as this desktop has it: an XDG launcher
-// entry in the user's applications folder that starts the program with "--open-quick",
-// with the program's icon in the user's icon folder beside it.
+// The start-menu entry as an XDG launcher entry in the user's applications folder that
+// starts the program with "--open-quick", with the program's icon in the user's icon
+// folder beside it (written by write_start_menu_entry, platform/start_menu.h).
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "base/result.h"
-
-namespace plumquill::shell {
+namespace plumquill::platform {
 
 inline constexpr std::string_view kStartMenuEntryName = "plumquill-quick-note.desktop";
 
@@ -26,7 +23,4 @@ std::optional<StartMenuFiles> start_menu_files(const char* xdg_data_home, const 
 // control character such as a line break).
 std::optional<std::string> start_menu_entry_text(std::string_view executable, const std::filesystem::path& icon);
 
-// Writes the icon and the entry anew, so a moved program gets its entry repaired.
-Status write_start_menu_entry(std::string_view executable, const std::vector<unsigned char>& icon_rgba, int icon_size);
-
-}  // namespace plumquill::shell
+}  // namespace plumquill::platform

@@ -1,4 +1,4 @@
-#include "shell/desktop_entry.h"
+#include "platform/linux/desktop_entry.h"
 
 #include <unistd.h>
 
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <system_error>
 
-namespace plumquill::shell {
+namespace plumquill::platform {
 
 namespace {
 
@@ -61,11 +61,4 @@ Status write_desktop_entry(const std::filesystem::path& path, const std::string&
   return {};
 }
 
-Result<std::filesystem::path> this_executable() {
-  std::error_code ec;
-  auto executable = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return fail("cannot find this program's file: " + ec.message());
-  return executable;
-}
-
-}  // namespace plumquill::shell
+}  // namespace plumquill::platform

@@ -5,10 +5,11 @@
 #include <string>
 #include <system_error>
 
-#include "shell/autostart.h"
-#include "shell/desktop_entry.h"
+#include "platform/autostart.h"
+#include "platform/linux/desktop_entry.h"
+#include "platform/this_executable.h"
 
-namespace plumquill::shell {
+namespace plumquill::platform {
 
 namespace {
 
@@ -51,4 +52,4 @@ Status autostart_disable(std::string_view identifier) {
   return {};
 }
 
-}  // namespace plumquill::shell
+}  // namespace plumquill::platform

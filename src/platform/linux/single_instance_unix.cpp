@@ -25,10 +25,9 @@
 #include <utility>
 #include <vector>
 
-#include "shell/shell.h"
-#include "shell/single_instance.h"
+#include "platform/single_instance.h"
 
-namespace plumquill::shell {
+namespace plumquill::platform {
 
 namespace {
 
@@ -185,7 +184,7 @@ class UnixInstanceGuard final : public InstanceGuard {
     for (int fd : {listen_fd_, lock_fd_, wake_read_, wake_write_}) ::close(fd);
   }
 
-  void serve(App& app, SecondLaunchHandler handler) override {
+  void serve(shell::App& app, SecondLaunchHandler handler) override {
     std::lock_guard lock(serving_lock_);
     app_ = &app;
     handler_ = std::move(handler);
@@ -275,7 +274,7 @@ class UnixInstanceGuard final : public InstanceGuard {
   int wake_read_;
   int wake_write_;
   std::mutex serving_lock_;
-  App* app_ = nullptr;  // and handler_: set by serve
+  shell::App* app_ = nullptr;  // and handler_: set by serve
   SecondLaunchHandler handler_;
   std::vector<std::vector<std::string>> taken_;  // heard before serve
   std::thread listener_;
@@ -400,4 +399,4 @@ Result<std::unique_ptr<InstanceGuard>> claim_single_instance(std::string_view id
   }
 }
 
-}  // namespace plumquill::shell
+}  // namespace plumquill::platform
