@@ -1,7 +1,8 @@
 #pragma once
 // The web-view application shell as the native core sees it. The core talks only to
-// these interfaces; the GTK + WebKitGTK + X11 backend lives in shell/gtk/, and tests
-// use a fake (tests/support/fake_shell.h). A second backend would sit beside gtk/.
+// these interfaces; a backend (GTK + WebKitGTK + X11 in shell/gtk/) implements them over
+// the engine every backend shares (engine.h), and tests use a fake
+// (tests/support/fake_shell.h). A second backend would be a folder beside gtk/.
 #include <functional>
 #include <future>
 #include <memory>

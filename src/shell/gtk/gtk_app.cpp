@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "shell/gtk/asset_scheme.h"
-#include "shell/gtk/bridge.h"
+#include "shell/gtk/clipboard_picture.h"
 #include "shell/gtk/downloads.h"
 #include "shell/gtk/gtk_window.h"
 #include "shell/gtk/key_forwarding.h"
@@ -43,14 +43,12 @@ const std::string& page_extension_folder() {
 }  // namespace
 
 GtkShellApp::GtkShellApp(AppBuilder builder, Manifest manifest)
-    : builder_(std::move(builder)),
-      manifest_(std::move(manifest)),
-      loop_(g_main_loop_new(nullptr, FALSE)) {}
+    : AppEngine(std::move(builder), std::move(manifest)), loop_(g_main_loop_new(nullptr, FALSE)) {}
 
 Status GtkShellApp::start() {
-  auto data = private_folder(g_get_user_data_dir(), manifest_.identifier);
+  auto data = private_folder(g_get_user_data_dir(), manifest().identifier);
   if (!data) return fail(data.error());
-  auto cache = private_folder(g_get_user_cache_dir(), manifest_.identifier);
+  auto cache = private_folder(g_get_user_cache_dir(), manifest().identifier);
   if (!cache) return fail(cache.error());
   data_folder_ = std::move(*data);
   cache_folder_ = std::move(*cache);
@@ -75,7 +73,7 @@ void GtkShellApp::make_web_context() {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
-  register_asset_scheme(context_, scheme, manifest_.assets);
+  register_asset_scheme(context_, scheme, manifest().assets);
   g_signal_connect(context_, "initialize-web-extensions", G_CALLBACK(+[](WebKitWebContext* context, gpointer) {
                      webkit_web_context_set_web_extensions_directory(context, page_extension_folder().c_str());
                    }),
@@ -130,14 +128,14 @@ void GtkShellApp::ensure_start_windows() {
   // is built so far. Other threads wait above until all of them are built.
   if (start_windows_begun_) return;
   start_windows_begun_ = true;
-  for (const WindowConfig& config : manifest_.windows)
+  for (const WindowConfig& config : manifest().windows)
     if (config.create)
       if (auto window = build_window(config); !window) {
         std::cerr << "plumquill shell: the start windows could not be built: " << window.error() << '\n';
         return exit(101);
       }
   start_windows_built_ = true;
-  if (builder_.started) builder_.started(*this);
+  if (builder().started) builder().started(*this);
 }
 
 WindowHandle GtkShellApp::get_window(std::string_view label) {
@@ -177,70 +175,6 @@ Result<WindowHandle> GtkShellApp::build_window(const WindowConfig& config) {
   });
 }
 
-Status GtkShellApp::emit(std::string_view event, const Json& payload) { return emit(event, JsonText(payload)); }
-
-Status GtkShellApp::emit(std::string_view event, const JsonText& payload) {
-  if (!g_utf8_validate(event.data(), static_cast<gssize>(event.size()), nullptr))
-    return fail("event names must be UTF-8 text");
-  // Made where the event comes from: copying a whole note store need not hold the loop.
-  auto pieces = payload_pieces(payload.text());
-  return act([this, event = std::string(event), pieces = std::move(pieces)]() -> Status {
-    for (const auto& window : windows())
-      for (std::size_t i = 0; i < pieces.size(); ++i)
-        deliveries_.push_back({window, event, pieces[i], i + 1 == pieces.size()});
-    if (!delivering_) {
-      delivering_ = true;
-      post_to_main([this] { deliver_queued(); });
-    }
-    return {};
-  });
-}
-
-void GtkShellApp::deliver_queued() {
-  std::size_t handed = 0;
-  while (!deliveries_.empty()) {
-    if (handed >= kPayloadPiece) return post_to_main([this] { deliver_queued(); });
-    Delivery next = std::move(deliveries_.front());
-    deliveries_.pop_front();
-    const auto window = next.window.lock();
-    if (!window) continue;
-    handed += g_variant_get_size(next.piece.get());
-    if (!next.last) {
-      window->deliver(next.event, next.piece, false);
-      continue;
-    }
-    // The next window's turn comes once this page has run the event's handlers: every page
-    // runs on the one web-process thread, and a window WebKit must draw at once waits there
-    // behind whatever was handed over before.
-    const std::uint64_t turn = delivery_turn_ + 1;
-    if (window->deliver(next.event, next.piece, true, [this, turn] { end_delivery_wait(turn); }))
-      return start_delivery_wait(turn);
-  }
-  delivering_ = false;
-}
-
-void GtkShellApp::start_delivery_wait(std::uint64_t turn) {
-  // A page that is slow to answer holds the other windows back no longer than this.
-  constexpr guint kLongestWaitMs = 1000;
-  delivery_turn_ = turn;
-  delivery_timer_ = g_timeout_add(
-      kLongestWaitMs,
-      [](gpointer data) {
-        auto* self = static_cast<GtkShellApp*>(data);
-        self->delivery_timer_ = 0;
-        self->end_delivery_wait(self->delivery_turn_);
-        return G_SOURCE_REMOVE;
-      },
-      this);
-}
-
-void GtkShellApp::end_delivery_wait(std::uint64_t turn) {
-  if (turn != delivery_turn_) return;  // that wait is over already
-  ++delivery_turn_;
-  if (delivery_timer_) g_source_remove(std::exchange(delivery_timer_, 0));
-  deliver_queued();
-}
-
 Status GtkShellApp::act(std::function<Status()> action) {
   if (on_main_thread()) return action();
   if (stopped_) return fail("the event loop has stopped");
@@ -264,7 +198,50 @@ void GtkShellApp::exit(int code) {
 }
 
 void GtkShellApp::window_event(const WindowEvent& event) {
-  if (builder_.on_window_event) builder_.on_window_event(*this, event);
+  if (builder().on_window_event) builder().on_window_event(*this, event);
 }
+
+std::vector<std::shared_ptr<PageWindow>> GtkShellApp::pages() {
+  auto all = windows();
+  return {all.begin(), all.end()};
+}
+
+std::vector<PayloadPieceHandle> GtkShellApp::payload_pieces(std::string_view payload_json) {
+  return variant_pieces(payload_json);
+}
+
+void GtkShellApp::post(std::function<void()> task) { post_to_main(std::move(task)); }
+
+std::uint64_t GtkShellApp::start_timer(unsigned ms, std::function<void()> fire) {
+  return g_timeout_add_full(
+      G_PRIORITY_DEFAULT, ms,
+      [](gpointer data) {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      new std::function<void()>(std::move(fire)), [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+void GtkShellApp::cancel_timer(std::uint64_t id) { g_source_remove(static_cast<guint>(id)); }
+
+// Starts the desktop's default handler for `url`; `done` gets the outcome once it has.
+void GtkShellApp::open_url(const std::string& url, std::function<void(Status)> done) {
+  auto* holder = new std::function<void(Status)>(std::move(done));
+  g_app_info_launch_default_for_uri_async(
+      url.c_str(), nullptr, nullptr,
+      [](GObject*, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::function<void(Status)>> done(static_cast<std::function<void(Status)>*>(data));
+        GError* error = nullptr;
+        if (g_app_info_launch_default_for_uri_finish(result, &error)) {
+          (*done)({});
+        } else {
+          (*done)(fail(error->message));
+          g_error_free(error);
+        }
+      },
+      holder);
+}
+
+void GtkShellApp::clipboard_picture(std::function<void(Json picture)> done) { read_clipboard_picture(std::move(done)); }
 
 }  // namespace plumquill::shell::gtk

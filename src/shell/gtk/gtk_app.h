@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <future>
 #include <map>
@@ -15,13 +14,13 @@
 #include <vector>
 
 #include "shell/app_builder.h"
+#include "shell/engine.h"
 #include "shell/gtk/gtk_window.h"
 #include "shell/gtk/main_loop.h"
-#include "tasks/serial_queue.h"
 
 namespace plumquill::shell::gtk {
 
-class GtkShellApp final : public App {
+class GtkShellApp final : public AppEngine {
  public:
   GtkShellApp(AppBuilder builder, Manifest manifest);
 
@@ -39,15 +38,10 @@ class GtkShellApp final : public App {
 
   WindowHandle get_window(std::string_view label) override;
   Result<WindowHandle> build_window(const WindowConfig& config) override;
-  Status emit(std::string_view event, const Json& payload) override;
-  // The same for a payload a page sent, handed on as the text it came as.
-  Status emit(std::string_view event, const JsonText& payload);
   void run_on_main(std::function<void()> task) override;
   bool on_main_thread() const override;
   void exit(int code) override;
-
-  // An action: done at once on the event-loop thread, else posted without waiting.
-  Status act(std::function<Status()> action);
+  Status act(std::function<Status()> action) override;
   // A query: answered at once on the event-loop thread, else the caller waits; once the
   // loop has stopped it fails at once.
   template <class T>
@@ -61,45 +55,27 @@ class GtkShellApp final : public App {
   }
 
   // Event-loop thread only.
-  const Manifest& manifest() const { return manifest_; }
-  const AppBuilder& builder() const { return builder_; }
   WebKitWebContext* web_context() const { return context_; }
   WebKitSettings* web_settings() const { return settings_; }
-  // Reads large page messages off the loop, in order; the count is of messages handed
-  // to it and not yet acted on.
-  SerialQueue& message_reader() { return message_reader_; }
-  int messages_being_read() const { return messages_being_read_; }
-  void message_read_started() { ++messages_being_read_; }
-  void message_read_ended() { --messages_being_read_; }
   std::vector<std::shared_ptr<GtkShellWindow>> windows();
   void forget_window(const std::string& label);
   void window_event(const WindowEvent& event);
 
- private:
-  // A piece of an event on its way to one window.
-  struct Delivery {
-    std::weak_ptr<GtkShellWindow> window;
-    std::string event;
-    PayloadValue piece;
-    bool last = true;
-  };
+ protected:
+  std::vector<std::shared_ptr<PageWindow>> pages() override;
+  std::vector<PayloadPieceHandle> payload_pieces(std::string_view payload_json) override;
+  void post(std::function<void()> task) override;
+  std::uint64_t start_timer(unsigned ms, std::function<void()> fire) override;
+  void cancel_timer(std::uint64_t id) override;
+  void open_url(const std::string& url, std::function<void(Status)> done) override;
+  void clipboard_picture(std::function<void(Json picture)> done) override;
 
+ private:
   WebKitWebView* related_view();
-  // Hands queued pieces on, in order, about a piece's worth of bytes per turn of the loop,
-  // and each event whole to one page at a time.
-  void deliver_queued();
-  // The wait for the page just handed an event: the page's answer ends it once the page has
-  // run the event, or a deadline does. deliver_queued then goes on.
-  void start_delivery_wait(std::uint64_t turn);
-  void end_delivery_wait(std::uint64_t turn);
   // Posts `task` unless the loop has stopped. Whatever was posted before it stopped still
   // runs (see run_loop), so no caller waits for an answer that never comes.
   bool post_while_running(std::function<void()> task);
 
-  AppBuilder builder_;
-  Manifest manifest_;
-  SerialQueue message_reader_;
-  int messages_being_read_ = 0;
   std::string data_folder_;
   std::string cache_folder_;
   WebKitWebContext* context_ = nullptr;
@@ -112,13 +88,6 @@ class GtkShellApp final : public App {
   std::atomic<bool> start_windows_built_{false};
   std::mutex windows_lock_;
   std::map<std::string, std::shared_ptr<GtkShellWindow>, std::less<>> windows_;
-  // Events sent to every window, in the order sent, in pieces; event-loop thread only.
-  // Handing a note store to one window holds the loop some tens of milliseconds, so it goes
-  // a piece per turn of the loop and shortcuts are served in between.
-  std::deque<Delivery> deliveries_;
-  bool delivering_ = false;  // deliver_queued is posted, or waits for a page to run an event
-  std::uint64_t delivery_turn_ = 0;  // counts the waits for a page; a stale end does nothing
-  guint delivery_timer_ = 0;         // the deadline of the current wait
 };
 
 }  // namespace plumquill::shell::gtk

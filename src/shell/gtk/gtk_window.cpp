@@ -243,30 +243,20 @@ Status GtkShellWindow::start_dragging() {
   return {};
 }
 
-std::vector<PayloadValue> payload_pieces(std::string_view payload_json) {
-  std::vector<std::size_t> ends;
-  std::size_t at = 0;
-  do {
-    std::size_t end = std::min(payload_json.size(), at + kPayloadPiece);
-    // Back to the start of a character (the text is UTF-8), so that each piece is text.
-    while (end < payload_json.size() && end > at && (static_cast<unsigned char>(payload_json[end]) & 0xC0) == 0x80)
-      --end;
-    ends.push_back(end);
-    at = end;
-  } while (at < payload_json.size());
+std::vector<PayloadPieceHandle> variant_pieces(std::string_view payload_json) {
+  const std::vector<std::size_t> ends = payload_piece_ends(payload_json);
   // One copy holds every piece, each ended by the NUL a string value's bytes end with. Text
   // known to be UTF-8 is taken as it is; anything else GLib checks when it is read.
   const bool checked = is_valid_utf8(payload_json);
   auto* bytes = static_cast<char*>(g_malloc(payload_json.size() + ends.size()));
   GBytes* whole = g_bytes_new_take(bytes, payload_json.size() + ends.size());
-  std::vector<PayloadValue> pieces;
+  std::vector<PayloadPieceHandle> pieces;
   std::size_t start = 0, offset = 0;
   for (const std::size_t end : ends) {
     std::memcpy(bytes + offset, payload_json.data() + start, end - start);
     bytes[offset + end - start] = '\0';
     GBytes* piece = g_bytes_new_from_bytes(whole, offset, end - start + 1);
-    pieces.emplace_back(g_variant_ref_sink(g_variant_new_from_bytes(G_VARIANT_TYPE_STRING, piece, checked)),
-                        g_variant_unref);
+    pieces.push_back(std::make_shared<VariantPiece>(g_variant_new_from_bytes(G_VARIANT_TYPE_STRING, piece, checked)));
     g_bytes_unref(piece);
     offset += end - start + 1;
     start = end;
@@ -276,11 +266,11 @@ std::vector<PayloadValue> payload_pieces(std::string_view payload_json) {
 }
 
 void GtkShellWindow::deliver(const std::string& event, const std::string& payload_json) {
-  const auto pieces = payload_pieces(payload_json);
-  for (std::size_t i = 0; i < pieces.size(); ++i) deliver(event, pieces[i], i + 1 == pieces.size());
+  const auto pieces = variant_pieces(payload_json);
+  for (std::size_t i = 0; i < pieces.size(); ++i) deliver(event, pieces[i], i + 1 == pieces.size(), {});
 }
 
-bool GtkShellWindow::deliver(const std::string& event, const PayloadValue& piece, bool last,
+bool GtkShellWindow::deliver(const std::string& event, const PayloadPieceHandle& piece, bool last,
                              std::function<void()> handled) {
   if (!view_) return false;
   if (!loaded_) {
@@ -298,7 +288,7 @@ void GtkShellWindow::call_deliver(const Piece& piece, std::function<void()> hand
   GVariantBuilder args;
   g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
   g_variant_builder_add(&args, "{sv}", "event", g_variant_new_string(piece.event.c_str()));
-  g_variant_builder_add(&args, "{sv}", "payload", piece.piece.get());
+  g_variant_builder_add(&args, "{sv}", "payload", static_cast<const VariantPiece&>(*piece.piece).value());
   static constexpr char kKeep[] = "window.__plumquill.keep(event, payload);";
   static constexpr char kDeliver[] = "window.__plumquill.deliver(event, window.__plumquill.join(event, payload));";
   // WebKit always finishes the call, with an error when the page or its process went away.

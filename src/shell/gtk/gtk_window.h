@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "shell/engine.h"
 #include "shell/gtk/window_move.h"
 #include "shell/shell.h"
 
@@ -18,15 +19,25 @@ namespace plumquill::shell::gtk {
 
 class GtkShellApp;
 
-// A piece of an event's payload text as a string value, made once and handed to every
-// window: a note store is megabytes, and handing a value to a page holds the event loop for
-// as long as the value is big, so it goes over in pieces, one or a few per turn of the loop.
-using PayloadValue = std::shared_ptr<GVariant>;
-constexpr std::size_t kPayloadPiece = 512 * 1024;
-// The payload's pieces, each at most kPayloadPiece bytes and cut between characters.
-std::vector<PayloadValue> payload_pieces(std::string_view payload_json);
+// A piece of an event's payload text as a string value, the form a page's function call
+// takes its arguments in.
+class VariantPiece final : public PayloadPiece {
+ public:
+  explicit VariantPiece(GVariant* value) : value_(g_variant_ref_sink(value)) {}
+  VariantPiece(const VariantPiece&) = delete;
+  VariantPiece& operator=(const VariantPiece&) = delete;
+  ~VariantPiece() override { g_variant_unref(value_); }
+  std::size_t size() const override { return g_variant_get_size(value_); }
+  GVariant* value() const { return value_; }
 
-class GtkShellWindow final : public Window, public std::enable_shared_from_this<GtkShellWindow> {
+ private:
+  GVariant* value_;
+};
+
+// The payload's pieces, where payload_piece_ends cuts it.
+std::vector<PayloadPieceHandle> variant_pieces(std::string_view payload_json);
+
+class GtkShellWindow final : public PageWindow, public std::enable_shared_from_this<GtkShellWindow> {
  public:
   GtkShellWindow(GtkShellApp& app, WindowConfig config);
 
@@ -48,14 +59,11 @@ class GtkShellWindow final : public Window, public std::enable_shared_from_this<
   Result<PhysicalPosition> outer_position() override;
   Result<PhysicalSize> outer_size() override;
 
-  // Event-loop thread only. A move by the title bar, begun once the pointer moves on.
-  Status start_dragging();
-  Status set_title(const std::string& title);
-  // Hands a piece of an event's payload to the page, which keeps the pieces until the last
-  // and then reads the whole; queued until the page has loaded. Answers whether the page
-  // took it now: then `handled`, if given, runs once the page has run what it was handed.
-  bool deliver(const std::string& event, const PayloadValue& piece, bool last, std::function<void()> handled = {});
-  // Hands an event to the page, all its pieces at once.
+  Status start_dragging() override;
+  Status set_title(const std::string& title) override;
+  bool deliver(const std::string& event, const PayloadPieceHandle& piece, bool last,
+               std::function<void()> handled) override;
+  // Event-loop thread only. Hands an event to the page, all its pieces at once.
   void deliver(const std::string& event, const std::string& payload_json);
   GtkWidget* widget() const { return window_; }
   WebKitWebView* web_view() const { return view_; }
@@ -64,7 +72,7 @@ class GtkShellWindow final : public Window, public std::enable_shared_from_this<
   Status on_window(const char* what, std::function<Status()> action);
   struct Piece {
     std::string event;
-    PayloadValue piece;
+    PayloadPieceHandle piece;
     bool last = true;
   };
   void call_deliver(const Piece& piece, std::function<void()> handled = {});

@@ -1,0 +1,196 @@
+// The engine every backend drives, here on a loop the test turns: events go to one page at a
+// time, a slow page holds the others back only so long, a big payload goes in pieces.
+#include "shell/engine.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+
+namespace plumquill::shell {
+namespace {
+
+class TextPiece final : public PayloadPiece {
+ public:
+  explicit TextPiece(std::string text) : text(std::move(text)) {}
+  std::size_t size() const override { return text.size() + 1; }
+  std::string text;
+};
+
+// A page that records what it was handed and answers when the test says so.
+class Page final : public PageWindow {
+ public:
+  explicit Page(std::string label) : label_(std::move(label)) {}
+  const std::string& label() const override { return label_; }
+  Status show() override { return {}; }
+  Status hide() override { return {}; }
+  Status close() override { return {}; }
+  Status set_focus() override { return {}; }
+  Status webview_set_focus() override { return {}; }
+  Status notify_webview_parent_moved() override { return {}; }
+  Status set_size(PhysicalSize) override { return {}; }
+  Status set_position(PhysicalPosition) override { return {}; }
+  Result<bool> is_visible() override { return true; }
+  Result<std::optional<Monitor>> current_monitor() override { return std::nullopt; }
+  Result<PhysicalPosition> outer_position() override { return PhysicalPosition{}; }
+  Result<PhysicalSize> outer_size() override { return PhysicalSize{}; }
+  Status start_dragging() override { return {}; }
+  Status set_title(const std::string&) override { return {}; }
+
+  bool deliver(const std::string& event, const PayloadPieceHandle& piece, bool last,
+               std::function<void()> handled) override {
+    received += static_cast<const TextPiece&>(*piece).text;
+    bytes += piece->size();
+    if (last) {
+      events.push_back(event + ":" + received);
+      received.clear();
+      answer = std::move(handled);
+    }
+    return true;
+  }
+  // The page has run the last event it was handed.
+  void ran() { std::exchange(answer, {})(); }
+
+  std::vector<std::string> events;  // "event:payload", whole
+  std::string received;             // the pieces of the event on its way
+  std::size_t bytes = 0;            // handed over in all
+  std::function<void()> answer;
+
+ private:
+  std::string label_;
+};
+
+// The engine on a loop of posted tasks and timers that the test runs.
+class TestEngine final : public AppEngine {
+ public:
+  TestEngine() : AppEngine({}, {}) {}
+
+  WindowHandle get_window(std::string_view) override { return nullptr; }
+  Result<WindowHandle> build_window(const WindowConfig&) override { return fail("no windows here"); }
+  void run_on_main(std::function<void()> task) override { task(); }
+  bool on_main_thread() const override { return true; }
+  void exit(int) override {}
+  Status act(std::function<Status()> action) override { return action(); }
+
+  // Runs what was posted by the last turn; answers whether there was anything.
+  bool turn() {
+    if (posted.empty()) return false;
+    auto task = std::move(posted.front());
+    posted.pop_front();
+    task();
+    return true;
+  }
+  void run_until_idle() {
+    while (turn()) {
+    }
+  }
+  void fire_timers() {
+    auto due = std::exchange(timers, {});
+    for (auto& [id, fire] : due) fire();
+  }
+
+  std::vector<std::shared_ptr<Page>> windows;
+  std::deque<std::function<void()>> posted;
+  std::map<std::uint64_t, std::function<void()>> timers;
+  std::vector<unsigned> timer_lengths;
+
+ protected:
+  std::vector<std::shared_ptr<PageWindow>> pages() override { return {windows.begin(), windows.end()}; }
+  std::vector<PayloadPieceHandle> payload_pieces(std::string_view payload) override {
+    std::vector<PayloadPieceHandle> pieces;
+    std::size_t start = 0;
+    for (std::size_t end : payload_piece_ends(payload)) {
+      pieces.push_back(std::make_shared<TextPiece>(std::string(payload.substr(start, end - start))));
+      start = end;
+    }
+    return pieces;
+  }
+  void post(std::function<void()> task) override { posted.push_back(std::move(task)); }
+  std::uint64_t start_timer(unsigned ms, std::function<void()> fire) override {
+    timer_lengths.push_back(ms);
+    timers.emplace(++last_timer_, std::move(fire));
+    return last_timer_;
+  }
+  void cancel_timer(std::uint64_t id) override { timers.erase(id); }
+  void open_url(const std::string&, std::function<void(Status)> done) override { done({}); }
+  void clipboard_picture(std::function<void(Json)> done) override { done(nullptr); }
+
+ private:
+  std::uint64_t last_timer_ = 0;
+};
+
+struct ShellEngine : ::testing::Test {
+  ShellEngine() {
+    for (const char* label : {"main", "quick-2", "board"}) engine.windows.push_back(std::make_shared<Page>(label));
+  }
+  std::vector<std::size_t> counts() {
+    std::vector<std::size_t> n;
+    for (auto& page : engine.windows) n.push_back(page->events.size());
+    return n;
+  }
+  TestEngine engine;
+};
+
+TEST_F(ShellEngine, AnEventGoesToOnePageAtATimeEachOnceThePageBeforeHasRunIt) {
+  ASSERT_TRUE(engine.emit("saved", Json{{"n", 1}}));
+  ASSERT_TRUE(engine.emit("saved", Json{{"n", 2}}));
+  engine.run_until_idle();
+  EXPECT_EQ(counts(), (std::vector<std::size_t>{1, 0, 0}));
+  engine.windows[0]->ran();
+  EXPECT_EQ(counts(), (std::vector<std::size_t>{1, 1, 0}));
+  engine.windows[1]->ran();
+  engine.windows[2]->ran();
+  engine.run_until_idle();
+  // The second event follows the first round, in the order sent.
+  EXPECT_EQ(counts(), (std::vector<std::size_t>{2, 1, 1}));
+  EXPECT_EQ(engine.windows[0]->events, (std::vector<std::string>{R"(saved:{"n":1})", R"(saved:{"n":2})"}));
+  EXPECT_EQ(engine.timers.size(), 1u);  // the answered waits' deadlines are gone
+}
+
+TEST_F(ShellEngine, APageThatDoesNotAnswerHoldsTheOthersBackOnlyUntilTheDeadline) {
+  ASSERT_TRUE(engine.emit("saved", Json(1)));
+  engine.run_until_idle();
+  ASSERT_EQ(engine.timer_lengths, (std::vector<unsigned>{1000}));
+  engine.fire_timers();
+  EXPECT_EQ(counts(), (std::vector<std::size_t>{1, 1, 0}));
+  // The late answer of the first page ends no other page's wait.
+  engine.windows[0]->ran();
+  EXPECT_EQ(counts(), (std::vector<std::size_t>{1, 1, 0}));
+  engine.windows[1]->ran();
+  EXPECT_EQ(counts(), (std::vector<std::size_t>{1, 1, 1}));
+}
+
+TEST_F(ShellEngine, ABigPayloadGoesInPiecesCutBetweenCharactersAboutAPiecePerTurn) {
+  std::string text;
+  while (text.size() < 3 * kPayloadPiece) text += "메모";  // three bytes a character: cuts fall inside some
+  const Json payload(text);
+  const std::string whole = dump_json(payload);
+  std::size_t start = 0;
+  for (std::size_t end : payload_piece_ends(whole)) {
+    EXPECT_LE(end - start, kPayloadPiece);
+    if (end < whole.size()) {
+      EXPECT_NE(static_cast<unsigned char>(whole[end]) & 0xC0, 0x80u) << end;  // a character starts there
+    }
+    start = end;
+  }
+  EXPECT_EQ(start, whole.size());
+  EXPECT_EQ(payload_piece_ends(""), std::vector<std::size_t>{0});
+
+  engine.windows.resize(1);
+  ASSERT_TRUE(engine.emit("store", payload));
+  // A turn ends once it has handed a piece's worth: the loop is never held for much more.
+  int turns = 0;
+  std::size_t before = 0;
+  while (engine.turn()) {
+    ++turns;
+    const std::size_t now = engine.windows[0]->bytes;
+    EXPECT_GT(now - before, 0u);
+    EXPECT_LT(now - before, 2 * kPayloadPiece);
+    before = now;
+  }
+  EXPECT_GE(turns, 2);
+  EXPECT_EQ(engine.windows[0]->events, std::vector<std::string>{"store:" + whole});
+}
+
+}  // namespace
+}  // namespace plumquill::shell
