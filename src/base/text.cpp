@@ -9,6 +9,8 @@
 #include <immintrin.h>
 #endif
 
+#include "base/utf8_routes.h"
+
 namespace plumquill {
 
 namespace {
@@ -118,7 +120,18 @@ template <int n>
   return _mm256_xor_si256(pair_faults, due);
 }
 
-[[gnu::target("avx2")]] bool is_valid_utf8(std::string_view text) {
+}  // namespace avx2
+#endif
+
+}  // namespace
+
+namespace utf8_routes {
+
+#if defined(__x86_64__)
+bool have_avx2() { return __builtin_cpu_supports("avx2"); }
+
+[[gnu::target("avx2")]] bool is_valid_avx2(std::string_view text) {
+  using namespace avx2;
   const char* at = text.data();
   const char* const end = at + text.size();
   __m256i faults = _mm256_setzero_si256(), before = _mm256_setzero_si256();
@@ -134,11 +147,18 @@ template <int n>
   faults = _mm256_or_si256(faults, faults_in(_mm256_load_si256(reinterpret_cast<const __m256i*>(rest)), before));
   return _mm256_testz_si256(faults, faults);
 }
-
-}  // namespace avx2
 #endif
 
-}  // namespace
+bool is_valid_scalar(std::string_view bytes) {
+  for (std::size_t at = 0; at < bytes.size();) {
+    const Decoded d = decode_at(bytes, at);
+    if (!d.valid) return false;
+    at += d.length;
+  }
+  return true;
+}
+
+}  // namespace utf8_routes
 
 std::string utf8_lossy(std::string_view bytes) {
   std::string text;
@@ -190,14 +210,9 @@ std::string utf8_from_utf16(std::u16string_view units) {
 
 bool is_valid_utf8(std::string_view bytes) {
 #if defined(__x86_64__)
-  if (__builtin_cpu_supports("avx2")) return avx2::is_valid_utf8(bytes);
+  if (utf8_routes::have_avx2()) return utf8_routes::is_valid_avx2(bytes);
 #endif
-  for (std::size_t at = 0; at < bytes.size();) {
-    const Decoded d = decode_at(bytes, at);
-    if (!d.valid) return false;
-    at += d.length;
-  }
-  return true;
+  return utf8_routes::is_valid_scalar(bytes);
 }
 
 std::string_view first_code_points(std::string_view text, std::size_t count) {
