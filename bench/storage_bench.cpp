@@ -122,6 +122,9 @@ int main() {
   std::printf("storage: pruning to the newest five after the answer (deleting one backup): median %.1f ms\n",
               median_ms(prunes));
   std::printf("storage: ratio save_local_backup / plain write: %.2f\n", save / plain);
+  // A text the reader gives up on is read through a tree: the figures above would be nlohmann's.
+  std::printf("storage: texts the JSON reader handed to nlohmann meanwhile: %llu\n",
+              static_cast<unsigned long long>(plumquill::canonical_json_fallbacks()));
   record(save, plain);
   fs::remove_all(root);
   return 0;

@@ -1,6 +1,7 @@
 #include "base/json.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <charconv>
 #include <cstdint>
@@ -982,15 +983,22 @@ std::string dump_json(const OrderedJson& value) {
 
 namespace plumquill {
 
+namespace {
+std::atomic<std::uint64_t> fallbacks{0};
+}  // namespace
+
 Result<std::string> canonical_json(std::string_view text, bool mend_lone_surrogates, std::size_t max_depth) {
   CanonicalReader reader(text, mend_lone_surrogates, max_depth);
   if (reader.document()) return reader.finish();
   // Whatever it did not take, nlohmann says why (or reads after all).
+  fallbacks.fetch_add(1, std::memory_order_relaxed);
   const auto mended = mend_lone_surrogates ? replace_lone_surrogates(text) : std::nullopt;
   auto value = parse_json(mended ? *mended : text, max_depth);
   if (!value) return std::unexpected(std::move(value.error()));
   return dump_json(*value);
 }
+
+std::uint64_t canonical_json_fallbacks() { return fallbacks.load(std::memory_order_relaxed); }
 
 namespace {
 const std::shared_ptr<const std::string>& null_text() {

@@ -2,6 +2,7 @@
 // JSON values held by the native side keep object members sorted by key
 // (nlohmann's default std::map); of duplicate keys the last one counts.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,6 +43,13 @@ std::string dump_json(const OrderedJson& value);
 // U+FFFD, as `replace_lone_surrogates` makes it.
 Result<std::string> canonical_json(std::string_view text, bool mend_lone_surrogates = false,
                                    std::size_t max_depth = kMaxJsonDepth);
+
+// How many texts canonical_json has handed to nlohmann since the program started, its own
+// reader having given up on them. That reader takes every JSON text nlohmann takes, so only
+// texts that are not JSON should be among them (of which nlohmann takes one kind: a text
+// cut short by a NUL byte, as a C string ends). A JSON text read through a tree takes tens
+// of times as long. The storage benchmark reports it beside its figures.
+std::uint64_t canonical_json_fallbacks();
 
 // A JSON value held as its compact text with members sorted (dump_json's bytes), so that a
 // whole note store can be handed on as text; read into a tree only where one is needed.

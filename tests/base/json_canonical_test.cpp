@@ -19,15 +19,25 @@ Result<std::string> through_a_tree(std::string_view text, bool mend) {
   return dump_json(*value);
 }
 
+// Also that canonical_json's own reader took the text when nlohmann does: had it given up,
+// nlohmann's answer would stand in for its own, right but many times slower. (nlohmann
+// also ends a text at a NUL byte, as a C string ends, and takes what comes before; the
+// reader leaves those texts to it.)
 void expect_same(std::string_view text, std::initializer_list<bool> mends = {false, true}) {
   for (bool mend : mends) {
+    const std::uint64_t fallbacks = canonical_json_fallbacks();
     const auto canonical = canonical_json(text, mend);
+    const bool read_alone = canonical_json_fallbacks() == fallbacks;
     const auto reference = through_a_tree(text, mend);
     ASSERT_EQ(canonical.has_value(), reference.has_value()) << text << (mend ? " (mended)" : "");
-    if (reference)
+    if (reference) {
       EXPECT_EQ(*canonical, *reference) << text;
-    else
+      if (!text.contains('\0')) {
+        EXPECT_TRUE(read_alone) << "read through a tree: " << text << (mend ? " (mended)" : "");
+      }
+    } else {
       EXPECT_EQ(canonical.error(), reference.error()) << text;
+    }
   }
 }
 
@@ -276,6 +286,66 @@ TEST(CanonicalJson, IsWhatATreeGivesForRandomDocumentsAndTheirDamagedCopies) {
       damaged.resize(at);
     expect_same(damaged);
   }
+}
+
+// A differential run against nlohmann. Random documents, copies of them damaged in one to
+// three places (a byte changed to one that matters to the grammar or to UTF-8, a byte
+// dropped or doubled, a stretch moved elsewhere, the text cut short), and runs of random
+// bytes of JSON's alphabet: each is taken exactly when nlohmann takes it, by canonical_json's
+// own reader, and reads as the same value (expect_same).
+TEST(CanonicalJson, TakesExactlyWhatNlohmannTakesOfRandomAndDamagedTexts) {
+  RandomDocument documents(20261218);
+  std::mt19937 random(11);
+  const auto below = [&random](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+  const std::string bytes = std::string("{}[]\",:\\/ \t\nae0159-+.Eu") + std::string("\x00\x1f\x7f\x80\xbf\xc3\xed\xa0\xf0\xff", 10);
+  const auto damaged = [&](std::string text) {
+    for (std::size_t times = 1 + below(3); times > 0 && !text.empty(); --times) {
+      const std::size_t at = below(text.size());
+      switch (below(5)) {
+        case 0: text[at] = bytes[below(bytes.size())]; break;
+        case 1: text.erase(at, 1); break;
+        case 2: text.insert(at, 1, text[at]); break;
+        case 3: {
+          const std::string stretch = text.substr(at, below(8) + 1);
+          text.erase(at, stretch.size());
+          text.insert(below(text.size() + 1), stretch);
+          break;
+        }
+        default: text.resize(at);
+      }
+    }
+    return text;
+  };
+  for (int i = 0; i < 2000; ++i) {
+    const std::string text = documents.value(0);
+    expect_same(text);
+    expect_same(damaged(text));
+    expect_same(damaged(text));
+    std::string soup;
+    for (std::size_t n = below(12); n > 0; --n) soup += bytes[below(bytes.size())];
+    expect_same(soup);
+  }
+}
+
+// The page's note store and the bridge's messages, read as they come: by canonical_json's
+// own reader, never through a tree. A refused text is what goes to nlohmann.
+TEST(CanonicalJson, ValidTextIsNeverReadThroughATree) {
+  std::string notes;
+  for (int i = 0; notes.size() < std::size_t{3} << 20; ++i)
+    notes += (i ? "," : "") + std::string(R"({"id":"note-)") + std::to_string(i) +
+             R"(","content":"메모 \"하나\"\n오늘 할 일 \ud83d\ude00","category":"미분류","tags":["work"],)" +
+             R"("pinned":false,"createdAt":"2026-12-16T08:00:00.000Z","revision":)" + std::to_string(i) +
+             R"(,"sortOrder":-1.5,"imageIds":[]})";
+  const std::string store = R"({"schemaVersion":1,"savedAt":"2026-12-16T08:00:00.000Z","notes":[)" + notes +
+                            R"(],"categories":[{"name":"업무","color":"#ffcc00"}]})";
+  const std::string message = R"({"id":7,"command":"save_local_backup","payload":{"text":"lone \ud83d"}})";
+  const std::uint64_t before = canonical_json_fallbacks();
+  ASSERT_TRUE(canonical_json(store));
+  ASSERT_TRUE(JsonText::read(store, /*mend_lone_surrogates=*/true));
+  ASSERT_TRUE(JsonText::read(message, /*mend_lone_surrogates=*/true));
+  EXPECT_EQ(canonical_json_fallbacks(), before);
+  EXPECT_FALSE(canonical_json(store.substr(0, store.size() - 1)));
+  EXPECT_EQ(canonical_json_fallbacks(), before + 1);
 }
 
 // Long texts are read in pieces at once, each starting where a guess puts an element of a
