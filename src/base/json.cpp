@@ -6,8 +6,6 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #if defined(__x86_64__)
@@ -281,33 +279,19 @@ std::uint64_t key_prefix(std::string_view key) {
 //
 // Apart from those numbers, nothing it writes is longer than what it has read, so the
 // output is sized once from the input and written without a check per byte.
-//
-// A long text is read in pieces at once: each further piece starts where a guess puts the
-// start of an element of a long array (the byte after "},"), and is read on a thread of its
-// own, element by element, up to the next piece or its array's end. The reader takes a
-// piece's text in place of reading it only when it comes to that very byte at the start of
-// an array element, which proves the guess; a guess that fell inside a string or anywhere
-// else is never taken, and those bytes are read as usual.
 class CanonicalReader {
  public:
   CanonicalReader(std::string_view text, bool mend_lone_surrogates, std::size_t max_depth)
-      : at_(text.data()), end_(text.data() + text.size()), mend_(mend_lone_surrogates), max_depth_(max_depth) {}
+      : at_(text.data()), end_(text.data() + text.size()), mend_(mend_lone_surrogates), max_depth_(max_depth) {
+    keep_room(0);
+  }
 
   bool document() {
-    start_pieces();
-    const char* const own_end = pieces_.empty() ? end_ : pieces_.front().start;
-    if (!is_valid_utf8(std::string_view(at_, static_cast<std::size_t>(own_end - at_)))) return false;
-    keep_room(0);
+    if (!is_valid_utf8(std::string_view(at_, static_cast<std::size_t>(end_ - at_)))) return false;
     white_space();
     if (!value()) return false;
     white_space();
-    if (at_ != end_) return false;
-    // A piece's UTF-8 counts whether its text was taken or not.
-    for (Piece& piece : pieces_) {
-      if (piece.thread.joinable()) piece.thread.join();
-      if (!piece.valid_utf8) return false;
-    }
-    return true;
+    return at_ == end_;
   }
 
   std::string finish() {
@@ -316,107 +300,6 @@ class CanonicalReader {
   }
 
  private:
-  // No piece is shorter than this, so a text under twice as long is read in one.
-  static constexpr std::size_t kPieceSize = std::size_t{1} << 19;
-  static constexpr std::size_t kMostPieces = 4;
-  // How far past a piece's place a guess looks for the start of an element.
-  static constexpr std::size_t kGuessReach = std::size_t{1} << 16;
-
-  // A stretch of the text read on a thread of its own.
-  struct Piece {
-    const char* start;  // where the guess puts an array element's first byte
-    const char* stop;   // the next piece's start, or none for the last
-    // Filled in by the thread.
-    bool valid_utf8 = false;
-    bool read = false;             // its elements were read, up to `stop` or to the array's end
-    const char* ended = nullptr;   // then: `stop`, or the array's closing bracket
-    std::size_t deepest = 0;       // the deepest nesting of those elements
-    std::string out;
-    std::jthread thread;
-  };
-
-  // Reads elements of an array from at_ until the next one would start at `stop` or the
-  // array ends, leaving at_ there; nesting is counted from the array's own depth, 0.
-  bool elements(const char* stop) {
-    keep_room(0);
-    while (true) {
-      if (!value()) return false;
-      white_space();
-      if (at_ == end_) return false;
-      if (*at_ == ']') return true;
-      if (*at_++ != ',') return false;
-      put(',');
-      white_space();
-      if (at_ == stop) return true;
-    }
-  }
-
-  void start_pieces() {
-    const std::size_t size = static_cast<std::size_t>(end_ - at_);
-    const std::size_t count =
-        std::min({std::size_t{std::thread::hardware_concurrency()}, kMostPieces, size / kPieceSize});
-    const std::string_view text(at_, size);
-    for (std::size_t k = 1; k < count; ++k) {
-      const std::size_t found = text.substr(0, size * k / count + kGuessReach).find("},{", size * k / count);
-      if (found == std::string_view::npos) continue;
-      const char* start = at_ + found + 2;
-      if (!pieces_.empty() && start <= pieces_.back().start) continue;
-      if (!pieces_.empty()) pieces_.back().stop = start;
-      pieces_.push_back({.start = start, .stop = nullptr});
-    }
-    // Every piece is in place before a thread holds on to one.
-    for (Piece& piece : pieces_) {
-      try {
-        piece.thread = std::jthread([this, &piece] { read_piece(piece); });
-      } catch (const std::system_error&) {
-        // No thread to be had: the piece is read in its turn, its UTF-8 checked here.
-        piece.valid_utf8 = is_valid_utf8(text_of(piece));
-      }
-    }
-  }
-
-  // Whether the reader is at or past the start of a piece it has not yet taken or passed.
-  bool at_next_piece() const { return next_piece_ < pieces_.size() && at_ >= pieces_[next_piece_].start; }
-
-  // The bytes from a piece's start to the next piece's.
-  std::string_view text_of(const Piece& piece) const {
-    return std::string_view(piece.start, static_cast<std::size_t>((piece.stop ? piece.stop : end_) - piece.start));
-  }
-
-  void read_piece(Piece& piece) const {
-    piece.valid_utf8 = is_valid_utf8(text_of(piece));
-    if (!piece.valid_utf8) return;
-    try {
-      CanonicalReader reader(std::string_view(piece.start, static_cast<std::size_t>(end_ - piece.start)), mend_,
-                             max_depth_);
-      if (!reader.elements(piece.stop)) return;
-      piece.ended = reader.at_;
-      piece.deepest = reader.deepest_;
-      piece.out = reader.finish();
-      piece.read = true;
-    } catch (const std::bad_alloc&) {
-      // Read in its turn instead.
-    }
-  }
-
-  // At the start of an array element, at or past the next piece: takes the text of every
-  // piece that starts right here, one after another; answers whether that took the reader
-  // to the array's end.
-  bool take_pieces() {
-    bool at_array_end = false;
-    for (; at_next_piece() && !at_array_end; ++next_piece_) {
-      Piece& piece = pieces_[next_piece_];
-      if (piece.start != at_) continue;  // a guess that fell inside something
-      if (piece.thread.joinable()) piece.thread.join();
-      if (!piece.read || depth_ + piece.deepest > max_depth_) break;
-      at_ = piece.ended;
-      keep_room(piece.out.size());
-      put(piece.out.data(), piece.out.size());
-      at_array_end = *at_ == ']';
-    }
-    return at_array_end;
-  }
-
   // Room kept beyond what is left of the input: a whole number is written into room
   // for its longest form.
   static constexpr std::size_t kSlack = 16;
@@ -476,7 +359,6 @@ class CanonicalReader {
 
   bool array() {
     if (++depth_ > max_depth_) return false;
-    deepest_ = std::max(deepest_, depth_);
     ++at_;
     put('[');
     white_space();
@@ -485,10 +367,6 @@ class CanonicalReader {
     } else {
       while (true) {
         white_space();
-        if (at_next_piece() && take_pieces()) {
-          ++at_;
-          break;
-        }
         if (!value()) return false;
         white_space();
         if (at_ == end_) return false;
@@ -507,7 +385,6 @@ class CanonicalReader {
 
   bool object() {
     if (++depth_ > max_depth_) return false;
-    deepest_ = std::max(deepest_, depth_);
     ++at_;
     const std::size_t opening = size_;
     put('{');
@@ -842,7 +719,6 @@ class CanonicalReader {
   bool mend_;
   std::size_t max_depth_;
   std::size_t depth_ = 0;
-  std::size_t deepest_ = 0;
   std::string out_;
   std::size_t size_ = 0;  // of out_, the bytes written; the rest is room
   std::vector<Member> members_;  // of every object being read, innermost last
@@ -851,8 +727,6 @@ class CanonicalReader {
   std::vector<SortedKey> sorted_keys_;  // of the last object order_ was found for, as they came
   std::string sorted_key_texts_;
   std::string sorted_;
-  std::vector<Piece> pieces_;  // in the order of the text
-  std::size_t next_piece_ = 0;  // the first not yet taken or passed
 };
 
 // The end of the value of canonical text that starts at `at`.

@@ -348,10 +348,10 @@ TEST(CanonicalJson, ValidTextIsNeverReadThroughATree) {
   EXPECT_EQ(canonical_json_fallbacks(), before + 1);
 }
 
-// Long texts are read in pieces at once, each starting where a guess puts an element of a
-// long array (after "},"): the text read is the same wherever the guesses fall (on
-// elements, inside strings, in an array that ends before them) and whatever breaks there.
-TEST(CanonicalJson, LongTextsReadAlikeWhereverTheirPiecesWouldStart) {
+// Long texts, a note store's size and shape: the text read is the same with "},{" inside
+// strings, with a long array that ends before another, with nesting at the cap, and
+// whatever breaks halfway or near the end.
+TEST(CanonicalJson, LongTextsReadAlikeWholeAndBroken) {
   RandomDocument documents(20261217);
   // Elements of one array, each in the shape a note has, to about `size` bytes.
   const auto elements = [&documents](const std::string& text, std::size_t size = std::size_t{2} << 20) {
@@ -370,7 +370,7 @@ TEST(CanonicalJson, LongTextsReadAlikeWhereverTheirPiecesWouldStart) {
       "[" + plain + "]",
       "[" + tricky + "]",
       R"({"notes":[)" + plain + R"(],"categories":[{"b":1,"a":2}],"savedAt":"now"})",
-      // a long array that ends before the later pieces would start, and another after it
+      // a long array that ends before another
       "[[" + elements("short", std::size_t{1} << 20) + "],[" + tricky + R"(],{"k":[)" + plain + "]}]",
       "[" + plain + "," + std::string(4000, ' ') + R"({"n":1e5}])",  // white space, a longer number
       "[" + plain + R"(,{"deep":)" + deep + "}]",
@@ -378,7 +378,7 @@ TEST(CanonicalJson, LongTextsReadAlikeWhereverTheirPiecesWouldStart) {
   };
   for (const std::string& text : texts) {
     expect_same(text);
-    // Broken at places the pieces would cover: cut short, a byte changed, bad UTF-8.
+    // Broken halfway and near the end: cut short, a byte changed, bad UTF-8.
     for (const std::size_t at : {text.size() / 2 + 3, text.size() - 2}) {
       expect_same(text.substr(0, at), {true});
       for (const char* bad : {"}", "\\x", "\xff"}) {
