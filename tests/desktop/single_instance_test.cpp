@@ -76,6 +76,7 @@ struct Received {
 
 TEST(SingleInstance, ALaterLaunchHandsItsCommandLineToTheRunningOne) {
   RuntimeFolder runtime;
+  Received received;
   auto first = claim_single_instance(kId, {"plumquill"});
   ASSERT_TRUE(first) << first.error();
   ASSERT_NE(*first, nullptr);
@@ -86,7 +87,6 @@ TEST(SingleInstance, ALaterLaunchHandsItsCommandLineToTheRunningOne) {
   EXPECT_EQ(*early, nullptr);
 
   testing::FakeApp app;
-  Received received;
   (*first)->serve(app, [&](App&, const std::vector<std::string>& argv) {
     std::lock_guard g(received.mutex);
     received.launches.push_back(argv);
@@ -132,10 +132,10 @@ TEST(SingleInstance, OneInstanceWhetherOrNotALaunchHasARuntimeFolder) {
     RuntimeFolder runtime("PQ_TEST_RUNTIME");
     std::optional<ScopedEnv> first_env;
     first_env.emplace("XDG_RUNTIME_DIR", first_has_it ? runtime.path().c_str() : nullptr);
+    Received received;
     auto first = claim_single_instance(kId, {"plumquill"});
     ASSERT_TRUE(first && *first) << first_has_it;
     testing::FakeApp app;
-    Received received;
     (*first)->serve(app, [&](App&, const std::vector<std::string>& argv) {
       std::lock_guard g(received.mutex);
       received.launches.push_back(argv);
@@ -155,11 +155,11 @@ TEST(SingleInstance, ADeepCacheFolderStillMeetsTheRunningInstance) {
   const std::string deep = base.path() + "/" + std::string(60, 'h') + "/" + std::string(60, 'c');
   std::filesystem::create_directories(deep);
   ScopedEnv cache("XDG_CACHE_HOME", deep.c_str());
+  Received received;
   auto first = claim_single_instance(kId, {"plumquill"});
   ASSERT_TRUE(first) << first.error();
   ASSERT_NE(*first, nullptr);
   testing::FakeApp app;
-  Received received;
   (*first)->serve(app, [&](App&, const std::vector<std::string>& argv) {
     std::lock_guard g(received.mutex);
     received.launches.push_back(argv);
@@ -236,10 +236,10 @@ class TricklingPeer {
 
 TEST(SingleInstance, APeerThatTricklesDelaysNoOtherLaunchAndIsDroppedAtItsDeadline) {
   RuntimeFolder runtime;
+  Received received;
   auto first = claim_single_instance(kId, {"plumquill"});
   ASSERT_TRUE(first && *first);
   testing::FakeApp app;
-  Received received;
   (*first)->serve(app, [&](App&, const std::vector<std::string>& argv) {
     std::lock_guard g(received.mutex);
     received.launches.push_back(argv);
@@ -258,13 +258,13 @@ TEST(SingleInstance, APeerThatTricklesDelaysNoOtherLaunchAndIsDroppedAtItsDeadli
 }
 
 // Connections that send nothing, as many as the listener reads at once and more, keep no
-// real launch out: it is heard.
+// real launch out: it is heard, and only it.
 TEST(SingleInstance, SilentConnectionsKeepNoLaunchOut) {
   RuntimeFolder runtime;
+  Received received;
   auto first = claim_single_instance(kId, {"plumquill"});
   ASSERT_TRUE(first && *first);
   testing::FakeApp app;
-  Received received;
   (*first)->serve(app, [&](App&, const std::vector<std::string>& argv) {
     std::lock_guard g(received.mutex);
     received.launches.push_back(argv);
@@ -279,10 +279,19 @@ TEST(SingleInstance, SilentConnectionsKeepNoLaunchOut) {
     ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     silent.push_back(fd);
   }
+  // Some give up without a word: no launch either.
+  for (int i = 0; i < 8; ++i) {
+    ::close(silent.back());
+    silent.pop_back();
+  }
   auto later = claim_single_instance(kId, {"plumquill", "--open-quick"});
   ASSERT_TRUE(later) << later.error();
   EXPECT_EQ(*later, nullptr);
-  EXPECT_TRUE(testing::eventually([&] { return received.count() == 1; }));
+  EXPECT_TRUE(testing::eventually([&] { return received.count() >= 1; }));
+  {
+    std::lock_guard g(received.mutex);
+    EXPECT_EQ(received.launches, (std::vector<std::vector<std::string>>{{"plumquill", "--open-quick"}}));
+  }
   for (int fd : silent) ::close(fd);
 }
 

@@ -236,7 +236,9 @@ class UnixInstanceGuard final : public InstanceGuard {
           continue;
         }
         if (state == Reading::done) {
-          heard(split_command_line(client.message));
+          // A connection closed before it said anything is no launch: every launch sends
+          // at least its program's name.
+          if (!client.message.empty()) heard(split_command_line(client.message));
           ::close(client.fd);
         } else {
           drop(client.fd);
