@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installStorage, type MemoryStorage } from "./memoryStorage";
-import { emitEvent, invokeCommand } from "./shellMock";
+import { backupPayloads, emitEvent, invokeCommand } from "./shellMock";
 
 vi.mock("../../src/shell", () => import("./shellMock"));
 
@@ -20,10 +20,6 @@ function note(id: string, fields: Record<string, unknown> = {}): Record<string, 
 
 function storedIds(): string[] {
   return (JSON.parse(storage.getItem(STORE_KEY) ?? "[]") as { id: string }[]).map((item) => item.id);
-}
-
-function backupCalls(): unknown[] {
-  return invokeCommand.mock.calls.filter(([name]) => name === "save_local_backup").map(([, args]) => args?.payload);
 }
 
 beforeEach(() => {
@@ -110,10 +106,10 @@ describe("writeNotes", () => {
     await vi.advanceTimersByTimeAsync(100);
     writeNotes([note("c")]);
     await vi.advanceTimersByTimeAsync(249);
-    expect(backupCalls()).toEqual([]);
+    expect(backupPayloads()).toEqual([]);
     await vi.advanceTimersByTimeAsync(1);
-    const [payload] = backupCalls() as Record<string, unknown>[];
-    expect(backupCalls()).toHaveLength(1);
+    const [payload] = backupPayloads() as Record<string, unknown>[];
+    expect(backupPayloads()).toHaveLength(1);
     expect(Object.keys(payload)).toEqual(["schemaVersion", "savedAt", "notes", "categories", "pageState"]);
     expect(payload).toMatchObject({ schemaVersion: 1, notes: [note("c")], categories: DEFAULT_CATEGORIES });
   });
@@ -127,7 +123,7 @@ describe("writeNotes", () => {
     expect(storedIds()).toEqual(["a"]);
     expect(storage.getItem(REVISION_KEY)).toBe("1");
     await vi.advanceTimersByTimeAsync(300);
-    expect(backupCalls()).toEqual([]);
+    expect(backupPayloads()).toEqual([]);
   });
 
   it("when only the revision no longer fits, the notes are put back and the write fails", () => {
@@ -150,10 +146,10 @@ describe("writePendingBackup", () => {
   it("writes the pending backup at once; its timer then writes nothing more", async () => {
     writeNotes([note("a")]);
     await writePendingBackup();
-    expect(backupCalls()).toMatchObject([{ notes: [note("a")] }]);
+    expect(backupPayloads()).toMatchObject([{ notes: [note("a")] }]);
     await vi.advanceTimersByTimeAsync(300);
     await writePendingBackup();
-    expect(backupCalls()).toHaveLength(1);
+    expect(backupPayloads()).toHaveLength(1);
   });
 });
 
@@ -177,7 +173,7 @@ describe("notes another window sent", () => {
     for (let window = 0; window < 5; window += 1) adoptNotes(sent.notes, keepRevision ? sent.revision : undefined);
     await vi.advanceTimersByTimeAsync(300);
     expect(storeRevision()).toBe(1);
-    expect(backupCalls()).toHaveLength(1);
+    expect(backupPayloads()).toHaveLength(1);
   });
 
   it("notes that differ from the store are stored, once", async () => {
@@ -268,7 +264,7 @@ describe("restoreFromLocalBackup", () => {
     expect(invokeCommand.mock.calls.map(([name]) => name)).toEqual(["load_local_backup"]);
     expect(storeRevision()).toBe(1);
     await vi.advanceTimersByTimeAsync(250);
-    expect(backupCalls()).toMatchObject([{ notes: [{ id: "t", archived: true }] }]);
+    expect(backupPayloads()).toMatchObject([{ notes: [{ id: "t", archived: true }] }]);
   });
 
   it("a store behind its backup takes in what it lacks and what advanced, and drops nothing", async () => {
@@ -346,7 +342,7 @@ describe("restoreFromLocalBackup", () => {
     expect(invokeCommand.mock.calls.map(([name]) => name)).not.toContain("set_category_state");
     expect(emitEvent.mock.calls).toEqual([["notes-local-changed", { notes: backup().notes, revision: 1 }]]);
     await vi.advanceTimersByTimeAsync(250);
-    expect(backupCalls()).toMatchObject([{ notes: backup().notes }]);
+    expect(backupPayloads()).toMatchObject([{ notes: backup().notes }]);
   });
 
   it("entries of the backup's category list that are no categories are left out", async () => {
@@ -368,6 +364,6 @@ describe("restoreFromLocalBackup", () => {
     expect(setState?.[1]).toEqual({ categories });
     expect(emitEvent.mock.calls.map(([event]) => event)).toEqual(["categories-changed", "notes-local-changed"]);
     await vi.advanceTimersByTimeAsync(250);
-    expect(backupCalls()).toMatchObject([{ notes: backup().notes, categories }]);
+    expect(backupPayloads()).toMatchObject([{ notes: backup().notes, categories }]);
   });
 });

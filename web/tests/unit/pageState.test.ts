@@ -3,7 +3,7 @@
 // back whole at start, as after a crash that came before local storage reached disk.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installStorage, type MemoryStorage } from "./memoryStorage";
-import { emitEvent, invokeCommand } from "./shellMock";
+import { backupPayloads, emitEvent, invokeCommand } from "./shellMock";
 
 vi.mock("../../src/shell", () => import("./shellMock"));
 
@@ -22,10 +22,6 @@ function note(id: string, fields: Record<string, unknown> = {}): Record<string, 
 
 const create = (id: string) => ({ operationId: `op-${id}`, kind: "create", note: note(id) });
 
-function backupCalls(): Record<string, any>[] {
-  return invokeCommand.mock.calls.filter(([name]) => name === "save_local_backup").map(([, args]) => args?.payload as Record<string, any>);
-}
-
 beforeEach(() => {
   vi.useFakeTimers();
   storage = installStorage();
@@ -43,7 +39,7 @@ describe("a local backup", () => {
     writeNotes([saved]);
     enqueueOperation(newOperation("create", saved as never));
     await writePendingBackup();
-    const [payload] = backupCalls();
+    const [payload] = backupPayloads();
     expect(payload.notes).toEqual([saved]);
     expect(payload.pageState).toMatchObject({ storeRevision: 1, queue: [{ kind: "create", note: saved }], categoriesDirty: false, servicePurges: [] });
     expect(payload.pageState.revision).toBe(stateRevision());
@@ -54,7 +50,7 @@ describe("a local backup", () => {
     storeNotesText(JSON.stringify([note("b"), note("a")])); // another window's write
     writeQueue([create("b") as never]);
     await vi.advanceTimersByTimeAsync(250);
-    const [payload] = backupCalls();
+    const [payload] = backupPayloads();
     expect(payload.notes.map((item: { id: string }) => item.id)).toEqual(["b", "a"]);
     expect(payload.pageState).toMatchObject({ storeRevision: 2, queue: [create("b")] });
   });
@@ -65,7 +61,7 @@ describe("a local backup", () => {
     await expect(writePendingBackup()).rejects.toBe("No space left on device (os error 28)");
     expect(readNotes().map((item) => item.id)).toEqual(["a"]);
     await backUpNow();
-    expect(backupCalls().map((payload) => payload.notes.map((item: { id: string }) => item.id))).toEqual([["a"], ["a"]]);
+    expect(backupPayloads().map((payload) => payload.notes.map((item: { id: string }) => item.id))).toEqual([["a"], ["a"]]);
   });
 });
 
