@@ -3,6 +3,7 @@
 // refreshed login. And a save whose backup cannot be written says so and keeps its text.
 import { test, describe } from "node:test";
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 
@@ -151,8 +152,40 @@ describe("kills after a category rename is saved", () => {
   });
 });
 
+/** Whether this test may mount a file system (as root, or with the capability to). */
+function canMount() {
+  const probe = fs.mkdtempSync("/tmp/plumquill-mount-");
+  try {
+    execFileSync("mount", ["-t", "tmpfs", "-o", "size=64k", "tmpfs", probe], { stdio: "ignore" });
+    execFileSync("umount", [probe]);
+    return true;
+  } catch {
+    return false;
+  } finally {
+    fs.rmdirSync(probe);
+  }
+}
+
 describe("a quick note whose backup cannot be written", () => {
+  const filler = (folder) => path.join(folder, "filler");
   const cases = [
+    {
+      name: "the disk is full",
+      skip: !canMount() && "mounting a small file system needs root",
+      // A 64 KiB file system of the owner's own at the recovery folder, filled to the last byte.
+      refuse: (folder) => {
+        fs.mkdirSync(folder, { mode: 0o700 });
+        execFileSync("mount", ["-t", "tmpfs", "-o", `size=64k,mode=0700,uid=${process.getuid()},gid=${process.getgid()}`, "tmpfs", folder]);
+        try {
+          fs.writeFileSync(filler(folder), Buffer.alloc(1 << 20));
+        } catch (error) {
+          if (error.code !== "ENOSPC") throw error;
+        }
+      },
+      repair: (folder) => fs.rmSync(filler(folder)),
+      release: (folder) => execFileSync("umount", [folder]),
+      error: /^메모 저장 실패: \S/,
+    },
     {
       name: "the recovery folder is a file",
       refuse: (folder) => fs.writeFileSync(folder, ""),
@@ -169,8 +202,8 @@ describe("a quick note whose backup cannot be written", () => {
       error: (folder) => `메모 저장 실패: 다른 사용자 소유의 폴더라 사용할 수 없습니다: ${folder}`,
     },
   ];
-  for (const { name, refuse, repair, error } of cases) {
-    test(`${name}: the window keeps its text and says why; the next save is written, once`, async () => {
+  for (const { name, skip = false, refuse, repair, release = () => {}, error } of cases) {
+    test(`${name}: the window keeps its text and says why; the next save is written, once`, { skip }, async () => {
       const profile = makeProfile();
       const folder = recoveryDir(profile);
       fs.mkdirSync(path.dirname(folder), { recursive: true, mode: 0o700 });
@@ -198,6 +231,7 @@ describe("a quick note whose backup cannot be written", () => {
         assert.equal(count((await storedNotes(program)).map((note) => note.content), text), 1);
       } finally {
         await program.kill();
+        release(folder);
       }
     });
   }
