@@ -1,10 +1,10 @@
 // What the page keeps in local storage beside the notes and must not lose: the store's
-// revision, the operation queue, the category dirty flag, the cloud login and the notes the
-// script service still has to purge. Local storage
-// reaches disk only some hundred milliseconds after a change, so every local backup carries
-// this state with the notes, and `main` takes both back at start when its newest backup is
-// ahead of local storage. The state revision tells which is ahead: every change of the notes,
-// the categories or this state moves it.
+// revision, the operation queue, the category dirty flag, the cloud login, the notes the
+// script service still has to purge and the id each window asks the backend's sync lock
+// under. Local storage reaches disk only some hundred milliseconds after a change, so every
+// local backup carries this state with the notes, and `main` takes both back at start when
+// its newest backup is ahead of local storage. The state revision tells which is ahead: every
+// change of the notes, the categories or this state moves it.
 import { readJson } from "./storage";
 
 export const STORE_KEY = "plumquill-notes-store-v1";
@@ -14,6 +14,8 @@ export const CATEGORY_DIRTY_KEY = "plumquill-cloud-category-dirty-v1";
 export const CLOUD_SESSION_KEY = "plumquill-cloud-session-v1";
 export const STATE_REVISION_KEY = "plumquill-page-state-revision-v1";
 export const SERVICE_PURGES_KEY = "plumquill-legacy-purge-ids-v1";
+/** Followed by ":" and the window's label. */
+export const SYNC_LOCK_ID_KEY = "plumquill-cloud-sync-lock-id-v1";
 
 export interface PageState {
   /** The state revision at the moment the state was read. */
@@ -25,6 +27,8 @@ export interface PageState {
   cloudSession: unknown;
   /** Ids of notes purged here whose copy the script service still holds. */
   servicePurges: string[];
+  /** The backend sync-lock id of each window that has one, by window label. */
+  syncLockIds: Record<string, string>;
 }
 
 function storedNumber(key: string): number {
@@ -37,6 +41,31 @@ const noteIds = (value: unknown): string[] =>
 
 /** The notes the script service still has to purge. */
 export const readServicePurges = (): string[] => noteIds(readJson(SERVICE_PURGES_KEY));
+
+const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/;
+const WINDOW_LABEL = /^[a-z0-9-]{1,40}$/;
+
+/** The sync-lock id the window `label` asks under; null when it has none yet. */
+export function readSyncLockId(label: string): string | null {
+  const id = localStorage.getItem(`${SYNC_LOCK_ID_KEY}:${label}`);
+  return id !== null && UUID.test(id) ? id : null;
+}
+
+export function writeSyncLockId(label: string, id: string): void {
+  localStorage.setItem(`${SYNC_LOCK_ID_KEY}:${label}`, id);
+}
+
+/** The windows' sync-lock ids among `entries` (label, id): well-formed ones only. */
+const lockIds = (entries: [string, unknown][]): Record<string, string> =>
+  Object.fromEntries(
+    entries.filter((entry): entry is [string, string] => WINDOW_LABEL.test(entry[0]) && typeof entry[1] === "string" && UUID.test(entry[1])),
+  );
+
+function readSyncLockIds(): Record<string, string> {
+  const prefix = `${SYNC_LOCK_ID_KEY}:`;
+  const keys = Array.from({ length: localStorage.length }, (_, i) => localStorage.key(i) ?? "").filter((key) => key.startsWith(prefix));
+  return lockIds(keys.map((key) => [key.slice(prefix.length), localStorage.getItem(key)]));
+}
 
 /** The store revision: 0 when missing or not a number. */
 export const storeRevision = (): number => storedNumber(REVISION_KEY);
@@ -55,6 +84,7 @@ export function readPageState(): PageState {
     categoriesDirty: localStorage.getItem(CATEGORY_DIRTY_KEY) === "1",
     cloudSession: readJson(CLOUD_SESSION_KEY) ?? null,
     servicePurges: readServicePurges(),
+    syncLockIds: readSyncLockIds(),
   };
 }
 
@@ -63,13 +93,21 @@ const isCount = (value: unknown): value is number => Number.isSafeInteger(value)
 
 /** A backup's page state as it came from the file, or null when it has none or is not one
  *  (a backup of an earlier version, or one changed by hand). A state written before the
- *  script service's purges were kept in it has none waiting. */
+ *  script service's purges or the lock ids were kept in it has none of them. */
 export function backupPageState(value: unknown): PageState | null {
   if (!isObject(value)) return null;
-  const { revision, storeRevision: store, queue, categoriesDirty, cloudSession, servicePurges } = value;
+  const { revision, storeRevision: store, queue, categoriesDirty, cloudSession, servicePurges, syncLockIds } = value;
   if (!isCount(revision) || !isCount(store) || !Array.isArray(queue) || typeof categoriesDirty !== "boolean") return null;
   if (cloudSession !== null && (!isObject(cloudSession) || Array.isArray(cloudSession))) return null;
-  return { revision, storeRevision: store, queue, categoriesDirty, cloudSession, servicePurges: noteIds(servicePurges) };
+  return {
+    revision,
+    storeRevision: store,
+    queue,
+    categoriesDirty,
+    cloudSession,
+    servicePurges: noteIds(servicePurges),
+    syncLockIds: isObject(syncLockIds) && !Array.isArray(syncLockIds) ? lockIds(Object.entries(syncLockIds)) : {},
+  };
 }
 
 /** Stores the notes the script service still has to purge; none removes the key. */
@@ -78,8 +116,8 @@ export function writeServicePurges(ids: readonly string[]): void {
   else localStorage.setItem(SERVICE_PURGES_KEY, JSON.stringify(ids));
 }
 
-/** Stores a backup's queue, dirty flag, login and purges, and a state revision past the
- *  backup's. */
+/** Stores a backup's queue, dirty flag, login, purges and lock ids, and a state revision past
+ *  the backup's. */
 export function takePageState(state: PageState): void {
   localStorage.setItem(QUEUE_KEY, JSON.stringify(state.queue));
   if (state.categoriesDirty) localStorage.setItem(CATEGORY_DIRTY_KEY, "1");
@@ -87,5 +125,6 @@ export function takePageState(state: PageState): void {
   if (state.cloudSession === null) localStorage.removeItem(CLOUD_SESSION_KEY);
   else localStorage.setItem(CLOUD_SESSION_KEY, JSON.stringify(state.cloudSession));
   writeServicePurges(state.servicePurges);
+  for (const [label, id] of Object.entries(state.syncLockIds)) writeSyncLockId(label, id);
   localStorage.setItem(STATE_REVISION_KEY, String(Math.max(state.revision, stateRevision()) + 1));
 }

@@ -2,7 +2,7 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { installStorage } from "./memoryStorage";
 import { backend, register, signIn, startStandins, stopStandins } from "./cloudStandins";
-import { invokeCommand } from "./shellMock";
+import { backupPayloads, invokeCommand } from "./shellMock";
 
 vi.mock("../../src/shell", () => import("./shellMock"));
 vi.mock("@plumquill/build-settings", async () => (await import("./cloudStandins")).buildSettings);
@@ -288,6 +288,21 @@ describe("the server sync lock", () => {
     expect(JSON.parse(acquire.body)).toEqual({ p_lock_id: result, p_ttl_seconds: 90 });
     expect(JSON.parse(release.body)).toEqual({ p_lock_id: result });
     expect((await backend.state()).lock).toBeNull();
+  });
+
+  it("asks under the window's id, which is in a backup before the backend first hears it", async () => {
+    await connected();
+    invokeCommand.mockClear();
+    let backedUp: unknown;
+    const first = await withServerSyncLock(async () => {
+      backedUp = backupPayloads().at(-1)?.pageState.syncLockIds;
+      return (await backend.state()).lock?.lockId;
+    });
+    expect(backedUp).toEqual({ main: first });
+    invokeCommand.mockClear();
+    // The window's next page asks under the same id, and needs no backup for it.
+    expect(await withServerSyncLock(async () => (await backend.state()).lock?.lockId)).toBe(first);
+    expect(backupPayloads()).toEqual([]);
   });
 
   it("gives up, running nothing and releasing nothing, when another device holds it for 15 s", async () => {

@@ -12,7 +12,8 @@ const { enqueueOperation, newOperation, readQueue, writeQueue } = await import("
 const { backUpNow, writePendingBackup } = await import("../../src/store/backup");
 const { restoreFromLocalBackup } = await import("../../src/store/restore");
 const { loadCategories } = await import("../../src/store/categories");
-const { readServicePurges, stateRevision, writeServicePurges, CATEGORY_DIRTY_KEY, CLOUD_SESSION_KEY } = await import("../../src/store/pageState");
+const { readServicePurges, readSyncLockId, stateRevision, writeServicePurges, writeSyncLockId, CATEGORY_DIRTY_KEY, CLOUD_SESSION_KEY } =
+  await import("../../src/store/pageState");
 
 let storage: MemoryStorage;
 
@@ -157,6 +158,22 @@ describe("main's start after a crash", () => {
     crashed({ notes: [note("a")], queue: [] }, { notes: [note("a")], queue: [], ...(purges ? { servicePurges: purges } : {}) }, 1);
     await restoreFromLocalBackup();
     expect(readServicePurges()).toEqual(expected);
+  });
+
+  it.each([
+    {
+      name: "the windows' sync-lock ids come back; what is not one is left out",
+      ids: { main: "0b8e6b8e-6f1d-4c1e-9d55-0a3f1b2c3d4e", viewer: "not-a-uuid", "../x": "1b8e6b8e-6f1d-4c1e-9d55-0a3f1b2c3d4e" },
+      expected: { main: "0b8e6b8e-6f1d-4c1e-9d55-0a3f1b2c3d4e", viewer: "2c8e6b8e-6f1d-4c1e-9d55-0a3f1b2c3d4e" },
+    },
+    { name: "a state written before lock ids were kept leaves the ids here", ids: undefined, expected: { main: null, viewer: "2c8e6b8e-6f1d-4c1e-9d55-0a3f1b2c3d4e" } },
+    { name: "lock ids that are not a map are none", ids: ["0b8e6b8e-6f1d-4c1e-9d55-0a3f1b2c3d4e"], expected: { main: null, viewer: "2c8e6b8e-6f1d-4c1e-9d55-0a3f1b2c3d4e" } },
+  ])("$name", async ({ ids, expected }) => {
+    writeSyncLockId("viewer", "2c8e6b8e-6f1d-4c1e-9d55-0a3f1b2c3d4e");
+    const payload = crashed({ notes: [note("a")], queue: [] }, { notes: [note("a")], queue: [] }, 1);
+    if (ids !== undefined) payload.pageState.syncLockIds = ids;
+    await restoreFromLocalBackup();
+    expect({ main: readSyncLockId("main"), viewer: readSyncLockId("viewer") }).toEqual(expected);
   });
 
   it("takes a disconnection made just before the crash", async () => {

@@ -4,7 +4,9 @@
 // Each window of this computer asks under a lock id of its own that stays the same from page
 // to page, so a window restarted after a crash is granted the lock its earlier page held.
 import { currentWindow } from "../../shell";
+import { notePageStateChange, writePendingBackup } from "../../store/backup";
 import { randomUuid } from "../../store/ids";
+import { readSyncLockId, writeSyncLockId } from "../../store/pageState";
 import { texts } from "../../texts";
 import { callRpc } from "./backend";
 
@@ -27,16 +29,18 @@ export interface ServerLock {
   beforeWrite(): void;
 }
 
-const LOCK_ID_KEY = "plumquill-cloud-sync-lock-id-v1";
-const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/;
-
-/** This window's lock id, made at its first use. */
-function windowLockId(): string {
-  const key = `${LOCK_ID_KEY}:${currentWindow()}`;
-  const stored = localStorage.getItem(key);
-  if (stored !== null && UUID.test(stored)) return stored;
+/** This window's lock id, made at its first use and on disk in a backup before the backend
+ *  hears it: a crash in the pass that first sends it would otherwise leave the lock held
+ *  under an id the next page never knew, for up to 90 s. */
+async function windowLockId(): Promise<string> {
+  const label = currentWindow();
+  const stored = readSyncLockId(label);
+  if (stored !== null) return stored;
   const made = randomUuid();
-  localStorage.setItem(key, made);
+  writeSyncLockId(label, made);
+  notePageStateChange();
+  // A backup that cannot be written leaves only that wait after a crash: the pass goes on.
+  await writePendingBackup().catch(() => undefined);
   return made;
 }
 
@@ -50,7 +54,7 @@ export async function withServerSyncLock<T>(step: (lock: ServerLock) => Promise<
   const ownsWindowId = !windowIdInUse;
   windowIdInUse = true;
   try {
-    return await lockedStep(ownsWindowId ? windowLockId() : randomUuid(), step);
+    return await lockedStep(ownsWindowId ? await windowLockId() : randomUuid(), step);
   } finally {
     if (ownsWindowId) windowIdInUse = false;
   }
