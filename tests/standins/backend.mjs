@@ -15,7 +15,11 @@
 //   POST /auth/v1/token?grant_type=pkce           [token-pkce] {auth_code, code_verifier}:
 //                                  checks the verifier (S256); each code works once
 //   POST /auth/v1/token?grant_type=refresh_token  [token-refresh] {refresh_token}: rotates
-//                                  the refresh token (the old one stops working)
+//                                  the refresh token (the old one stops working); as the
+//                                  real backend's reuse interval allows, the token just
+//                                  rotated away is answered once more for 10 s, with the
+//                                  token that replaced it, so a client that died before it
+//                                  kept the answer can still refresh
 //   GET  /auth/v1/user             [user] the user of a bearer access token
 //   POST /functions/v1/plumquill-drive  [function-ACTION] {action, ...} with a bearer access
 //        token, answered {success, data, usage} or {success: false, error}:
@@ -66,6 +70,7 @@ const LOCK_PROCEDURES = {
 };
 const ATTACHMENT_LIMIT = 10 * 1024 * 1024;
 const GOOGLE_TOKEN_LIFETIME = 3600 * 1000;
+const REFRESH_REUSE_INTERVAL_MS = 10_000;
 const DEFAULT_LIMITS = {
   requestsPerDay: 5000,
   mutationsPerDay: 1000,
@@ -83,6 +88,7 @@ const CORS = { methods: "GET, POST, OPTIONS", headers: "apikey, authorization, c
 let codes; // code -> {challenge}
 let accessTokens;
 let refreshTokens;
+let rotatedAway; // refresh token -> {by: the token that replaced it, at: ms}
 let providerRefreshTokens; // issued at sign-in; `register` accepts only these
 let registered; // the Google refresh token the account registered, or null
 let lock; // {lockId, expiresAt} or null
@@ -97,6 +103,7 @@ function reset() {
   codes = new Map();
   accessTokens = new Set();
   refreshTokens = new Set();
+  rotatedAway = new Map();
   providerRefreshTokens = new Set();
   registered = null;
   lock = null;
@@ -116,9 +123,8 @@ function s256(verifier) {
   return createHash("sha256").update(verifier, "ascii").digest("base64url");
 }
 
-function newSession({ withProvider }) {
+function newSession({ withProvider, refresh_token = token("refresh") }) {
   const access_token = token("access");
-  const refresh_token = token("refresh");
   accessTokens.add(access_token);
   refreshTokens.add(refresh_token);
   const session = {
@@ -283,8 +289,16 @@ const routes = {
 
   "token-refresh"(url, headers, body) {
     const presented = parseJson(body)?.refresh_token;
-    if (!refreshTokens.delete(presented)) return authError(400, "Invalid Refresh Token: Refresh Token Not Found");
-    return json(200, newSession({ withProvider: false }));
+    if (refreshTokens.delete(presented)) {
+      const session = newSession({ withProvider: false });
+      rotatedAway.set(presented, { by: session.refresh_token, at: Date.now() });
+      return json(200, session);
+    }
+    const rotation = rotatedAway.get(presented);
+    if (rotation && refreshTokens.has(rotation.by) && Date.now() - rotation.at <= REFRESH_REUSE_INTERVAL_MS) {
+      return json(200, newSession({ withProvider: false, refresh_token: rotation.by }));
+    }
+    return authError(400, "Invalid Refresh Token: Refresh Token Not Found");
   },
 
   user(url, headers) {
