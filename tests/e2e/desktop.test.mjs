@@ -72,12 +72,15 @@ describe("global shortcuts", () => {
       QUICK.map((l) => [l, true]).sort(([a], [b]) => a.localeCompare(b)),
     );
 
-    // All nine visible: quick-9 is shown and focused once more and asked for input.
+    // All nine visible: quick-9 is shown and focused once more and asked for input. It was
+    // the spare, shown with an ask of its own that may still be on its way to its page: the
+    // ask counted is one that came after main took the focus.
     await recordDeliveries(program, "quick-9");
     execFileSync("xdotool", ["windowactivate", String((await program.window("main")).xid)]);
     await waitFor(() => textBoxFocused(program, "main"), { what: "main to take the focus back" });
+    await clearDeliveries(program, "quick-9");
     press("ctrl+alt+n");
-    await waitFor(async () => (await deliveries(program, "quick-9", "quick-input-focus")).length === 1, {
+    await waitFor(async () => (await deliveries(program, "quick-9", "quick-input-focus")).length >= 1, {
       what: "quick-9 to be asked for input",
     });
     await shownAndFocused(program, "quick-9");
