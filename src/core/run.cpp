@@ -14,6 +14,7 @@
 #include "core/window_events.h"
 #include "manifest/manifest.h"
 #include "platform/autostart.h"
+#include "platform/memory.h"
 #include "platform/single_instance.h"
 #include "platform/start_menu.h"
 #include "platform/startup_task.h"
@@ -80,6 +81,7 @@ shell::Autostart system_autostart(const std::string& identifier) {
 }  // namespace
 
 int run(const std::vector<std::string>& argv) {
+  platform::return_large_blocks_to_the_system();
   if (auto migrated = storage::migrate_legacy_webview_profile(); !migrated)
     std::cerr << "legacy profile migration failed: " << migrated.error() << '\n';
 
