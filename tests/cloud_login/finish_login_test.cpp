@@ -139,8 +139,14 @@ TEST_F(FinishLogin, TheStandInRotatesTheRefreshToken) {
   EXPECT_NE(renewed["refresh_token"], first_refresh);
   EXPECT_NE(renewed["access_token"], (*signed_in.result)["access_token"]);
 
-  const auto [reused_status, refused] = refresh(first_refresh);
-  EXPECT_EQ(reused_status, 400);
+  // As the backend's reuse interval allows, the token just rotated away is answered once more
+  // with the live one; once that has been rotated on, it is refused.
+  const auto [reused_status, reused] = refresh(first_refresh);
+  ASSERT_EQ(reused_status, 200);
+  EXPECT_EQ(reused["refresh_token"], renewed["refresh_token"]);
+  ASSERT_EQ(refresh(renewed["refresh_token"].get<std::string>()).first, 200);
+  const auto [refused_status, refused] = refresh(first_refresh);
+  EXPECT_EQ(refused_status, 400);
   EXPECT_NE(refused["error_description"].get<std::string>().find("Refresh Token"), std::string::npos);
 
   auto user = http::send({.url = backend().url() + "/auth/v1/user",
