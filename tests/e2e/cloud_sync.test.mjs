@@ -10,7 +10,7 @@ import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 
 import { clickAccountButton as click, cloudProfile, settingsShown, startCloudStandins, STANDIN_PROGRAM } from "./lib/cloud.mjs";
-import { clickOn, press } from "./lib/desktop.mjs";
+import { clickOn, deliveries, press, recordDeliveries } from "./lib/desktop.mjs";
 import { openedUrls, startMain, waitFor } from "./lib/program.mjs";
 import { plantBackup, quickInputFocused, recoveryDir, storedNote, storedNotes, typeText, watchQuickFocus } from "./lib/quick_note.mjs";
 
@@ -53,21 +53,10 @@ async function writeQuickNote(program, content) {
 
 const lastError = (program) => program.eval("main", `return localStorage.getItem("${LAST_ERROR_KEY}");`);
 
-/** Makes the viewer keep the text of every failure a pass reports to the windows. The stored
- *  text is no witness: a pass asked for while the failing one ran follows it at once, and its
- *  success clears the text within milliseconds. */
-const keepFailureReports = (program) =>
-  program.eval(
-    "viewer",
-    `const bridge = window.__plumquill, deliver = bridge.deliver.bind(bridge);
-     window.__syncFailures = [];
-     bridge.deliver = (name, payload) => {
-       if (name === "sync-diagnostic") window.__syncFailures.push(JSON.parse(payload));
-       deliver(name, payload);
-     };
-     return true;`,
-  );
-const failureReports = (program) => program.eval("viewer", "return window.__syncFailures;");
+// A failure a pass reports to the windows ("sync-diagnostic"), as the viewer was handed it. The
+// stored text is no witness: a pass asked for while the failing one ran follows it at once,
+// and its success clears the text within milliseconds.
+const failureReports = async (program) => (await deliveries(program, "viewer", "sync-diagnostic")).map(([, text]) => text);
 
 /** The program against fresh stand-ins with the viewer open, in `profile`. */
 async function startConnectable(profile) {
@@ -260,7 +249,7 @@ describe("a pass that cannot finish", () => {
 
   test("a backend that never answers fails the pass once its wait runs out, and the next pass goes through", async () => {
     await standins.backend.script("function-mutationTicket", { hang: true });
-    await keepFailureReports(program);
+    await recordDeliveries(program, "viewer");
     await writeQuickNote(program, "note while the backend is silent");
     // main takes the queue to Drive; the stand-in build gives up on a request after 15 s without a byte.
     const stalled = "127.0.0.1:47831에서 15초 동안 응답이 없어 요청을 중단했습니다. 잠시 후 다시 시도해 주세요.";
