@@ -29,15 +29,31 @@ PACKAGE = $(BUILD)/plumquill_$(VERSION)_$(shell dpkg --print-architecture).deb
 
 .PHONY: deps build build-standins install package run test bench clean
 
+# The page's tools run on the Node.js that web/package.json's `engines` names (Debian 12's nodejs
+# is 18). node_modules is installed again whenever the Node.js major version or the lockfile
+# changes: what npm installed under another Node.js may not run under this one.
+NODE_MIN := $(shell sed -n 's/^ *"node": ">=\([0-9]*\)".*/\1/p' web/package.json)
+
 deps:
 	@missing=$$(command -v npm >/dev/null || echo nodejs npm; for p in $(APT_PACKAGES) $(EXTRA_APT_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
+	if [ -n "$$missing" ] && [ "$$(id -u)" != 0 ]; then \
+		echo "deps: these Debian packages are missing; install them as root (sudo make deps):" $$missing >&2; exit 1; \
+	fi; \
 	if [ -n "$$missing" ]; then \
-		echo "installing:" $$missing; \
+		echo "deps: installing" $$missing; \
 		DEBIAN_FRONTEND=noninteractive apt-get update -qq && \
 		DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing >/dev/null; \
 	fi
-	@if [ ! -d web/node_modules ] || [ web/package-lock.json -nt web/node_modules/.package-lock.json ]; then \
-		echo "installing page packages"; npm ci --prefix web --no-audit --no-fund --loglevel=error; \
+	@node=$$(node -p process.versions.node 2>/dev/null || echo none); major=$${node%%.*}; \
+	case $$major in ''|*[!0-9]*) major=0;; esac; \
+	if [ $$major -lt $(NODE_MIN) ]; then \
+		echo "deps: the page's tools need Node.js $(NODE_MIN) or newer (web/package.json, engines); node: $$node" >&2; exit 1; \
+	fi; \
+	stamp="node $$major, lockfile $$(sha256sum < web/package-lock.json | cut -c1-64)"; \
+	if [ "$$(cat web/node_modules/.plumquill-installed 2>/dev/null)" != "$$stamp" ]; then \
+		echo "deps: installing the page's packages (npm ci, Node.js $$node)"; \
+		npm ci --prefix web --engine-strict --no-audit --no-fund --loglevel=error && \
+		echo "$$stamp" > web/node_modules/.plumquill-installed; \
 	fi
 
 build: deps

@@ -66,11 +66,12 @@ export default defineConfig({
     modulePreload: false,
     cssCodeSplit: false,
     assetsInlineLimit: 0,
-    rolldownOptions: { output: { codeSplitting: false } },
+    rollupOptions: { output: { inlineDynamicImports: true } },
   },
   test: {
     include: ["tests/unit/**/*.test.ts", "tests/browser/**/*.test.ts"],
     globalSetup: ["tests/buildPage.ts"],
+    setupFiles: ["tests/webGlobals.ts"],
     // Browser tests start Chromium and several pages; generous bounds for a loaded machine.
     testTimeout: 60_000,
     hookTimeout: 60_000,
