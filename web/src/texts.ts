@@ -132,6 +132,8 @@ export const texts = {
   accountConnect: (): string => "Google 계정 연결",
   syncLeaseBusy: (): string => "다른 메모 창의 동기화를 기다리는 중입니다. 잠시 후 다시 시도해 주세요.",
   driveDataMissing: (): string => "Google Drive 메모 데이터를 불러오지 못했습니다.",
+  driveDataNewerFormat: (): string =>
+    "Google Drive의 메모 데이터는 더 새로운 버전의 토반-릴이 저장한 것입니다. 토반-릴을 최신 버전으로 업데이트한 뒤 다시 동기화해 주세요. 이 컴퓨터의 메모는 그대로 있습니다.",
   driveDataFileMissing: (): string => "Google Drive의 토반-릴 데이터 파일을 찾지 못했습니다.",
   mergedDataTooLarge: (): string => "병합 데이터가 7.5MB를 초과했습니다. 첨부 원본은 포함하지 않고 메타데이터만 저장해야 합니다.",
   mergeKeptChanging: (): string =>

@@ -1,7 +1,7 @@
 // What the page keeps in local storage beside the notes and must not lose: the store's
 // revision, the operation queue, the category dirty flag, the cloud login, the notes the
-// script service still has to purge and the id each window asks the backend's sync lock
-// under. Local storage reaches disk only some hundred milliseconds after a change, so every
+// script service still has to purge, the id each window asks the backend's sync lock
+// under and the cloud merge's base (what this computer last took from Drive). Local storage reaches disk only some hundred milliseconds after a change, so every
 // local backup carries this state with the notes, and `main` takes both back at start when
 // its newest backup is ahead of local storage. The state revision tells which is ahead: every
 // change of the notes, the categories or this state moves it.
@@ -14,6 +14,7 @@ export const CATEGORY_DIRTY_KEY = "plumquill-cloud-category-dirty-v1";
 export const CLOUD_SESSION_KEY = "plumquill-cloud-session-v1";
 export const STATE_REVISION_KEY = "plumquill-page-state-revision-v1";
 export const SERVICE_PURGES_KEY = "plumquill-legacy-purge-ids-v1";
+export const CLOUD_BASE_KEY = "plumquill-cloud-merge-base-v1";
 /** Followed by ":" and the window's label. */
 export const SYNC_LOCK_ID_KEY = "plumquill-cloud-sync-lock-id-v1";
 
@@ -29,6 +30,8 @@ export interface PageState {
   servicePurges: string[];
   /** The backend sync-lock id of each window that has one, by window label. */
   syncLockIds: Record<string, string>;
+  /** The cloud merge's base as stored (checked where it is used), null when there is none. */
+  cloudBase: unknown;
 }
 
 function storedNumber(key: string): number {
@@ -85,6 +88,7 @@ export function readPageState(): PageState {
     cloudSession: readJson(CLOUD_SESSION_KEY) ?? null,
     servicePurges: readServicePurges(),
     syncLockIds: readSyncLockIds(),
+    cloudBase: readJson(CLOUD_BASE_KEY) ?? null,
   };
 }
 
@@ -93,10 +97,10 @@ const isCount = (value: unknown): value is number => Number.isSafeInteger(value)
 
 /** A backup's page state as it came from the file, or null when it has none or is not one
  *  (a backup of an earlier version, or one changed by hand). A state written before the
- *  script service's purges or the lock ids were kept in it has none of them. */
+ *  script service's purges, the lock ids or the cloud base were kept in it has none of them. */
 export function backupPageState(value: unknown): PageState | null {
   if (!isObject(value)) return null;
-  const { revision, storeRevision: store, queue, categoriesDirty, cloudSession, servicePurges, syncLockIds } = value;
+  const { revision, storeRevision: store, queue, categoriesDirty, cloudSession, servicePurges, syncLockIds, cloudBase } = value;
   if (!isCount(revision) || !isCount(store) || !Array.isArray(queue) || typeof categoriesDirty !== "boolean") return null;
   if (cloudSession !== null && (!isObject(cloudSession) || Array.isArray(cloudSession))) return null;
   return {
@@ -107,6 +111,7 @@ export function backupPageState(value: unknown): PageState | null {
     cloudSession,
     servicePurges: noteIds(servicePurges),
     syncLockIds: isObject(syncLockIds) && !Array.isArray(syncLockIds) ? lockIds(Object.entries(syncLockIds)) : {},
+    cloudBase: isObject(cloudBase) && !Array.isArray(cloudBase) ? cloudBase : null,
   };
 }
 
@@ -116,8 +121,8 @@ export function writeServicePurges(ids: readonly string[]): void {
   else localStorage.setItem(SERVICE_PURGES_KEY, JSON.stringify(ids));
 }
 
-/** Stores a backup's queue, dirty flag, login, purges and lock ids, and a state revision past
- *  the backup's. */
+/** Stores a backup's queue, dirty flag, login, purges, lock ids and cloud base, and a state
+ *  revision past the backup's. */
 export function takePageState(state: PageState): void {
   localStorage.setItem(QUEUE_KEY, JSON.stringify(state.queue));
   if (state.categoriesDirty) localStorage.setItem(CATEGORY_DIRTY_KEY, "1");
@@ -126,5 +131,7 @@ export function takePageState(state: PageState): void {
   else localStorage.setItem(CLOUD_SESSION_KEY, JSON.stringify(state.cloudSession));
   writeServicePurges(state.servicePurges);
   for (const [label, id] of Object.entries(state.syncLockIds)) writeSyncLockId(label, id);
+  // A backup from before the base was kept leaves the one here: it is about Drive, not the notes.
+  if (state.cloudBase !== null) localStorage.setItem(CLOUD_BASE_KEY, JSON.stringify(state.cloudBase));
   localStorage.setItem(STATE_REVISION_KEY, String(Math.max(state.revision, stateRevision()) + 1));
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { mergeSnapshot, remoteAsSnapshot, type LocalSide } from "../../src/sync/cloud/merge";
+import { fingerprint, mergeSnapshot, type LocalSide, type MergeBase } from "../../src/sync/cloud/merge";
 import { buildSnapshot, normalizeCategories, normalizeNote, normalizeNotes } from "../../src/sync/cloud/snapshot";
 import type { CategoryConfig } from "../../src/store/categories";
 
@@ -17,8 +17,18 @@ function note(id: string, fields: Record<string, unknown> = {}): Record<string, 
 }
 
 function local(notes: unknown[], markers: Partial<Omit<LocalSide, "notes">> = {}): LocalSide {
-  return { notes, queuedIds: new Set(), purgedIds: new Set(), categoriesDirty: false, categories: OWN, ...markers };
+  return { notes, queuedIds: new Set(), purgedIds: new Set(), categoriesDirty: false, categories: OWN, base: null, ...markers };
 }
+
+/** The base of a computer that last took `notes` and `trash` (and `categories`) from Drive. */
+function baseOf(notes: Record<string, unknown>[], trash: Record<string, unknown>[] = [], categories: CategoryConfig[] | null = null): MergeBase {
+  const taken = [...normalizeNotes(notes, false), ...normalizeNotes(trash, true)];
+  return { account: "u", notes: Object.fromEntries(taken.map((n) => [n.id, fingerprint(n)])), kept: {}, categories };
+}
+
+/** One merge of `remote` with this computer's `notes` against the base of `was`. */
+const mergeAgainst = (was: Record<string, unknown>[], remote: unknown, notes: unknown[], markers: Partial<LocalSide> = {}) =>
+  mergeSnapshot(remote, local(notes, { base: baseOf(was), ...markers }));
 
 /** "id:content" for the notes, then "| " and the trash the same way. */
 function shape(snapshot: { notes: { id: string; content: string }[]; trash: { id: string; content: string }[] }): string {
@@ -26,78 +36,124 @@ function shape(snapshot: { notes: { id: string; content: string }[]; trash: { id
   return `${list(snapshot.notes)} | ${list(snapshot.trash)}`.trim();
 }
 
-describe("mergeSnapshot", () => {
-  const cases: { name: string; remote: unknown; side: LocalSide; notes: string }[] = [
-    { name: "an empty remote keeps the local notes", remote: {}, side: local([note("a"), note("b", { archived: true })]), notes: "a:a | b:b" },
-    {
-      name: "remote order first, then the local-only notes in local order",
-      remote: { notes: [note("r1"), note("a", { content: "remote a" })] },
-      side: local([note("l2"), note("a"), note("l1")]),
-      notes: "r1:r1 a:a l2:l2 l1:l1 |",
-    },
-    {
-      name: "equal revisions and times: the local copy wins",
-      remote: { notes: [note("a", { content: "remote" })] },
-      side: local([note("a", { content: "local" })]),
-      notes: "a:local |",
-    },
-    {
-      name: "equal revisions, the remote one millisecond later: the remote copy wins",
-      remote: { notes: [note("a", { content: "remote", updatedAt: T1 })] },
-      side: local([note("a", { content: "local" })]),
-      notes: "a:remote |",
-    },
-    {
-      name: "a higher local revision wins over a later remote time",
-      remote: { notes: [note("a", { content: "remote", updatedAt: T1 })] },
-      side: local([note("a", { content: "local", revision: 2 })]),
-      notes: "a:local |",
-    },
-    {
-      name: "a higher remote revision wins",
-      remote: { notes: [note("a", { content: "remote", revision: 3 })] },
-      side: local([note("a", { content: "local", revision: 2, updatedAt: T1 })]),
-      notes: "a:remote |",
-    },
-    {
-      name: "a queued note keeps its local copy against a higher remote revision",
-      remote: { notes: [note("a", { content: "remote", revision: 9 })] },
-      side: local([note("a", { content: "local" })], { queuedIds: new Set(["a"]) }),
-      notes: "a:local |",
-    },
-    {
-      name: "the winner brings its trash state: a note trashed on the other device",
-      remote: { trash: [note("a", { content: "remote", revision: 2, deletedAt: T1 })] },
-      side: local([note("a", { content: "local" })]),
-      notes: "| a:remote",
-    },
-    {
-      name: "the same id in remote notes and trash: the local note meets the trash copy",
-      remote: { notes: [note("a", { content: "old", revision: 5 })], trash: [note("a", { content: "trashed", revision: 1 })] },
-      side: local([note("a", { content: "local", revision: 2 })]),
-      notes: "a:local |",
-    },
-    {
-      name: "a purged id leaves the result from either side",
-      remote: { notes: [note("p1"), note("keep")], trash: [note("p2")] },
-      side: local([note("p2", { archived: true }), note("p3")], { purgedIds: new Set(["p1", "p2", "p3"]) }),
-      notes: "keep:keep |",
-    },
-    {
-      name: "duplicate remote ids are renamed within their list, and the trash copy takes the id",
-      remote: { notes: [note("a", { content: "1" }), note("a", { content: "2" }), note("a", { content: "3" })], trash: [note("a", { content: "t" })] },
-      side: local([]),
-      notes: "a-duplicate-2:2 a-duplicate-3:3 | a:t",
-    },
-    {
-      name: "entries that are not notes, and lists that are not lists, lose nothing local",
-      remote: { notes: [null, 7, "x", note("r")], trash: "not a list", categories: { slot: 1 } },
-      side: local([note("a"), null]),
-      notes: "r:r a:a |",
-    },
-  ];
-  it.each(cases)("$name", ({ remote, side, notes }) => {
-    expect(shape(mergeSnapshot(remote, side))).toBe(notes);
+describe("mergeSnapshot against the base", () => {
+  const was = [note("a", { content: "first", sortOrder: 1000, category: "업무" })];
+
+  it("takes each field from the side that changed it: a reorder here keeps a text edited there", () => {
+    const remote = { notes: [note("a", { content: "edited there", sortOrder: 1000, category: "업무", revision: 2, updatedAt: T1 })] };
+    const merge = mergeAgainst(was, remote, [note("a", { content: "first", sortOrder: 3000, category: "할 일", revision: 2 })]);
+    expect(merge.snapshot.notes).toHaveLength(1);
+    expect(merge.snapshot.notes[0]).toMatchObject({ content: "edited there", sortOrder: 3000, category: "할 일", revision: 3 });
+    expect(merge.changesDrive).toBe(true);
+  });
+
+  it("never lets a stale copy carry an old text back, queued, with a higher revision and a later time", () => {
+    const remote = { notes: [note("a", { content: "newer", sortOrder: 1000, category: "업무", revision: 5, updatedAt: T1 })] };
+    const stale = note("a", { content: "first", sortOrder: 1000, category: "업무", revision: 9, updatedAt: "2030-01-01T00:00:00.000Z" });
+    const merge = mergeAgainst(was, remote, [stale], { queuedIds: new Set(["a"]) });
+    expect(merge.snapshot.notes.map((n) => n.content)).toEqual(["newer"]);
+    expect(merge.notes.map((n) => n.content)).toEqual(["newer"]);
+  });
+
+  it("keeps a text changed on both sides: the later edit in the note, the other beside it, once", () => {
+    const remote = { notes: [note("a", { content: "there", sortOrder: 1000, category: "업무", revision: 2, updatedAt: T1 }), note("b")] };
+    const here = [note("a", { content: "here", sortOrder: 1000, category: "업무", revision: 2 })];
+    const first = mergeAgainst(was, remote, here);
+    expect(first.snapshot.notes.map((n) => n.content)).toEqual(["there", "here", "b"]);
+    const [kept, copy] = first.snapshot.notes;
+    expect(copy.id).toMatch(/^a-conflict-/);
+    expect(copy).toMatchObject({ category: kept.category, sortOrder: kept.sortOrder + 0.5, archived: false, revision: 1 });
+    // An attempt that merges again (its apply met a change in a window) makes the same copy.
+    expect(mergeAgainst(was, first.snapshot, here).snapshot.notes.map((n) => n.id)).toEqual(first.snapshot.notes.map((n) => n.id));
+    // The computer whose edit Drive had takes the copy as a new note; nothing goes back.
+    const other = mergeSnapshot(first.snapshot, local(remote.notes, { base: baseOf(remote.notes) }));
+    expect(other.notes.map((n) => n.content)).toEqual(["there", "here", "b"]);
+    expect(other.changesDrive).toBe(false);
+  });
+
+  it("takes a note another computer purged out of this one too: a live one into the trash, kept off Drive", () => {
+    const trashed = note("t", { archived: true });
+    const merge = mergeSnapshot({ notes: [] }, local([note("a"), trashed], { base: baseOf([note("a")], [trashed]) }));
+    expect(merge.snapshot.notes).toEqual([]);
+    expect(merge.snapshot.trash).toEqual([]);
+    expect(merge.notes.map((n) => [n.id, n.archived])).toEqual([["a", true]]);
+    expect(merge.notes[0].deletedAt).toBeTruthy();
+    // Later passes leave it where it is: in this computer's trash, and not on Drive.
+    const next = mergeSnapshot(merge.snapshot, local(merge.notes, { base: { account: "u", ...merge.base } }));
+    expect([next.snapshot.trash, next.notes.map((n) => n.id), next.changesDrive]).toEqual([[], ["a"], false]);
+  });
+
+  it("sends back a note Drive lost that was changed here, and a note Drive never had", () => {
+    const merge = mergeAgainst([note("a")], { notes: [] }, [note("a", { content: "changed here" }), note("new")]);
+    expect(shape(merge.snapshot)).toBe("a:changed here new:new |");
+  });
+
+  it("takes a note only Drive holds, and writes nothing when this computer has nothing to add", () => {
+    const remote = { formatVersion: 1, notes: [note("a"), note("r")], trash: [], categories: REMOTE_CATEGORIES };
+    const merge = mergeAgainst([note("a")], remote, [note("a")]);
+    expect(merge.notes.map((n) => n.id)).toEqual(["a", "r"]);
+    expect(merge.changesDrive).toBe(false);
+  });
+
+  it("merges category lists slot by slot: two renames on two computers both stay", () => {
+    const before: CategoryConfig[] = [
+      { slot: 1, name: "할 일", color: "#cfe9ff" },
+      { slot: 2, name: "업무", color: "#d8f3c8" },
+    ];
+    const remote = { categories: [before[0], { slot: 2, name: "회사", color: "#d8f3c8", icon: "briefcase" }] };
+    const mine = [{ slot: 1, name: "집안일", color: "#cfe9ff" }, before[1]];
+    const merge = mergeSnapshot(remote, local([], { categories: mine, categoriesDirty: true, base: baseOf([], [], before) }));
+    expect(merge.snapshot.categories).toEqual([
+      { slot: 1, name: "집안일", color: "#cfe9ff" },
+      { slot: 2, name: "회사", color: "#d8f3c8", icon: "briefcase" },
+    ]);
+  });
+
+  it("keeps what another client wrote that this program does not know: in the file, a note and a category", () => {
+    const checklist = [{ text: "milk", done: false }];
+    const remote = {
+      formatVersion: 1,
+      labels: [{ id: "l1", name: "label" }],
+      categories: [{ slot: 1, name: "모바일", color: "#ffe0b5", icon: "phone" }],
+      notes: [note("a", { checklist })],
+    };
+    const merge = mergeAgainst([note("a", { checklist })], remote, [note("a", { content: "edited", checklist })]);
+    expect(merge.snapshot.labels).toEqual(remote.labels);
+    expect(merge.snapshot.categories[0]).toMatchObject({ icon: "phone" });
+    expect(merge.snapshot.notes[0]).toMatchObject({ content: "edited", checklist });
+  });
+});
+
+describe("mergeSnapshot without a base (a first connection, or a store of an earlier version)", () => {
+  it("takes Drive's newer copy of a note this computer did not change", () => {
+    const merge = mergeSnapshot({ notes: [note("a", { content: "newer", revision: 4 })] }, local([note("a", { content: "older", revision: 2 })]));
+    expect(shape(merge.snapshot)).toBe("a:newer |");
+  });
+
+  it("keeps both texts of a note both sides changed (queued here), and every note only one side has", () => {
+    const merge = mergeSnapshot(
+      { notes: [note("a", { content: "there", revision: 4, updatedAt: T1 }), note("r")] },
+      local([note("a", { content: "here", revision: 2 }), note("l")], { queuedIds: new Set(["a"]) }),
+    );
+    expect(merge.snapshot.notes.map((n) => n.content)).toEqual(["there", "here", "r", "l"]);
+  });
+
+  it("a purged id leaves the result from either side", () => {
+    const merge = mergeSnapshot(
+      { notes: [note("p1"), note("keep")], trash: [note("p2")] },
+      local([note("p2", { archived: true }), note("p3")], { purgedIds: new Set(["p1", "p2", "p3"]) }),
+    );
+    expect(shape(merge.snapshot)).toBe("keep:keep |");
+  });
+
+  it("renames duplicate remote ids within their list, and the trash copy takes the id", () => {
+    const remote = { notes: [note("a", { content: "1" }), note("a", { content: "2" }), note("a", { content: "3" })], trash: [note("a", { content: "t" })] };
+    expect(shape(mergeSnapshot(remote, local([])).snapshot)).toBe("a-duplicate-2:2 a-duplicate-3:3 | a:t");
+  });
+
+  it("loses nothing local to entries that are not notes or lists that are not lists, and leaves a junk entry out", () => {
+    const remote = { notes: [null, 7, "x", { id: 3 }, note("r")], trash: "not a list", categories: { slot: 1 } };
+    expect(shape(mergeSnapshot(remote, local([note("a"), null])).snapshot)).toBe("r:r a:a |");
   });
 
   it.each([
@@ -107,7 +163,7 @@ describe("mergeSnapshot", () => {
     { syncVersion: -3, expected: 1 },
     { syncVersion: "4", expected: 5 },
   ])("syncVersion $syncVersion gives $expected", ({ syncVersion, expected }) => {
-    expect(mergeSnapshot({ syncVersion }, local([])).syncVersion).toBe(expected);
+    expect(mergeSnapshot({ syncVersion }, local([])).snapshot.syncVersion).toBe(expected);
   });
 
   const categoryCases: { name: string; remote: unknown; dirty: boolean; expected: unknown[] }[] = [
@@ -126,31 +182,14 @@ describe("mergeSnapshot", () => {
     { name: "the window's own list for a name over 40 characters", remote: [{ slot: 1, name: "가".repeat(41), color: "#fff" }], dirty: false, expected: OWN },
   ];
   it.each(categoryCases)("categories: $name", ({ remote, dirty, expected }) => {
-    expect(mergeSnapshot({ categories: remote }, local([], { categoriesDirty: dirty })).categories).toEqual(expected);
+    expect(mergeSnapshot({ categories: remote }, local([], { categoriesDirty: dirty })).snapshot.categories).toEqual(expected);
   });
 
   it("keeps the remote createdAt and writes a fresh updatedAt", () => {
-    const merged = mergeSnapshot({ createdAt: "2020-01-01T00:00:00.000Z", updatedAt: T0 }, local([]));
+    const merged = mergeSnapshot({ createdAt: "2020-01-01T00:00:00.000Z", updatedAt: T0 }, local([])).snapshot;
     expect(merged.createdAt).toBe("2020-01-01T00:00:00.000Z");
     expect(Date.parse(merged.updatedAt)).toBeGreaterThan(Date.parse(T0));
     expect(Object.keys(merged)).toEqual(["formatVersion", "syncVersion", "createdAt", "updatedAt", "categories", "notes", "trash"]);
-  });
-});
-
-describe("the remote replacing the store", () => {
-  it("takes the remote notes, trash and version as they are", () => {
-    const snapshot = remoteAsSnapshot({ syncVersion: 4, notes: [note("r")], trash: [note("t")], categories: REMOTE_CATEGORIES }, OWN);
-    expect(shape(snapshot)).toBe("r:r | t:t");
-    expect(snapshot.syncVersion).toBe(4);
-    expect(snapshot.categories).toEqual(REMOTE_CATEGORIES);
-  });
-
-  it.each([
-    { name: "no categories key", remote: {} },
-    { name: "an empty list", remote: { categories: [] } },
-    { name: "a list that may not be adopted", remote: { categories: [{ slot: 0.5, name: "x", color: "#fff" }] } },
-  ])("keeps the window's categories for $name", ({ remote }) => {
-    expect(remoteAsSnapshot(remote, OWN).categories).toEqual(OWN);
   });
 });
 
@@ -183,11 +222,11 @@ describe("normalizeNote", () => {
         }),
     },
     {
-      name: "an unparseable createdAt takes the note's updatedAt; fields of no use are dropped",
-      input: { createdAt: "soon", updatedAt: T0, extra: "x" },
+      name: "an unparseable createdAt takes the note's updatedAt; members of another client's are kept",
+      input: { createdAt: "soon", updatedAt: T0, checklist: [{ text: "x" }] },
       check: (n) => {
         expect(n.createdAt).toBe(T0);
-        expect(n).not.toHaveProperty("extra");
+        expect(n.checklist).toEqual([{ text: "x" }]);
       },
     },
     { name: "deletedAt is kept only in the trash", input: { deletedAt: T0 }, check: (n) => expect(n).not.toHaveProperty("deletedAt") },
@@ -201,11 +240,11 @@ describe("normalizeNote", () => {
     check(normalizeNote({ id: "n", ...input }, false, 3) as Record<string, unknown>);
   });
 
-  it("gives a note without an id a new recovered id each time", () => {
-    const first = normalizeNote({ content: "x" }, false, 2).id;
-    const second = normalizeNote({ content: "x" }, false, 2).id;
-    expect(first).toMatch(/^local-recovered-2-[0-9a-f-]{36}$/);
-    expect(second).not.toBe(first);
+  it("gives a note without an id of its own one id, the same at every pass", () => {
+    const first = normalizeNote({ id: 3, content: "x" }, false, 2).id;
+    expect(first).toMatch(/^local-recovered-[0-9a-z]+$/);
+    expect(normalizeNote({ id: 3, content: "x" }, false, 2).id).toBe(first);
+    expect(normalizeNote({ id: 3, content: "y" }, false, 2).id).not.toBe(first);
   });
 
   it("makes ids unique in each list separately", () => {

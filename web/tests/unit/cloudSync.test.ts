@@ -114,24 +114,44 @@ describe("a pass", () => {
     expect(emitted("notes-local-changed")).toEqual([]);
   });
 
-  it("takes another device's change as it is, deletions included", async () => {
+  it("takes another device's change, and a note it purged into the trash here, never back to Drive", async () => {
     saveLocally(note("a"), note("b"));
     await runCloudSync();
-    writeNotes([...readNotes(), note("only-here")]); // never queued
     const data = await remote();
     const [file] = await drive.files();
     await drive.write(file.id, { ...data, notes: [{ ...data.notes[1], content: "b from phone", revision: 2 }] });
     expect(await runCloudSync()).toBe(true);
-    expect(contents(readNotes())).toEqual(["b from phone"]);
+    expect(readNotes().map((n) => [n.content, n.archived])).toEqual([["b from phone", false], ["a", true]]);
     expect(emitted("notes-local-changed").at(-1)).toEqual({ notes: readNotes(), revision: storeRevision() });
+    expect(await runCloudSync({ waitForLease: true, interactive: true })).toBe(true);
+    const after = await remote();
+    expect([contents(after.notes), contents(after.trash)]).toEqual([["b from phone"], []]);
   });
 
-  it("replaces the store by Drive's content when interactive, even when the file did not change", async () => {
+  it("takes a note Drive never had to Drive, queued or not, when interactive or in the background", async () => {
     saveLocally(note("a"));
     await runCloudSync();
+    writeNotes([...readNotes(), note("never queued")]);
+    expect(await runCloudSync()).toBe(true);
+    expect(contents((await remote()).notes)).toEqual(["a", "never queued"]);
     writeNotes([...readNotes(), note("stray")]);
     expect(await runCloudSync({ waitForLease: true, interactive: true })).toBe(true);
-    expect(contents(readNotes())).toEqual(["a"]);
+    expect(contents(readNotes())).toEqual(["a", "never queued", "stray"]);
+    expect(contents((await remote()).notes)).toEqual(["a", "never queued", "stray"]);
+  });
+
+  it("leaves a data file of a newer format as it is, and every note here", async () => {
+    saveLocally(note("a"));
+    await runCloudSync();
+    const [file] = await drive.files();
+    const newer = { ...(await remote()), formatVersion: 2, labels: ["x"] };
+    await drive.write(file.id, newer);
+    saveLocally(note("b"));
+    expect(await runCloudSync({ waitForLease: true, interactive: true })).toBe(false);
+    expect(storage.getItem(LAST_ERROR_KEY)).toMatch(/더 새로운 버전의 토반-릴/);
+    expect(await remote()).toEqual(newer);
+    expect(contents(readNotes())).toEqual(["a", "b"]);
+    expect(readQueue()).toHaveLength(1);
   });
 
   it("does not resurrect a note purged here while it synchronised", async () => {

@@ -14,11 +14,11 @@ import { deletePurgedDriveFiles, readPurgedDriveFiles, uploadMissingAttachments 
 import { callDriveFunction } from "./backend";
 import { downloadSnapshot, isDriveId, loadDriveFileId, openDataFile, storeDriveVersionTag, updateDataFile } from "./dataFile";
 import { acquireSyncLease, releaseSyncLease } from "./lease";
-import { applySnapshot, categoriesDirty, markCategoriesDirty, readLocalSide } from "./localState";
-import { mergeSnapshot, remoteAsSnapshot } from "./merge";
+import { applyMerge, categoriesDirty, markCategoriesDirty, readLocalSide } from "./localState";
+import { mergeSnapshot, storeAheadOfBase, type MergeResult } from "./merge";
 import { ServerLockLapsed, withServerSyncLock, type ServerLock } from "./serverLock";
 import { loadCloudSession } from "./session";
-import { buildSnapshot, type DriveSnapshot } from "./snapshot";
+import { buildSnapshot, newerFormat } from "./snapshot";
 
 const LEASE_WAIT = 15_000;
 const MERGE_ATTEMPTS = 3;
@@ -37,12 +37,18 @@ function recordFailure(text: string): void {
 /** What the store looks like for the check before a merge is applied. */
 const storeMark = (): string => `${storeRevision()}|${localStorage.getItem(CATEGORIES_KEY)}`;
 
-async function mergeUnderServerLock(fileId: string, lock: ServerLock): Promise<DriveSnapshot> {
-  const merged = mergeSnapshot(await downloadSnapshot(fileId), readLocalSide());
-  if (new TextEncoder().encode(JSON.stringify(merged)).length > MERGED_LIMIT) throw new Error(texts.mergedDataTooLarge());
+/** A data file of a newer format is left as it is: this program would drop what it added. */
+function readable(snapshot: Record<string, unknown>): Record<string, unknown> {
+  if (newerFormat(snapshot)) throw new Error(texts.driveDataNewerFormat());
+  return snapshot;
+}
+
+async function mergeUnderServerLock(fileId: string, lock: ServerLock): Promise<MergeResult> {
+  const merge = mergeSnapshot(readable(await downloadSnapshot(fileId)), readLocalSide());
+  if (new TextEncoder().encode(JSON.stringify(merge.snapshot)).length > MERGED_LIMIT) throw new Error(texts.mergedDataTooLarge());
   lock.beforeWrite();
-  storeDriveVersionTag(await updateDataFile(fileId, merged));
-  return merged;
+  storeDriveVersionTag(await updateDataFile(fileId, merge.snapshot));
+  return merge;
 }
 
 /**
@@ -54,17 +60,17 @@ async function mergeAndApply(fileId: string): Promise<CategoryConfig[]> {
   for (let attempt = 1; attempt <= MERGE_ATTEMPTS; attempt += 1) {
     const mark = storeMark();
     await callDriveFunction("mutationTicket");
-    let uploaded: DriveSnapshot;
+    let merge: MergeResult;
     try {
-      uploaded = await withServerSyncLock((lock) => mergeUnderServerLock(fileId, lock));
+      merge = await withServerSyncLock((lock) => mergeUnderServerLock(fileId, lock));
       lapsed = false;
     } catch (error) {
       if (!(error instanceof ServerLockLapsed)) throw error;
       lapsed = true;
       continue;
     }
-    const merged = mergeSnapshot(uploaded, readLocalSide());
-    if (storeMark() === mark) return applySnapshot(merged);
+    // The merge read the store of this moment: it stands while no window changed it since.
+    if (storeMark() === mark) return applyMerge(merge);
   }
   throw lapsed ? new ServerLockLapsed() : new Error(texts.mergeKeptChanging());
 }
@@ -77,18 +83,24 @@ async function pass(interactive: boolean): Promise<void> {
 
   const uploaded = await uploadMissingAttachments();
   const localSnapshot = buildSnapshot(undefined, readNotes(), loadCategories());
-  const localChanges = operations.size > 0 || purged.size > 0 || dirty || uploaded;
+  // Notes Drive has not seen are a change whether or not anything queued them (notes taken
+  // over from another computer's folder, or sent to the script service before).
+  const localChanges = operations.size > 0 || purged.size > 0 || dirty || uploaded || storeAheadOfBase(readLocalSide());
   const opened = await openDataFile(localSnapshot, !localChanges && !interactive);
   if (opened.unchanged && !localChanges) return;
   if (!opened.data) throw new Error(texts.driveDataMissing());
+  readable(opened.data);
 
   const untouched =
     storeRevision() === revision && readQueue().length === 0 && readPurgedIds().length === 0 && !categoriesDirty();
   if (!localChanges && untouched) {
-    // Nothing here to send: Drive's content is the truth, with what other devices deleted.
-    await applySnapshot(remoteAsSnapshot(opened.data, loadCategories()));
-    await broadcastLocalNotes();
-    return;
+    // Nothing here to send: what Drive holds comes in, with what other devices removed.
+    const merge = mergeSnapshot(opened.data, readLocalSide());
+    if (!merge.changesDrive) {
+      await applyMerge(merge);
+      await broadcastLocalNotes();
+      return;
+    }
   }
 
   const fileId = opened.file.id || loadDriveFileId();

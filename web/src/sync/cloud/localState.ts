@@ -1,16 +1,18 @@
 // What the cloud merge reads and writes on this computer: the store and its markers (purged
-// ids, the category dirty flag), the migration backup, and writing a snapshot into the page.
+// ids, the category dirty flag), the merge's base, the migration backup, and writing a merge
+// into the page.
 import { invokeCommand } from "../../shell";
 import { adoptCategories } from "../../store/adoptCategories";
 import { notePageStateChange } from "../../store/backup";
 import { loadCategories, type CategoryConfig } from "../../store/categories";
 import { readNotes, writeNotes } from "../../store/notes";
-import { CATEGORY_DIRTY_KEY } from "../../store/pageState";
+import { CATEGORY_DIRTY_KEY, CLOUD_BASE_KEY } from "../../store/pageState";
 import { queuedNoteIds } from "../../store/queue";
-import { nowIso } from "../../store/storage";
+import { nowIso, readJson } from "../../store/storage";
 import { readPurgedIds } from "../../store/trash";
-import type { LocalSide } from "./merge";
-import { normalizeCategories, type DriveSnapshot } from "./snapshot";
+import type { LocalSide, MergeBase, MergeResult } from "./merge";
+import { isRecord, normalizeCategories } from "./snapshot";
+import { loadCloudSession } from "./session";
 
 export { CATEGORY_DIRTY_KEY };
 // Where earlier versions kept the migration backup.
@@ -25,24 +27,59 @@ export function markCategoriesDirty(dirty: boolean): void {
   notePageStateChange();
 }
 
-/** The store, its queued and purged ids, the dirty flag and the categories, now. */
+/** The account the stored login belongs to ("" when the login names none). */
+export function sessionAccount(): string {
+  const id = loadCloudSession()?.user?.id;
+  return typeof id === "string" ? id : "";
+}
+
+const isFingerprints = (value: unknown): value is Record<string, string> =>
+  isRecord(value) && Object.values(value).every((entry) => typeof entry === "string");
+
+/** The base as stored, whichever account it is of; null when there is none or it is damaged. */
+export function storedMergeBase(): MergeBase | null {
+  let base: unknown;
+  try {
+    base = readJson(CLOUD_BASE_KEY);
+  } catch {
+    return null;
+  }
+  if (!isRecord(base) || typeof base.account !== "string" || !isFingerprints(base.notes) || !isFingerprints(base.kept)) return null;
+  const categories = Array.isArray(base.categories) ? normalizeCategories(base.categories) : null;
+  return { account: base.account, notes: base.notes, kept: base.kept, categories };
+}
+
+/** The account this computer last synchronised with ("" when none). */
+export const lastSyncedAccount = (): string => storedMergeBase()?.account ?? "";
+
+/** The store, its queued and purged ids, the dirty flag, the categories and the base of the
+ *  signed-in account, now. */
 export function readLocalSide(): LocalSide {
+  const base = storedMergeBase();
   return {
     notes: readNotes(),
     queuedIds: queuedNoteIds(),
     purgedIds: new Set(readPurgedIds()),
     categoriesDirty: categoriesDirty(),
     categories: loadCategories(),
+    base: base && base.account === sessionAccount() ? base : null,
   };
 }
 
 /**
- * Writes a snapshot's notes (trash included) into the store and adopts its categories;
- * resolves with the category list as adopted.
+ * Writes a merge's notes (trash included) into the store, adopts its categories and keeps its
+ * base, which the next backup carries; resolves with the category list as adopted.
  */
-export async function applySnapshot(snapshot: DriveSnapshot): Promise<CategoryConfig[]> {
-  writeNotes([...snapshot.notes, ...snapshot.trash]);
-  return adoptCategories(normalizeCategories(snapshot.categories));
+export async function applyMerge(merge: MergeResult): Promise<CategoryConfig[]> {
+  writeNotes(merge.notes);
+  const adopted = await adoptCategories(normalizeCategories(merge.snapshot.categories));
+  try {
+    localStorage.setItem(CLOUD_BASE_KEY, JSON.stringify({ account: sessionAccount(), ...merge.base }));
+    notePageStateChange();
+  } catch {
+    // A full storage keeps the previous base: an older base costs at most a conflict copy.
+  }
+  return adopted;
 }
 
 /**

@@ -1,21 +1,25 @@
 // The Drive data file's content: one snapshot of notes, trash and categories. Every note and
 // category passes through the same normalisation on its way into or out of a snapshot, so
 // what arrives from Drive has the shapes and types the page relies on before it is stored.
+// Members this program does not know (a newer client's) travel through unchanged.
 import { numberedCategory, OCTET_STREAM, UNCLASSIFIED, UNNAMED_FILE } from "../../constants";
 import type { CategoryConfig } from "../../store/categories";
-import { randomUuid } from "../../store/ids";
 import type { AttachmentMeta, ImageRef, NoteRecord } from "../../store/notes";
 import { nowIso } from "../../store/storage";
 import { normalizeTextStyle } from "../../store/textStyle";
 
+/** The data-file format this program writes; a newer one it leaves alone. */
+export const FORMAT_VERSION = 1;
+
 export interface DriveSnapshot {
-  formatVersion: 1;
+  formatVersion: typeof FORMAT_VERSION;
   syncVersion: number;
   createdAt: string;
   updatedAt: string;
   categories: CategoryConfig[];
   notes: NoteRecord[];
   trash: NoteRecord[];
+  [member: string]: unknown;
 }
 
 const DEFAULT_CATEGORY_COLOR = "#fff4a8";
@@ -44,6 +48,38 @@ export function instant(value: unknown): number {
 
 export function validTimestamp(value: unknown, fallback: string): string {
   return typeof value === "string" && !Number.isNaN(Date.parse(value)) ? value : fallback;
+}
+
+/** The JSON text of a value with every object's members in name order: equal values, equal texts. */
+export function canonicalJson(value: unknown): string {
+  if (Array.isArray(value)) return `[${value.map(canonicalJson).join(",")}]`;
+  if (isRecord(value)) {
+    const members = Object.keys(value)
+      .filter((key) => value[key] !== undefined)
+      .sort()
+      .map((key) => `${JSON.stringify(key)}:${canonicalJson(value[key])}`);
+    return `{${members.join(",")}}`;
+  }
+  return JSON.stringify(value) ?? "null";
+}
+
+/** A 53-bit hash of a text in base 36: the same text, the same hash, on every computer. */
+export function textHash(text: string): string {
+  let h1 = 0xdeadbeef;
+  let h2 = 0x41c6ce57;
+  for (let i = 0; i < text.length; i += 1) {
+    const code = text.charCodeAt(i);
+    h1 = Math.imul(h1 ^ code, 2654435761);
+    h2 = Math.imul(h2 ^ code, 1597334677);
+  }
+  h1 = Math.imul(h1 ^ (h1 >>> 16), 2246822507) ^ Math.imul(h2 ^ (h2 >>> 13), 3266489909);
+  h2 = Math.imul(h2 ^ (h2 >>> 16), 2246822507) ^ Math.imul(h1 ^ (h1 >>> 13), 3266489909);
+  return (4294967296 * (2097151 & h2) + (h1 >>> 0)).toString(36);
+}
+
+/** Members of `source` outside `known`, in their order. */
+function unknownMembers(source: Fields, known: ReadonlySet<string>): Fields {
+  return Object.fromEntries(Object.entries(source).filter(([key]) => !known.has(key)));
 }
 
 const attachmentKind = (value: unknown): "file" | "image" => (value === "file" ? "file" : "image");
@@ -83,6 +119,15 @@ function uniqueTexts(value: unknown): string[] {
   return Array.isArray(value) ? [...new Set(value.filter(nonEmptyText))] : [];
 }
 
+/** The note members this program reads and writes; every other member is kept as it came. */
+export const NOTE_MEMBERS: ReadonlySet<string> = new Set([
+  "id", "content", "category", "tags", "pinned", "archived", "updatedAt", "revision", "sortOrder",
+  "imageIds", "imageRefs", "imageLayouts", "attachmentMeta", "textStyle", "createdAt", "deletedAt",
+]);
+
+/** The id of an entry that came without one: the same entry gets the same id at every pass. */
+const recoveredId = (source: Fields): string => `local-recovered-${textHash(canonicalJson(source))}`;
+
 /** One note in snapshot form; `index` is its position in its list. */
 export function normalizeNote(note: unknown, archived: boolean, index: number): NoteRecord {
   const source = isRecord(note) ? note : {};
@@ -90,7 +135,7 @@ export function normalizeNote(note: unknown, archived: boolean, index: number): 
   const revision = toNumber(source.revision);
   const sortOrder = toNumber(source.sortOrder);
   const normalized: Fields = {
-    id: nonEmptyText(source.id) ? source.id : `local-recovered-${index}-${randomUuid()}`,
+    id: nonEmptyText(source.id) ? source.id : recoveredId(source),
     content: typeof source.content === "string" ? source.content : "",
     category: nonEmptyText(source.category) ? source.category : UNCLASSIFIED,
     tags: typeof source.tags === "string" ? source.tags : "",
@@ -107,19 +152,24 @@ export function normalizeNote(note: unknown, archived: boolean, index: number): 
   };
   if (source.createdAt) normalized.createdAt = validTimestamp(source.createdAt, updatedAt);
   if (archived && source.deletedAt) normalized.deletedAt = validTimestamp(source.deletedAt, updatedAt);
-  return normalized as NoteRecord;
+  return { ...normalized, ...unknownMembers(source, NOTE_MEMBERS) } as NoteRecord;
 }
+
+/** An entry without an id of its own that holds nothing a user wrote: no note at all. */
+const isJunk = (entry: Fields): boolean =>
+  !nonEmptyText(entry.id) && !(typeof entry.content === "string" && entry.content.trim() !== "") && uniqueTexts(entry.imageIds).length === 0;
 
 /**
  * A list in snapshot form, ids unique within it (a, a-duplicate-2, a-duplicate-3 …).
- * Entries that are not objects carry no note and are left out.
+ * Entries that are not objects, or hold neither an id nor any text or attachment, carry no
+ * note and are left out.
  */
 export function normalizeNotes(list: unknown, archived: boolean): NoteRecord[] {
   if (!Array.isArray(list)) return [];
   const taken = new Set<string>();
   const notes: NoteRecord[] = [];
   list.forEach((entry, index) => {
-    if (!isRecord(entry)) return;
+    if (!isRecord(entry) || isJunk(entry)) return;
     const note = normalizeNote(entry, archived, index);
     let id = note.id;
     for (let counter = 2; taken.has(id); counter += 1) id = `${note.id}-duplicate-${counter}`;
@@ -129,7 +179,10 @@ export function normalizeNotes(list: unknown, archived: boolean): NoteRecord[] {
   return notes;
 }
 
-/** At most nine categories, each with a numeric slot, a name and a colour. */
+const CATEGORY_MEMBERS: ReadonlySet<string> = new Set(["slot", "name", "color"]);
+
+/** At most nine categories, each with a numeric slot, a name and a colour (and any member of
+ *  another client's, as it came). */
 export function normalizeCategories(list: unknown): CategoryConfig[] {
   if (!Array.isArray(list)) return [];
   return list.slice(0, 9).map((entry, position) => {
@@ -138,9 +191,20 @@ export function normalizeCategories(list: unknown): CategoryConfig[] {
       slot: toNumber(source.slot || source.id || position + 1),
       name: nonEmptyText(source.name) ? source.name : numberedCategory(position + 1),
       color: nonEmptyText(source.color) ? source.color : DEFAULT_CATEGORY_COLOR,
+      ...unknownMembers(source, CATEGORY_MEMBERS),
     };
   });
 }
+
+export const SNAPSHOT_MEMBERS: ReadonlySet<string> = new Set([
+  "formatVersion", "syncVersion", "createdAt", "updatedAt", "categories", "notes", "trash",
+]);
+
+/** The members of a data file this program does not know, as they came. */
+export const unknownSnapshotMembers = (snapshot: Fields): Fields => unknownMembers(snapshot, SNAPSHOT_MEMBERS);
+
+/** Whether a data file was written in a format newer than this program's. */
+export const newerFormat = (snapshot: Fields): boolean => toNumber(snapshot.formatVersion) > FORMAT_VERSION;
 
 /** A snapshot of the given notes (trash included) and categories. */
 export function buildSnapshot(
@@ -152,7 +216,7 @@ export function buildSnapshot(
   const now = nowIso();
   const archived = (note: unknown): boolean => isRecord(note) && Boolean(note.archived);
   return {
-    formatVersion: 1,
+    formatVersion: FORMAT_VERSION,
     syncVersion,
     createdAt: validTimestamp(createdAt, now),
     updatedAt: now,
