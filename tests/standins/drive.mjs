@@ -15,7 +15,8 @@
 // answer (without it, Drive's defaults: kind, id, name, mimeType), errors as
 // {"error": {"code", "message", "errors": [...]}}:
 //   GET   /drive/v3/files                 [list]   `spaces`, `q` (clauses joined by "and":
-//         name = '…', mimeType = '…', trashed = true|false, '…' in parents), `pageSize`,
+//         name = '…', mimeType = '…', trashed = true|false, '…' in parents), `orderBy`
+//         (createdTime, modifiedTime or name, each with an optional " desc"), `pageSize`,
 //         `pageToken`, `fields`
 //   GET   /drive/v3/files/ID              [get]    metadata; with `alt=media` [media] the content
 //   POST  /upload/drive/v3/files?uploadType=multipart        [create]  multipart/related:
@@ -33,7 +34,8 @@
 //        {"status", "json" | "body", "headers"} (answered instead of Drive)}
 //   POST /__standin/release {"name": NAME}      lets held requests go on
 //   GET  /__standin/files                       every file with its metadata and `content` text
-//   POST /__standin/files {"name", "content", "mimeType"?}   another device creates a file
+//   POST /__standin/files {"name", "content", "mimeType"?, "createdTime"?}   another device
+//        creates a file (made at `createdTime`, an RFC 3339 text, when given)
 //   PUT  /__standin/files/ID {"content"}        another device writes a file
 //   DELETE /__standin/files/ID                  another device deletes a file
 //   GET  /__standin/requests                    every request so far, oldest first
@@ -96,8 +98,8 @@ function contentBytes(content) {
   return Buffer.from(typeof content === "string" ? content : JSON.stringify(content, null, 2), "utf8");
 }
 
-function createFile(user, { name, mimeType, description, parents }, content) {
-  const now = new Date().toISOString();
+function createFile(user, { name, mimeType, description, parents, createdTime }, content) {
+  const now = createdTime ?? new Date().toISOString();
   const file = {
     id: newId(),
     user,
@@ -236,6 +238,27 @@ function parseQuery(text) {
   return (file) => clauses.every((clause) => clause(file));
 }
 
+// ---- the `orderBy` sort ----
+
+const ORDER_KEYS = { createdTime: (file) => file.createdTime, modifiedTime: (file) => file.modifiedTime, name: (file) => file.name };
+
+/** A comparison for `orderBy` ("key" or "key desc", comma-separated), or null when invalid. */
+function parseOrder(text) {
+  const keys = [];
+  for (const part of text.split(",")) {
+    const match = /^\s*(\w+)(\s+desc)?\s*$/.exec(part);
+    if (!match || !(match[1] in ORDER_KEYS)) return null;
+    keys.push({ of: ORDER_KEYS[match[1]], sign: match[2] ? -1 : 1 });
+  }
+  return (a, b) => {
+    for (const { of, sign } of keys) {
+      if (of(a) < of(b)) return -sign;
+      if (of(a) > of(b)) return sign;
+    }
+    return 0;
+  };
+}
+
 // ---- multipart/related ----
 
 function parseMultipart(body, contentType) {
@@ -297,7 +320,9 @@ const handlers = {
     const pageSize = Number(url.searchParams.get("pageSize") ?? 100);
     if (!Number.isInteger(pageSize) || pageSize < 1 || pageSize > 1000) return invalid("Invalid Value", "pageSize");
     const start = Number(url.searchParams.get("pageToken") ?? 0) || 0;
-    const found = [...files.values()].filter((file) => file.user === user && matches(file));
+    const order = url.searchParams.has("orderBy") ? parseOrder(url.searchParams.get("orderBy")) : () => 0;
+    if (!order) return invalid("Invalid Value", "orderBy");
+    const found = [...files.values()].filter((file) => file.user === user && matches(file)).sort(order);
     const page = found.slice(start, start + pageSize).map(resource);
     const listing = { kind: "drive#fileList", incompleteSearch: false, files: page };
     if (start + pageSize < found.length) listing.nextPageToken = String(start + pageSize);
@@ -430,7 +455,8 @@ async function control(req, res, url) {
   if (path === "/__standin/files" && req.method === "GET") return reply(200, [...files.values()].map(fileDump));
   if (path === "/__standin/files" && req.method === "POST") {
     const parents = ["appDataFolder"];
-    return reply(200, fileDump(createFile(user, { name: body.name, mimeType: body.mimeType ?? "application/json", parents }, body.content ?? "")));
+    const made = { name: body.name, mimeType: body.mimeType ?? "application/json", parents, createdTime: body.createdTime };
+    return reply(200, fileDump(createFile(user, made, body.content ?? "")));
   }
   if ((match = /^\/__standin\/files\/([^/]+)$/.exec(path))) {
     const file = files.get(decodeURIComponent(match[1]));

@@ -97,11 +97,28 @@ export const texts = {
   cloudLoginExpiredLine: (): string => "계정 연결이 만료되었습니다. 다시 연결해 주세요.",
   cloudLoginExpired: (): string => "계정 연결이 만료되었습니다. Ctrl+Alt+M의 ⚙에서 계정을 다시 연결해 주세요.",
   cloudFunctionFailed: (action: string, status: number, detail: string): string =>
-    `${action} 요청 실패 (${status})${detail ? ` · ${detail}` : ""}`,
+    [`${action} 요청 실패 (${status})`, detail, texts.serviceRemedy(status)].filter(Boolean).join(" · "),
   cloudProcedureFailed: (name: string, status: number): string => `${name} 요청 실패 (${status})`,
   driveAccessMissing: (): string => "Google Drive 접근 정보를 받지 못했습니다.",
   driveAccessAbandoned: (): string => "Google 계정 연결이 변경되어 Drive 요청을 중단했습니다.",
-  driveRequestFailed: (detail: string): string => `Google Drive 요청 실패: ${detail}`,
+  driveRequestFailed: (detail: string, remedy = ""): string => `Google Drive 요청 실패: ${detail}${remedy ? ` · ${remedy}` : ""}`,
+  /** What the user can do about a refusal of Drive with `status` and Drive's `reason`. */
+  driveRemedy: (status: number, reason: string): string => {
+    if (reason === "storageQuotaExceeded") return "Google Drive 저장 공간이 가득 찼습니다. Drive에서 공간을 비운 뒤 다시 동기화해 주세요.";
+    if (status === 429 || /rateLimitExceeded$/i.test(reason)) return texts.serviceBusy();
+    if (status === 401 || status === 403) return texts.reconnectHint();
+    return status >= 500 ? texts.serviceDown() : "";
+  },
+  /** What the user can do about a refusal of the backend with `status` ("" when nothing). */
+  serviceRemedy: (status: number): string => {
+    if (status === 401) return texts.reconnectHint();
+    if (status === 429) return texts.serviceBusy();
+    return status >= 500 ? texts.serviceDown() : "";
+  },
+  reconnectHint: (): string => "Ctrl+Alt+M의 ⚙에서 계정을 다시 연결해 주세요.",
+  serviceBusy: (): string => "사용 한도를 넘었습니다. 잠시 후 다시 동기화해 주세요.",
+  serviceDown: (): string => "서버가 잠시 응답하지 못하고 있습니다. 잠시 후 다시 동기화해 주세요.",
+  requestUnreachable: (host: string): string => `${host}에 연결하지 못했습니다. 인터넷 연결을 확인한 뒤 다시 시도해 주세요.`,
   /** A time limit as the request texts name it: "2분" for whole minutes, else "15초". */
   duration: (ms: number): string => (ms % 60_000 === 0 ? `${ms / 60_000}분` : `${Math.ceil(ms / 1000)}초`),
   requestStalled: (host: string, limit: string): string =>
@@ -112,6 +129,12 @@ export const texts = {
   serverLockLapsed: (): string => "Google Drive 응답이 늦어 동기화 잠금 시간이 지났습니다. 잠시 후 다시 시도해 주세요.",
   driveDataTooLarge: (): string => "토반-릴 데이터가 너무 큽니다.",
   driveDataMalformed: (): string => "Google Drive의 토반-릴 데이터 형식이 올바르지 않습니다.",
+  driveDataTooLargeToRead: (limit: number): string =>
+    `Google Drive의 토반-릴 데이터 파일이 ${Math.round(limit / 1_000_000)}MB를 넘어 읽지 않았습니다. 이 컴퓨터의 메모는 그대로 있습니다. ` +
+    "그 파일을 쓴 기기에서 휴지통을 비우거나 큰 메모를 지운 뒤 다시 동기화해 주세요.",
+  driveDataFileGone: (): string =>
+    "Google Drive에서 토반-릴 데이터 파일이 사라졌습니다. 이 컴퓨터의 메모는 그대로 있습니다. " +
+    "다음 동기화 때 다시 찾아보고, 그래도 없으면 이 컴퓨터의 메모로 새로 만듭니다.",
   driveAttachmentIdInvalid: (): string => "첨부 파일 ID가 올바르지 않습니다.",
   usageWarning: (counts: {
     requests: unknown;

@@ -188,7 +188,7 @@ describe("the connected account", () => {
     await backend.script("function-driveAccess", { status: 503, json: { success: false, error: "down" } });
     storeCloudSession({ ...loadCloudSession()!, provider_token: "" });
     await controls.syncNowFromSettings();
-    expect(accountShown().line).toBe("동기화에 실패했습니다. PC 메모 백업은 이 컴퓨터에 보관되어 있습니다. · driveAccess 요청 실패 (503) · down");
+    expect(accountShown().line).toBe("동기화에 실패했습니다. PC 메모 백업은 이 컴퓨터에 보관되어 있습니다. · driveAccess 요청 실패 (503) · down · 서버가 잠시 응답하지 못하고 있습니다. 잠시 후 다시 동기화해 주세요.");
   });
 });
 

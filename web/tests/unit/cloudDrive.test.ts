@@ -41,7 +41,8 @@ describe("the data file", () => {
     expect(dataFile.loadDriveVersionTag()).toBe(`version:${made.version}`);
     const [list] = await drive.requests("list");
     expect(new URL(list.url, "http://x").search).toBe(
-      "?spaces=appDataFolder&q=name+%3D+%27plumquill-data.json%27+and+trashed+%3D+false&pageSize=1&fields=files%28id%2Cname%2CmodifiedTime%2Csize%2Cversion%29",
+      "?spaces=appDataFolder&q=name+%3D+%27plumquill-data.json%27+and+trashed+%3D+false&orderBy=createdTime&pageSize=10" +
+        "&fields=files%28id%2Cname%2CcreatedTime%2CmodifiedTime%2Csize%2Cversion%29",
     );
   });
 
@@ -104,15 +105,101 @@ describe("the data file", () => {
     expect((await dataFile.openDataFile(SNAPSHOT, true)).data).toEqual({ changed: 1 });
   });
 
-  it("forgets a cached id whose file is gone and makes a new file", async () => {
+  it("forgets a cached id whose file is gone, fails that pass, and makes a new file at the next one", async () => {
     await dataFile.openDataFile(SNAPSHOT);
     const [gone] = await dataFiles();
     await drive.remove(gone.id);
     const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
-    const opened = await dataFile.openDataFile({ fresh: true }, true);
+    await expect(dataFile.openDataFile({ fresh: true }, true)).rejects.toThrow(
+      "Google Drive에서 토반-릴 데이터 파일이 사라졌습니다. 이 컴퓨터의 메모는 그대로 있습니다.",
+    );
     expect(warn).toHaveBeenCalledWith("PlumQuill cached Drive file lookup failed", expect.any(Error));
+    expect(await dataFiles()).toHaveLength(0);
+    const opened = await dataFile.openDataFile({ fresh: true }, true);
     expect(opened.data).toEqual({ fresh: true });
     expect(dataFile.loadDriveFileId()).not.toBe(gone.id);
+  });
+
+  it.each([
+    { name: "a 503 on its metadata", rule: { route: "get", reply: { status: 503, json: { error: { code: 503, message: "Backend Error" } } } } },
+    { name: "a 500 on its download", rule: { route: "media", reply: { status: 500, json: { error: { code: 500, message: "Internal Error" } } } } },
+  ])("keeps a cached id through $name and an empty listing, and creates no second file", async ({ rule }) => {
+    const { file } = await dataFile.openDataFile(SNAPSHOT);
+    // Drive's listing lags: for a while it shows no data file at all.
+    await drive.rules(rule, { route: "list", times: 5, reply: { status: 200, json: { files: [] } } });
+    const failure = await dataFile.openDataFile({ other: true }).catch((error: Error) => error.message);
+    expect(failure).toMatch(/^Google Drive 요청 실패: .* · 서버가 잠시 응답하지 못하고 있습니다. 잠시 후 다시 동기화해 주세요.$/);
+    expect(dataFile.loadDriveFileId()).toBe(file.id);
+    const opened = await dataFile.openDataFile({ other: true });
+    expect(opened.data).toEqual(SNAPSHOT);
+    expect(await dataFiles()).toHaveLength(1);
+    expect(await drive.requests("create")).toHaveLength(1);
+  });
+
+  describe("when two exist", () => {
+    const EARLIER = "2024-01-01T00:00:00.000Z";
+    const phoneNote = { id: "p", content: "on the phone", revision: 1 };
+
+    it("settles on the oldest, folds the other into it and deletes the other", async () => {
+      const mine = { id: "a", content: "here", revision: 3 };
+      const { file: ours } = await dataFile.openDataFile({ notes: [mine], trash: [{ id: "t", content: "binned", revision: 2 }] });
+      const oldest = await drive.create("plumquill-data.json", { formatVersion: 1, extra: "kept", notes: [phoneNote, { id: "a", content: "older", revision: 0 }], trash: [] }, EARLIER);
+      const opened = await dataFile.openDataFile(SNAPSHOT);
+      expect(opened.file.id).toBe(oldest.id);
+      expect(opened.data).toEqual({
+        formatVersion: 1,
+        extra: "kept",
+        notes: [phoneNote, mine],
+        trash: [{ id: "t", content: "binned", revision: 2 }],
+      });
+      expect((await dataFiles()).map((file) => file.id)).toEqual([oldest.id]);
+      expect(JSON.parse((await dataFiles())[0].content)).toEqual(opened.data);
+      expect(dataFile.loadDriveFileId()).toBe(oldest.id);
+      expect(await backend.requests("function-mutationTicket")).toHaveLength(1);
+      expect(ours.id).not.toBe(oldest.id);
+    });
+
+    it("keeps the oldest this computer knows when the younger one is another's, and every computer ends on it", async () => {
+      const { file: ours } = await dataFile.openDataFile(SNAPSHOT);
+      await drive.create("plumquill-data.json", { notes: [phoneNote] });
+      const opened = await dataFile.openDataFile(SNAPSHOT);
+      expect(opened.file.id).toBe(ours.id);
+      expect((opened.data!.notes as unknown[]).length).toBe(2);
+      expect((await dataFiles()).map((file) => file.id)).toEqual([ours.id]);
+    });
+
+    it("opens the oldest on a computer that knew neither", async () => {
+      const oldest = await drive.create("plumquill-data.json", { notes: [phoneNote] }, EARLIER);
+      await drive.create("plumquill-data.json", { notes: [{ id: "b", content: "second" }] });
+      const opened = await dataFile.openDataFile(SNAPSHOT);
+      expect(opened.file.id).toBe(oldest.id);
+      expect(opened.data!.notes).toEqual([phoneNote, { id: "b", content: "second" }]);
+      expect(await drive.requests("create")).toHaveLength(0);
+    });
+
+    it("leaves both as they are when one is of a later format", async () => {
+      await dataFile.openDataFile(SNAPSHOT);
+      await drive.create("plumquill-data.json", { formatVersion: 2, notes: [phoneNote] }, EARLIER);
+      await dataFile.openDataFile(SNAPSHOT);
+      expect(await dataFiles()).toHaveLength(2);
+      expect(await drive.requests("update")).toHaveLength(0);
+    });
+  });
+
+  describe("too large to read", () => {
+    const TOO_LARGE = "Google Drive의 토반-릴 데이터 파일이 16MB를 넘어 읽지 않았습니다.";
+    const huge = () => ({ notes: [{ id: "big", content: "x".repeat(16_000_000) }] });
+
+    it("is refused by its size before any download", async () => {
+      await drive.create("plumquill-data.json", huge());
+      await expect(dataFile.openDataFile(SNAPSHOT)).rejects.toThrow(TOO_LARGE);
+      expect(await drive.requests("media")).toHaveLength(0);
+    });
+
+    it("is stopped once that much arrived when its size was not told", async () => {
+      const made = await drive.create("plumquill-data.json", huge());
+      await expect(dataFile.downloadSnapshot(made.id)).rejects.toThrow(TOO_LARGE);
+    });
   });
 
   it("is updated with its new version remembered", async () => {
@@ -143,7 +230,7 @@ describe("the data file", () => {
   it.each([
     { content: "[1,2]", error: "Google Drive의 토반-릴 데이터 형식이 올바르지 않습니다." },
     { content: "null", error: "Google Drive의 토반-릴 데이터 형식이 올바르지 않습니다." },
-    { content: "not json", error: "JSON" },
+    { content: '{"notes": [', error: "Google Drive의 토반-릴 데이터 형식이 올바르지 않습니다." },
   ])("refuses content $content", async ({ content, error }) => {
     const made = await drive.create("plumquill-data.json", content);
     await expect(dataFile.downloadSnapshot(made.id)).rejects.toThrow(error);
@@ -193,11 +280,14 @@ describe("Drive's refusals", () => {
   });
 
   it.each([
-    { reply: { status: 401, json: { error: { message: "Invalid Credentials" } } }, error: "Google Drive 요청 실패: Invalid Credentials" },
-    { reply: { status: 401, body: "" }, error: "Google Drive 요청 실패: HTTP 401" },
+    {
+      reply: { status: 401, json: { error: { message: "Invalid Credentials" } } },
+      error: "Google Drive 요청 실패: Invalid Credentials · Ctrl+Alt+M의 ⚙에서 계정을 다시 연결해 주세요.",
+    },
+    { reply: { status: 401, body: "" }, error: "Google Drive 요청 실패: HTTP 401 · Ctrl+Alt+M의 ⚙에서 계정을 다시 연결해 주세요." },
   ])("fails with '$error' after a second 401", async ({ reply, error }) => {
     await drive.rules({ route: "list", times: 2, reply });
-    await expect(dataFile.findDataFile()).rejects.toThrow(error);
+    await expect(dataFile.listDataFiles()).rejects.toThrow(error);
   });
 
   it("fails with Drive's message for other refusals", async () => {

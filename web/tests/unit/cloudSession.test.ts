@@ -165,17 +165,28 @@ describe("the backend's function", () => {
     expect(request.headers.apikey).toBe("test-publishable-key");
   });
 
+  const DOWN = "서버가 잠시 응답하지 못하고 있습니다. 잠시 후 다시 동기화해 주세요.";
   const failures: { name: string; reply: unknown; error: string; action?: string }[] = [
     { name: "200 with success false", reply: { status: 200, json: { success: false, error: "no ticket" } }, error: "mutationTicket 요청 실패 (200) · no ticket" },
     { name: "a message in place of an error", reply: { status: 409, json: { message: "busy" } }, error: "mutationTicket 요청 실패 (409) · busy" },
-    { name: "a short body that is not JSON", reply: { status: 500, body: "upstream timeout" }, error: "mutationTicket 요청 실패 (500) · upstream timeout" },
-    { name: "a body of 300 characters", reply: { status: 502, body: "x".repeat(300) }, error: "mutationTicket 요청 실패 (502)" },
-    { name: "an empty body", reply: { status: 503, body: "" }, error: "mutationTicket 요청 실패 (503)" },
+    { name: "a short body that is not JSON", reply: { status: 500, body: "upstream timeout" }, error: `mutationTicket 요청 실패 (500) · upstream timeout · ${DOWN}` },
+    { name: "a body of 300 characters", reply: { status: 502, body: "x".repeat(300) }, error: `mutationTicket 요청 실패 (502) · ${DOWN}` },
+    {
+      name: "a proxy's page of markup",
+      reply: { status: 502, body: "<html><head><title>502 Bad Gateway</title></head><body>nginx</body></html>" },
+      error: `mutationTicket 요청 실패 (502) · ${DOWN}`,
+    },
+    { name: "an empty body", reply: { status: 503, body: "" }, error: `mutationTicket 요청 실패 (503) · ${DOWN}` },
+    {
+      name: "a daily limit",
+      reply: { status: 429, json: { success: false, error: "daily mutation limit reached" } },
+      error: "mutationTicket 요청 실패 (429) · daily mutation limit reached · 사용 한도를 넘었습니다. 잠시 후 다시 동기화해 주세요.",
+    },
     {
       name: "driveAccess with a raw body, which is never shown",
       action: "driveAccess",
       reply: { status: 500, body: '{"token": "ya29.secret"' },
-      error: "driveAccess 요청 실패 (500)",
+      error: `driveAccess 요청 실패 (500) · ${DOWN}`,
     },
   ];
   it.each(failures)("fails at once for $name", async ({ reply, error, action = "mutationTicket" }) => {
@@ -190,7 +201,9 @@ describe("the backend's function", () => {
     await connected();
     await backend.script("function-mutationTicket", { status: 401, json: { message: "Invalid JWT" } });
     await backend.script("function-mutationTicket", { status: 401, json: { message: "Invalid JWT" } });
-    await expect(callDriveFunction("mutationTicket")).rejects.toThrow("mutationTicket 요청 실패 (401) · Invalid JWT");
+    await expect(callDriveFunction("mutationTicket")).rejects.toThrow(
+      "mutationTicket 요청 실패 (401) · Invalid JWT · Ctrl+Alt+M의 ⚙에서 계정을 다시 연결해 주세요.",
+    );
     expect(await backend.requests("function-mutationTicket")).toHaveLength(2);
     expect(await backend.requests("token-refresh")).toHaveLength(1);
   });
@@ -218,7 +231,10 @@ describe("the backend's function", () => {
 
   it.each([
     { reply: { status: 400, json: { message: "invalid lock parameters" } }, error: "invalid lock parameters" },
-    { reply: { status: 500, body: "" }, error: "plumquill_client_release_sync_lock 요청 실패 (500)" },
+    {
+      reply: { status: 500, body: "" },
+      error: "plumquill_client_release_sync_lock 요청 실패 (500) · 서버가 잠시 응답하지 못하고 있습니다. 잠시 후 다시 동기화해 주세요.",
+    },
   ])("a procedure fails with $error", async ({ reply, error }) => {
     await connected();
     await backend.script("rpc-release", reply);

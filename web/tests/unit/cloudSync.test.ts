@@ -218,7 +218,7 @@ describe("a pass", () => {
     await backend.limits({ mutationsPerDay: 0 });
     const warn = vi.spyOn(console, "warn");
     expect(await runCloudSync()).toBe(false);
-    const text = "mutationTicket 요청 실패 (429) · daily mutation limit reached";
+    const text = "mutationTicket 요청 실패 (429) · daily mutation limit reached · 사용 한도를 넘었습니다. 잠시 후 다시 동기화해 주세요.";
     expect(storage.getItem(LAST_ERROR_KEY)).toBe(text);
     expect(emitted("sync-diagnostic")).toEqual([text]);
     expect(warn).toHaveBeenCalledWith("PlumQuill cloud sync failed", expect.any(Error));

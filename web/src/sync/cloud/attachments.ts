@@ -8,8 +8,8 @@ import { readJson } from "../../store/storage";
 import { readNotes, writeNotes, type AttachmentMeta, type ImageRef, type NoteRecord } from "../../store/notes";
 import { texts } from "../../texts";
 import { callDriveFunction } from "./backend";
-import { filesUrl, isDriveId } from "./dataFile";
-import { DriveRequestError, driveFetch } from "./driveAccess";
+import { deleteDriveFile, filesUrl, isDriveId } from "./dataFile";
+import { driveFetch } from "./driveAccess";
 
 const ID_LIMIT = 180;
 const NAME_LIMIT = 180;
@@ -145,12 +145,10 @@ export function rememberPurgedDriveFiles(ids: readonly string[]): void {
 export async function deletePurgedDriveFiles(ids: readonly string[]): Promise<void> {
   for (const id of ids) {
     try {
-      await driveFetch(filesUrl(id), { method: "DELETE" });
+      await deleteDriveFile(id);
     } catch (error) {
-      if (!(error instanceof DriveRequestError && error.status === 404)) {
-        console.warn("PlumQuill Drive attachment delete failed", error);
-        continue;
-      }
+      console.warn("PlumQuill Drive attachment delete failed", error);
+      continue;
     }
     writePurgedDriveFiles(readPurgedDriveFiles().filter((noted) => noted !== id));
   }

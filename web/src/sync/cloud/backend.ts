@@ -51,6 +51,20 @@ function parsed(text: string): unknown {
 
 const nonEmptyText = (value: unknown): value is string => typeof value === "string" && value !== "";
 
+/** The backend answered and refused: `status` is its HTTP status (200 for a reply without
+ *  success). */
+export class BackendRefusal extends Error {
+  constructor(
+    message: string,
+    readonly status: number,
+  ) {
+    super(message);
+  }
+}
+
+// A page of markup (a proxy's error page) says nothing a user can read.
+const readableRaw = (text: string): boolean => text !== "" && text.length < RAW_DETAIL_LIMIT && !/^\s*</.test(text);
+
 export interface FunctionResult {
   data: unknown;
   /** The access token of the login the successful call used. */
@@ -66,9 +80,9 @@ export async function callFunction(action: string, fields: Record<string, unknow
   const value = parsed(reply.text);
   const body = (value !== null && typeof value === "object" ? value : {}) as Record<string, unknown>;
   if (!reply.ok || body.success !== true) {
-    const raw = action !== "driveAccess" && reply.text !== "" && reply.text.length < RAW_DETAIL_LIMIT ? reply.text : "";
+    const raw = action !== "driveAccess" && readableRaw(reply.text) ? reply.text : "";
     const detail = [body.error, body.message].find(nonEmptyText) ?? raw;
-    throw new Error(texts.cloudFunctionFailed(action, reply.status, detail));
+    throw new BackendRefusal(texts.cloudFunctionFailed(action, reply.status, detail), reply.status);
   }
   showUsageWarning(body.usage);
   return { data: body.data, accessToken: reply.accessToken };
@@ -84,7 +98,9 @@ export async function callRpc(name: string, params: Record<string, unknown>): Pr
   const value = parsed(reply.text) ?? null;
   if (!reply.ok) {
     const message = (value as { message?: unknown } | null)?.message;
-    throw new Error(nonEmptyText(message) ? message : texts.cloudProcedureFailed(name, reply.status));
+    const remedy = texts.serviceRemedy(reply.status);
+    const text = nonEmptyText(message) ? message : texts.cloudProcedureFailed(name, reply.status);
+    throw new BackendRefusal(remedy ? `${text} · ${remedy}` : text, reply.status);
   }
   return value;
 }

@@ -1,15 +1,25 @@
 // The Drive data file "plumquill-data.json" in the application-data folder: finding it,
 // creating it once, reading and writing it, and the per-user cache of its id and version.
+// Drive's listing lags behind its files, so an empty listing never makes a computer that knew
+// a data file create another; only Drive's "not found" for that file's id lets it look again.
+// Where two data files came to be all the same, every computer settles on the oldest and
+// folds the others into it.
 import { DRIVE_API_URL } from "@plumquill/build-settings";
 import { randomUuid } from "../../store/ids";
 import { texts } from "../../texts";
-import { driveFetch } from "./driveAccess";
-import { ServerLockLapsed, withServerSyncLock } from "./serverLock";
+import { callDriveFunction } from "./backend";
+import { DriveRequestError, driveFetch } from "./driveAccess";
+import { ServerLockLapsed, withServerSyncLock, type ServerLock } from "./serverLock";
 import { loadCloudSession } from "./session";
 
 export const DATA_FILE_NAME = "plumquill-data.json";
-const FILE_FIELDS = "id,name,modifiedTime,size,version";
+const FILE_FIELDS = "id,name,createdTime,modifiedTime,size,version";
 const DATA_FILE_LIMIT = 8_000_000;
+// The largest data file read: twice what this program writes, so that one another client made
+// too large can still be read and shrunk from here, while a runaway one is never in memory.
+export const DATA_FILE_READ_LIMIT = 16_000_000;
+// Data files looked at in one listing, oldest first.
+const LISTED_FILES = "10";
 const LOCKED_TRIES = 3;
 const DRIVE_ID = /^[A-Za-z0-9_-]{8,200}$/;
 const JSON_PART = "Content-Type: application/json; charset=UTF-8";
@@ -17,6 +27,7 @@ const JSON_PART = "Content-Type: application/json; charset=UTF-8";
 export interface DriveFileRecord {
   id?: unknown;
   name?: unknown;
+  createdTime?: unknown;
   modifiedTime?: unknown;
   size?: unknown;
   version?: unknown;
@@ -81,36 +92,62 @@ function forgetDataFile(): void {
 
 const query = (pairs: Record<string, string>): string => new URLSearchParams(pairs).toString();
 
+/** Whether Drive answered that the file asked for does not exist. */
+export const isGone = (error: unknown): boolean => error instanceof DriveRequestError && error.status === 404;
+
 export async function getDriveFileMeta(id: string): Promise<DriveFileRecord> {
   return (await driveFetch(`${filesUrl(id)}?${query({ fields: FILE_FIELDS })}`)).json();
 }
 
 const SNAPSHOT_LISTS = ["notes", "trash", "categories"] as const;
+const NOTE_LISTS = ["notes", "trash"] as const;
+
+const tooLargeToRead = (): Error => new Error(texts.driveDataTooLargeToRead(DATA_FILE_READ_LIMIT));
 
 /**
  * The data file's content: an object whose lists, where present, are lists. A list member
  * of another kind is a damaged file, not an empty list: taking it as empty would empty this
- * computer's store.
+ * computer's store. A file larger than `DATA_FILE_READ_LIMIT` is not read: by its `size`
+ * when known, else once that much has arrived.
  */
-export async function downloadSnapshot(id: string): Promise<Record<string, unknown>> {
-  const content: unknown = JSON.parse(await (await driveFetch(`${filesUrl(id)}?alt=media`)).text());
+export async function downloadSnapshot(id: string, size?: unknown): Promise<Record<string, unknown>> {
+  if (Number(size) > DATA_FILE_READ_LIMIT) throw tooLargeToRead();
+  const response = await driveFetch(`${filesUrl(id)}?alt=media`, { limit: { bytes: DATA_FILE_READ_LIMIT, tooLarge: tooLargeToRead } });
+  let content: unknown;
+  try {
+    content = JSON.parse(await response.text());
+  } catch {
+    throw new Error(texts.driveDataMalformed());
+  }
   if (content === null || typeof content !== "object" || Array.isArray(content)) throw new Error(texts.driveDataMalformed());
   const snapshot = content as Record<string, unknown>;
   if (SNAPSHOT_LISTS.some((key) => key in snapshot && !Array.isArray(snapshot[key]))) throw new Error(texts.driveDataMalformed());
   return snapshot;
 }
 
-export async function findDataFile(): Promise<DriveFileRecord | undefined> {
+const createdAt = (file: DriveFileRecord): number => {
+  const time = Date.parse(String(file.createdTime));
+  return Number.isNaN(time) ? Number.POSITIVE_INFINITY : time;
+};
+
+/** The order every computer sees the same: the oldest first, ties by id. */
+const oldestFirst = (a: DriveFileRecord, b: DriveFileRecord): number =>
+  createdAt(a) - createdAt(b) || (String(a.id) < String(b.id) ? -1 : String(a.id) > String(b.id) ? 1 : 0);
+
+/** The account's data files as Drive lists them now, the oldest first. */
+export async function listDataFiles(): Promise<DriveFileRecord[]> {
   const listing = await driveFetch(
     `${filesUrl()}?${query({
       spaces: "appDataFolder",
       q: `name = '${DATA_FILE_NAME}' and trashed = false`,
-      pageSize: "1",
+      orderBy: "createdTime",
+      pageSize: LISTED_FILES,
       fields: `files(${FILE_FIELDS})`,
     })}`,
   );
   const files = ((await listing.json()) as { files?: unknown } | null)?.files;
-  return Array.isArray(files) ? (files[0] as DriveFileRecord | undefined) : undefined;
+  if (!Array.isArray(files)) return [];
+  return (files as DriveFileRecord[]).filter((file) => isDriveId(file?.id)).sort(oldestFirst);
 }
 
 const snapshotText = (snapshot: unknown): string => JSON.stringify(snapshot, null, 2);
@@ -140,48 +177,138 @@ export async function updateDataFile(id: string, snapshot: unknown): Promise<Dri
   return response.json();
 }
 
+/** Deletes a file of the application-data folder; one already gone counts as deleted. */
+export async function deleteDriveFile(id: string): Promise<void> {
+  try {
+    await driveFetch(filesUrl(id), { method: "DELETE" });
+  } catch (error) {
+    if (!isGone(error)) throw error;
+  }
+}
+
+// ---- two data files ----
+
+type Snapshot = Record<string, unknown>;
+
+const noteId = (entry: unknown): string | undefined => {
+  const id = (entry as { id?: unknown } | null)?.id;
+  return typeof id === "string" && id !== "" ? id : undefined;
+};
+const revisionOf = (entry: unknown): number => Number((entry as { revision?: unknown } | null)?.revision) || 0;
+
+/**
+ * `primary` with the notes and trash entries of `other` that it lacks, and those `other` holds
+ * in a higher revision; every other member of `primary` as it is.
+ */
+export function foldDataFile(primary: Snapshot, other: Snapshot): Snapshot {
+  const entries = (snapshot: Snapshot) =>
+    NOTE_LISTS.flatMap((list) => (Array.isArray(snapshot[list]) ? (snapshot[list] as unknown[]) : []).map((entry) => ({ list, entry })));
+  const theirs = new Map<string, { list: (typeof NOTE_LISTS)[number]; entry: unknown }>();
+  for (const item of entries(other)) {
+    const id = noteId(item.entry);
+    if (id !== undefined) theirs.set(id, item);
+  }
+  const folded: Snapshot = { ...primary, notes: [], trash: [] };
+  for (const item of entries(primary)) {
+    const id = noteId(item.entry);
+    const their = id === undefined ? undefined : theirs.get(id);
+    if (id !== undefined) theirs.delete(id);
+    const kept = their && revisionOf(their.entry) > revisionOf(item.entry) ? their : item;
+    (folded[kept.list] as unknown[]).push(kept.entry);
+  }
+  for (const item of theirs.values()) (folded[item.list] as unknown[]).push(item.entry);
+  return folded;
+}
+
+// A data file of a later format than this program writes is never rewritten here.
+const laterFormat = (snapshot: Snapshot): boolean => Number(snapshot.formatVersion) > 1;
+
+/**
+ * Under the server lock: the oldest of `files` becomes the data file; the others are folded
+ * into it and deleted once it holds them. One another computer deleted meanwhile is skipped.
+ */
+async function settleOnOldest(files: DriveFileRecord[], lock: ServerLock): Promise<OpenedDataFile> {
+  let [file] = files;
+  let data = await downloadSnapshot(String(file.id), file.size);
+  const folded: string[] = [];
+  for (const other of files.slice(1)) {
+    let content: Snapshot;
+    try {
+      content = await downloadSnapshot(String(other.id), other.size);
+    } catch (error) {
+      if (isGone(error)) continue;
+      throw error;
+    }
+    if (laterFormat(data) || laterFormat(content)) continue;
+    data = foldDataFile(data, content);
+    folded.push(String(other.id));
+  }
+  if (folded.length > 0) {
+    await callDriveFunction("mutationTicket");
+    lock.beforeWrite();
+    file = await updateDataFile(String(file.id), data);
+  }
+  storeDriveFileId(file.id);
+  storeDriveVersionTag(file);
+  for (const id of folded) await deleteDriveFile(id);
+  return { data, file };
+}
+
+/**
+ * Under the server lock, so that two devices never both create the data file: the data files
+ * Drive lists, with `known` (which the listing may not show yet), settled on the oldest; none
+ * at all is created from `initial` when `mayCreate`, else fails the pass.
+ */
+function settleUnderLock(initial: unknown, mayCreate: boolean, known?: DriveFileRecord): Promise<OpenedDataFile> {
+  return withServerSyncLock(async (lock) => {
+    const files = await listDataFiles();
+    if (known && !files.some((file) => file.id === known.id)) files.push(known);
+    files.sort(oldestFirst);
+    if (files.length === 0) {
+      if (!mayCreate) throw new Error(texts.driveDataFileGone());
+      lock.beforeWrite();
+      files.push(await createDataFile(initial));
+    }
+    return settleOnOldest(files, lock);
+  });
+}
+
+async function settle(initial: unknown, mayCreate: boolean, known?: DriveFileRecord): Promise<OpenedDataFile> {
+  for (let attempt = 1; ; attempt += 1) {
+    try {
+      return await settleUnderLock(initial, mayCreate, known);
+    } catch (error) {
+      if (!(error instanceof ServerLockLapsed) || attempt === LOCKED_TRIES) throw error;
+    }
+  }
+}
+
 // ---- opening ----
 
-async function openCached(id: string, allowUnchanged: boolean): Promise<OpenedDataFile> {
+async function openCached(id: string, initial: unknown, allowUnchanged: boolean): Promise<OpenedDataFile> {
   const file = await getDriveFileMeta(id);
   const tag = driveVersionTag(file);
   if (allowUnchanged && tag !== "" && tag === loadDriveVersionTag()) return { file, unchanged: true };
-  const data = await downloadSnapshot(id);
+  if ((await listDataFiles()).some((listed) => listed.id !== id)) return settle(initial, false, file);
+  const data = await downloadSnapshot(id, file.size);
   storeDriveVersionTag(file);
   return { data, file };
 }
 
-/** Finds or creates the data file under the server lock, so two devices make one file. */
-function findOrCreate(initial: unknown): Promise<OpenedDataFile> {
-  return withServerSyncLock(async (lock) => {
-    let file = await findDataFile();
-    if (!file) {
-      lock.beforeWrite();
-      file = await createDataFile(initial);
-    }
-    storeDriveFileId(file.id);
-    const data = await downloadSnapshot(String(file.id));
-    storeDriveVersionTag(file);
-    return { data, file };
-  });
-}
-
-/** The current remote snapshot, or word that it has not changed since this device read it. */
+/**
+ * The current remote snapshot, or word that it has not changed since this device read it.
+ * `initial` is written only when this computer knows of no data file and Drive lists none.
+ */
 export async function openDataFile(initial: unknown, allowUnchanged = false): Promise<OpenedDataFile> {
   const cached = loadDriveFileId();
-  if (cached) {
-    try {
-      return await openCached(cached, allowUnchanged);
-    } catch (error) {
-      console.warn("PlumQuill cached Drive file lookup failed", error);
-      forgetDataFile();
-    }
-  }
-  for (let attempt = 1; ; attempt += 1) {
-    try {
-      return await findOrCreate(initial);
-    } catch (error) {
-      if (!(error instanceof ServerLockLapsed) || attempt === LOCKED_TRIES) throw error;
-    }
+  if (!cached) return settle(initial, true);
+  try {
+    return await openCached(cached, initial, allowUnchanged);
+  } catch (error) {
+    // Any other failure fails the pass, and the next one asks for the same file again.
+    if (!isGone(error)) throw error;
+    console.warn("PlumQuill cached Drive file lookup failed", error);
+    forgetDataFile();
+    return settle(initial, false);
   }
 }

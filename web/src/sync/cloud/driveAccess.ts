@@ -2,7 +2,7 @@
 // the one authorised fetch every Drive request goes through.
 import { texts } from "../../texts";
 import { callFunction } from "./backend";
-import { limitedFetch } from "./request";
+import { limitedFetch, type BodyLimit } from "./request";
 import { loadCloudSession, storeCloudSession } from "./session";
 
 const TOKEN_MARGIN = 60_000;
@@ -63,6 +63,12 @@ export interface DriveRequest {
   method?: string;
   headers?: Record<string, string>;
   body?: BodyInit;
+  /** The largest answer body taken. */
+  limit?: BodyLimit;
+}
+
+interface DriveError {
+  error?: { message?: unknown; errors?: { reason?: unknown }[] };
 }
 
 /** One Drive request with the account's token; a refused token is dropped and replaced once. */
@@ -74,7 +80,7 @@ export async function driveFetch(url: string, request: DriveRequest = {}): Promi
       if (name.toLowerCase() !== "authorization") headers[name] = value;
     }
     headers.Authorization = `Bearer ${token}`;
-    const response = await limitedFetch(url, { method: request.method ?? "GET", headers, body: request.body });
+    const response = await limitedFetch(url, { method: request.method ?? "GET", headers, body: request.body }, request.limit);
     if (response.status === 401 && attempt === 1) {
       const session = loadCloudSession();
       if (session) {
@@ -86,14 +92,19 @@ export async function driveFetch(url: string, request: DriveRequest = {}): Promi
       continue;
     }
     if (response.ok) return response;
-    let message: unknown;
+    let reply: DriveError | null = null;
     try {
-      message = ((await response.json()) as { error?: { message?: unknown } } | null)?.error?.message;
+      reply = (await response.json()) as DriveError | null;
     } catch {
-      message = undefined;
+      reply = null;
     }
+    const message = reply?.error?.message;
+    const reason = reply?.error?.errors?.[0]?.reason;
     throw new DriveRequestError(
-      texts.driveRequestFailed(typeof message === "string" && message !== "" ? message : `HTTP ${response.status}`),
+      texts.driveRequestFailed(
+        typeof message === "string" && message !== "" ? message : `HTTP ${response.status}`,
+        texts.driveRemedy(response.status, typeof reason === "string" ? reason : ""),
+      ),
       response.status,
     );
   }
