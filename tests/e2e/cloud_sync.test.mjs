@@ -9,7 +9,7 @@ import path from "node:path";
 
 import { setTimeout as sleep } from "node:timers/promises";
 
-import { clickAccountButton as click, cloudProfile, settingsShown, startCloudStandins, STANDIN_PROGRAM } from "./lib/cloud.mjs";
+import { clickAccountButton as click, cloudProfile, pressAccountButton, settingsShown, startCloudStandins, STANDIN_PROGRAM } from "./lib/cloud.mjs";
 import { clickOn, deliveries, press, recordDeliveries } from "./lib/desktop.mjs";
 import { openedUrls, startMain, waitFor } from "./lib/program.mjs";
 import { plantBackup, quickInputFocused, recoveryDir, storedNote, storedNotes, typeText, watchQuickFocus } from "./lib/quick_note.mjs";
@@ -28,17 +28,6 @@ async function closeSettings(program) {
   if (!(await settingsShown(program, "viewer"))) return;
   await clickOn(program, "viewer", "#settingsCloseButton");
   await waitFor(async () => !(await settingsShown(program, "viewer")), { what: "the settings panel to close" });
-}
-/** Presses an account button and waits for the account line it ends with; the line is
- *  emptied first, so an earlier line of the same text does not count. */
-async function pressAccountButton(program, id, line) {
-  await program.eval("viewer", 'document.getElementById("cloudAccountStatus").textContent = ""; return true;');
-  await click(program, "viewer", id);
-  let shown;
-  await waitFor(async () => (shown = await text(program, "viewer", "cloudAccountStatus")) === line && !shown.endsWith("…"), {
-    timeout: 120_000,
-    what: `the account line "${line}" (shown: "${shown}")`,
-  });
 }
 
 /** A quick note as a user writes it: the shortcut, the text, Ctrl+Enter. */

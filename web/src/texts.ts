@@ -136,6 +136,11 @@ export const texts = {
     "Google Drive에서 토반-릴 데이터 파일이 사라졌습니다. 이 컴퓨터의 메모는 그대로 있습니다. " +
     "다음 동기화 때 다시 찾아보고, 그래도 없으면 이 컴퓨터의 메모로 새로 만듭니다.",
   driveAttachmentIdInvalid: (): string => "첨부 파일 ID가 올바르지 않습니다.",
+  attachmentsLeftForLater: (names: readonly string[], reason: string): string => {
+    const shown = names.slice(0, 3).map((name) => `‘${name}’`).join(", ") + (names.length > 3 ? " 외" : "");
+    const which = names.length > 1 ? `첨부 파일 ${names.length}개(${shown})` : `첨부 파일 ${shown}`;
+    return `${which}을(를) 이번에는 올리지 못해 다음 동기화 때 다시 올립니다. 다른 변경은 동기화됩니다 · ${reason}`;
+  },
   usageWarning: (counts: {
     requests: unknown;
     requestsLimit: unknown;

@@ -62,6 +62,8 @@ export async function startCloudStandins() {
       /** Every access token issued so far stops working: the next call refreshes the login. */
       expireAccess: () => control(backendUrl, "POST", "expire-access"),
       script: (route, reply) => control(backendUrl, "POST", "script", { route, reply }),
+      /** Replaces the day's limits the backend counts against (any of them). */
+      limits: (limits) => control(backendUrl, "POST", "limits", limits),
     },
     drive: {
       requests: requests(driveUrl),
@@ -90,6 +92,19 @@ export async function clickAccountButton(program, label, id) {
   }
   await program.eval(label, `document.getElementById(${JSON.stringify(id)}).scrollIntoView({ block: "center" }); return true;`);
   await clickOn(program, label, `#${id}`);
+}
+
+/** Presses an account button of the viewer and waits for the account line it ends with; the
+ *  line is emptied first, so an earlier line of the same text does not count. */
+export async function pressAccountButton(program, id, line) {
+  const shown = () => program.eval("viewer", 'return document.getElementById("cloudAccountStatus").textContent;');
+  await program.eval("viewer", 'document.getElementById("cloudAccountStatus").textContent = ""; return true;');
+  await clickAccountButton(program, "viewer", id);
+  let last;
+  await waitFor(async () => (last = await shown()) === line && !last.endsWith("…"), {
+    timeout: 120_000,
+    what: `the account line "${line}" (shown: "${last}")`,
+  });
 }
 
 /** Connects the Google account from the viewer's settings and waits for the first merge. */

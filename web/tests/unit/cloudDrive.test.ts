@@ -346,20 +346,21 @@ describe("uploading what Drive lacks", () => {
   const note = (id: string, fields: Record<string, unknown>) => ({ id, content: id, archived: false, imageIds: [], imageRefs: [], ...fields });
 
   it("uploads each attachment once and records its reference in place", async () => {
+    const already = await drive.create("plumquill-attachment-image-a", "png bytes");
     writeNotes([
       note("n1", {
         imageIds: ["image-a", "image-a", "missing"],
         imageRefs: [{ localId: "image-a", driveFileId: "scriptFile1", name: "old", mimeType: "image/png", kind: "image", size: 1 }],
       }),
       note("n2", { imageIds: ["file-b"], attachmentMeta: { "file-b": { kind: "file", name: "보고서.pdf", mimeType: "application/pdf", size: 9 } } }),
-      note("n3", { imageIds: ["image-a"], imageRefs: [{ localId: "image-a", driveFileId: "already1", appData: true }] }),
+      note("n3", { imageIds: ["image-a"], imageRefs: [{ localId: "image-a", driveFileId: already.id, appData: true }] }),
     ]);
     expect(await uploadMissingAttachments()).toBe(true);
     const [n1, n2, n3] = readNotes();
     expect(n1.imageRefs).toHaveLength(1);
     expect(n1.imageRefs[0]).toMatchObject({ localId: "image-a", name: "plumquill-image-a.jpg", mimeType: "image/png", appData: true });
     expect(n2.imageRefs[0]).toMatchObject({ localId: "file-b", name: "보고서.pdf", kind: "file", appData: true });
-    expect(n3.imageRefs).toEqual([{ localId: "image-a", driveFileId: "already1", appData: true }]);
+    expect(n3.imageRefs).toEqual([{ localId: "image-a", driveFileId: already.id, appData: true }]);
     expect(await drive.requests("create")).toHaveLength(2);
     expect(await uploadMissingAttachments()).toBe(false);
   });
@@ -387,11 +388,12 @@ describe("uploading what Drive lacks", () => {
     expect(await backend.requests("function-attachmentTicket")).toHaveLength(1);
   });
 
-  it("writes nothing when an upload fails", async () => {
+  it("writes nothing when an upload fails for the login", async () => {
     writeNotes([note("n1", { imageIds: ["image-a", "file-b"] })]);
     const before = storage.getItem("plumquill-notes-store-v1");
-    await drive.rules({ route: "create", file: "plumquill-attachment-file-b", reply: { status: 500, json: { error: { message: "backend error" } } } });
-    await expect(uploadMissingAttachments()).rejects.toThrow("Google Drive 요청 실패: backend error");
+    const refused = { status: 401, json: { error: { message: "Invalid Credentials" } } };
+    await drive.rules({ route: "create", file: "plumquill-attachment-file-b", times: 2, reply: refused });
+    await expect(uploadMissingAttachments()).rejects.toThrow("Google Drive 요청 실패: Invalid Credentials");
     expect(storage.getItem("plumquill-notes-store-v1")).toBe(before);
   });
 });

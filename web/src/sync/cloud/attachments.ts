@@ -1,15 +1,18 @@
 // Attachment files in the Drive application-data folder: uploading one (after the backend
-// admitted it), downloading one, and the walk that uploads every attachment Drive lacks.
+// admitted it), downloading one, and the walk that uploads every attachment Drive lacks:
+// those never uploaded, and those whose Drive file is gone while this computer holds them.
 import { DRIVE_API_URL } from "@plumquill/build-settings";
 import { ATTACHMENT_LIMIT } from "../../constants";
+import { errorText } from "../../errors";
+import { emitEvent } from "../../shell";
 import { loadAttachment } from "../../store/attachments";
 import { randomUuid } from "../../store/ids";
 import { readJson } from "../../store/storage";
 import { readNotes, writeNotes, type AttachmentMeta, type ImageRef, type NoteRecord } from "../../store/notes";
 import { texts } from "../../texts";
-import { callDriveFunction } from "./backend";
-import { deleteDriveFile, filesUrl, isDriveId } from "./dataFile";
-import { driveFetch } from "./driveAccess";
+import { BackendRefusal, callDriveFunction } from "./backend";
+import { deleteDriveFile, filesUrl, getDriveFileMeta, isDriveId, isGone } from "./dataFile";
+import { DriveRequestError, driveFetch } from "./driveAccess";
 
 const ID_LIMIT = 180;
 const NAME_LIMIT = 180;
@@ -70,35 +73,99 @@ function attachmentInfo(note: NoteRecord, id: string, blob: Blob): AttachmentInf
   };
 }
 
+/** The ids of every file of the application-data folder, as Drive lists them now. */
+async function folderFileIds(): Promise<Set<string>> {
+  const ids = new Set<string>();
+  let page = "";
+  do {
+    const query = new URLSearchParams({ spaces: "appDataFolder", q: "trashed = false", pageSize: "1000", fields: "nextPageToken,files(id)" });
+    if (page) query.set("pageToken", page);
+    const listing = (await (await driveFetch(`${filesUrl()}?${query}`)).json()) as { files?: { id?: unknown }[]; nextPageToken?: unknown } | null;
+    for (const file of listing?.files ?? []) if (typeof file?.id === "string") ids.add(file.id);
+    page = typeof listing?.nextPageToken === "string" ? listing.nextPageToken : "";
+  } while (page);
+  return ids;
+}
+
+/** Whether Drive says the file is gone; its listing lags, its answer for one id does not. */
+async function goneFromDrive(id: string): Promise<boolean> {
+  try {
+    await getDriveFileMeta(id);
+    return false;
+  } catch (error) {
+    if (isGone(error)) return true;
+    throw error;
+  }
+}
+
+// An answer that refuses one upload (the day's quota, a passing fault of Drive) leaves that
+// attachment for a later pass; no answer at all, or a refused login, fails the pass.
+const refusesUpload = (error: unknown): error is BackendRefusal | DriveRequestError =>
+  (error instanceof BackendRefusal || error instanceof DriveRequestError) && error.status !== 401;
+
+// Once the backend refused a ticket for the day's quota, this page asks for none for a while:
+// every ask counts against the day's requests, which the notes' own passes need.
+const QUOTA_PAUSE = 15 * 60_000;
+let ticketsPausedUntil = 0;
+
+// The attachments whose refusal this page has told; told again only after one went through.
+const told = new Set<string>();
+
+function tellLeftForLater(left: { id: string; name: string; reason: string }[]): void {
+  const untold = left.filter((entry) => !told.has(entry.id));
+  if (untold.length === 0) return;
+  for (const entry of untold) told.add(entry.id);
+  emitEvent("sync-diagnostic", texts.attachmentsLeftForLater(untold.map((entry) => entry.name), untold[0].reason)).catch(() => undefined);
+}
+
 /**
- * Uploads every attachment of the store that has no Drive copy yet and whose bytes are on
- * this computer, in a size Drive takes. The new references are written into the store as it
- * is after the uploads, only into the notes they belong to, so edits made meanwhile in any
- * window stay.
+ * Uploads every attachment of the store whose bytes are on this computer, in a size Drive
+ * takes, and that has no Drive copy: never uploaded, or its Drive file gone. The new
+ * references are written into the store as it is after the uploads, only into the notes they
+ * belong to, so edits made meanwhile in any window stay. An upload refused leaves that
+ * attachment for a later pass and is told once; the walk goes on with the others.
  */
 export async function uploadMissingAttachments(): Promise<boolean> {
+  const notes = readNotes();
+  const referenced = notes.some((note) => note.imageRefs.some((ref) => ref?.appData));
+  const listed = referenced ? await folderFileIds() : new Set<string>();
   const uploaded = new Map<string, ImageRef[]>(); // note id -> new references
-  for (const note of readNotes()) {
+  const left: { id: string; name: string; reason: string }[] = [];
+  for (const note of notes) {
     const working = [...note.imageRefs];
     for (const id of note.imageIds) {
-      if (working.some((ref) => ref?.localId === id && ref.appData)) continue;
+      const copy = working.find((ref) => ref?.localId === id && ref.appData);
+      if (copy && listed.has(copy.driveFileId)) continue;
+      if (Date.now() < ticketsPausedUntil) continue;
       const blob = await loadAttachment(id);
       // One Drive would refuse for its size (an empty file) stays on this computer only, like
       // one whose bytes are elsewhere: it must not stop every later synchronisation.
       if (!blob || !fitsDrive(blob)) continue;
-      const ref = await uploadDriveAttachment(blob, attachmentInfo(note, id, blob));
-      putRef(working, { ...ref, appData: true });
+      if (copy && !(await goneFromDrive(copy.driveFileId))) continue;
+      const info = attachmentInfo(note, id, blob);
+      let ref: ImageRef;
+      try {
+        ref = await uploadDriveAttachment(blob, info);
+      } catch (error) {
+        if (!refusesUpload(error)) throw error;
+        if (error instanceof BackendRefusal && error.status === 429) ticketsPausedUntil = Date.now() + QUOTA_PAUSE;
+        left.push({ id, name: info.name, reason: errorText(error) });
+        continue;
+      }
+      told.delete(id);
+      putRef(working, ref);
       uploaded.set(note.id, [...(uploaded.get(note.id) ?? []), ref]);
     }
   }
+  tellLeftForLater(left);
   if (uploaded.size === 0) return false;
-  const notes = readNotes();
-  for (const note of notes) {
+  const current = readNotes();
+  for (const note of current) {
     for (const ref of uploaded.get(note.id) ?? []) {
       if (note.imageIds.includes(ref.localId)) putRef(note.imageRefs, ref);
     }
   }
-  writeNotes(notes);
+  writeNotes(current);
   return true;
 }
 
