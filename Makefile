@@ -10,6 +10,9 @@ APT_PACKAGES := build-essential cmake pkg-config git ca-certificates \
 	chromium xvfb xauth xdotool x11-utils x11-xserver-utils openbox dbus dbus-x11 \
 	trayer xclip imagemagick openssl procps fonts-noto-cjk fonts-noto-color-emoji curl \
 	librsvg2-bin file lintian desktop-file-utils appstream
+# GNOME on Wayland for its tests (tests/wayland), without the hundreds of packages a whole
+# GNOME desktop recommends.
+DESKTOP_APT_PACKAGES := gnome-shell mutter gnome-settings-daemon xwayland python3-dbus
 # Two native note programs the benchmarks measure beside ours.
 BENCH_APT_PACKAGES := xpad gnote
 
@@ -36,13 +39,15 @@ NODE_MIN := $(shell sed -n 's/^ *"node": ">=\([0-9]*\)".*/\1/p' web/package.json
 
 deps:
 	@missing=$$(command -v npm >/dev/null || echo nodejs npm; for p in $(APT_PACKAGES) $(EXTRA_APT_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
-	if [ -n "$$missing" ] && [ "$$(id -u)" != 0 ]; then \
-		echo "deps: these Debian packages are missing; install them as root (sudo make deps):" $$missing >&2; exit 1; \
+	desktop=$$(for p in $(DESKTOP_APT_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
+	if [ -n "$$missing$$desktop" ] && [ "$$(id -u)" != 0 ]; then \
+		echo "deps: these Debian packages are missing; install them as root (sudo make deps):" $$missing $$desktop >&2; exit 1; \
 	fi; \
-	if [ -n "$$missing" ]; then \
-		echo "deps: installing" $$missing; \
+	if [ -n "$$missing$$desktop" ]; then \
+		echo "deps: installing" $$missing $$desktop; \
 		DEBIAN_FRONTEND=noninteractive apt-get update -qq && \
-		DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing >/dev/null; \
+		{ [ -z "$$missing" ] || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing >/dev/null; } && \
+		{ [ -z "$$desktop" ] || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$desktop >/dev/null; }; \
 	fi
 	@node=$$(node -p process.versions.node 2>/dev/null || echo none); major=$${node%%.*}; \
 	case $$major in ''|*[!0-9]*) major=0;; esac; \
@@ -78,6 +83,7 @@ test: build build-standins package
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	npm --prefix web test
 	tests/e2e/run $(BUILD)/plumquill $(STANDIN_BUILD)/plumquill-e2e
+	tests/wayland/run $(BUILD)/plumquill
 	tests/install/run $(PACKAGE) $(BUILD)/plumquill-e2e
 
 bench: EXTRA_APT_PACKAGES = $(BENCH_APT_PACKAGES)

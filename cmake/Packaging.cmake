@@ -80,4 +80,7 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 # font of a fresh system has.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libwebkit2gtk-4.1-0 (>= 2.42), fonts-noto-color-emoji")
+# GNOME Shell shows tray icons only with this extension. Suggested, not recommended: it
+# depends on GNOME Shell, which a recommendation would bring onto every other desktop.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gnome-shell-extension-appindicator")
 include(CPack)

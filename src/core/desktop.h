@@ -12,6 +12,7 @@
 #include "core/app_state.h"
 #include "core/packaged_autostart.h"
 #include "platform/single_instance.h"
+#include "shell/app_builder.h"
 #include "shell/global_shortcuts.h"
 #include "shell/pointer.h"
 #include "shell/shell.h"
@@ -30,6 +31,8 @@ struct DesktopServices {
   std::function<Result<std::unique_ptr<shell::Pointer>>()> open_pointer;
   std::function<void(const std::vector<unsigned char>& icon_rgba, int icon_size)> ensure_start_menu_entry;
   StartupTasks startup_tasks;
+  // Whether the quick-note shortcut must live in the desktop's own settings, and the tray.
+  shell::DesktopSession session;
 };
 
 struct Desktop {

@@ -14,6 +14,7 @@
 #include "core/window_events.h"
 #include "manifest/manifest.h"
 #include "platform/autostart.h"
+#include "platform/desktop_session.h"
 #include "platform/memory.h"
 #include "platform/single_instance.h"
 #include "platform/start_menu.h"
@@ -53,6 +54,20 @@ Result<shell::Manifest> build_manifest_on_thread() {
   return std::move(job.manifest);
 }
 
+// GNOME's keyboard settings for the quick-note shortcut on GNOME on Wayland, and the tray
+// host on the session bus or the display.
+shell::DesktopSession system_desktop_session() {
+  return {
+      .shortcut = platform::desktop_shortcut_state,
+      .make_shortcut = []() -> Status {
+        auto program = platform::this_executable();
+        if (!program) return fail(program.error());
+        return platform::make_desktop_shortcut(program->string());
+      },
+      .tray_shown = platform::tray_host_present,
+  };
+}
+
 // The system's services: the backend's key grabs, tray and pointer, the platform's
 // launcher entry and startup tasks.
 DesktopServices system_desktop_services() {
@@ -66,6 +81,7 @@ DesktopServices system_desktop_services() {
                                        icon_size);
           },
       .startup_tasks = {platform::has_package_identity, platform::open_startup_task},
+      .session = system_desktop_session(),
   };
 }
 
@@ -116,6 +132,7 @@ int run(const std::vector<std::string>& argv) {
     return dispatch_command(desktop, app, std::move(call));
   };
   builder.autostart = system_autostart(manifest->identifier);
+  builder.desktop_session = desktop.services.session;
 
   auto code = shell::run_app(std::move(builder), std::move(*manifest), argv);
   // Tasks still running (network commands, a sign-in waiting for the browser, a drag)

@@ -30,6 +30,12 @@ Status setup_app(shell::App& app, Desktop& desktop) {
 
 void run_start_actions(shell::App& app, Desktop& desktop, const std::vector<std::string>& argv) {
   if (has_open_quick_flag(argv)) open_quick_note(app, desktop);
+  // Where the program's own shortcuts do not reach it, the viewer asks the user whether to
+  // put the quick-note shortcut into the desktop's settings; until then nothing else shows
+  // that the program runs.
+  const auto& session = desktop.services.session;
+  if (session.shortcut && session.shortcut() == shell::DesktopSession::Shortcut::Offered)
+    toggle_window(app, desktop, "viewer");
 }
 
 }  // namespace plumquill::core

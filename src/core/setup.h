@@ -13,7 +13,8 @@ namespace plumquill::core {
 // Fails only when the tray icon cannot be built (the shortcuts are then left untouched).
 Status setup_app(shell::App& app, Desktop& desktop);
 
-// A quick window when started with "--open-quick".
+// A quick window when started with "--open-quick"; the viewer when the desktop session
+// offers a shortcut in its own settings that the user has not made yet.
 void run_start_actions(shell::App& app, Desktop& desktop, const std::vector<std::string>& argv);
 
 }  // namespace plumquill::core

@@ -42,6 +42,17 @@ struct Autostart {
   std::function<Status()> disable;
 };
 
+// What the desktop session offers beside the program's own windows, which the viewer tells
+// the user about: whether the quick-note shortcut has to live in the desktop's own keyboard
+// settings to work over every window, and whether a tray shows the program's icon.
+struct DesktopSession {
+  enum class Shortcut { NotNeeded, Offered, Made };
+  std::function<Shortcut()> shortcut;
+  // Makes that shortcut, once the user has agreed.
+  std::function<Status()> make_shortcut;
+  std::function<bool()> tray_shown;
+};
+
 struct AppBuilder {
   // Runs on the event-loop thread before any window exists (the tray and the shortcut
   // grabs come first); a failure ends start-up with 101.
@@ -52,6 +63,8 @@ struct AppBuilder {
   CommandHandler on_command;
   // What the shell operations "autostartIsEnabled", "autostartEnable" and "autostartDisable" reach.
   Autostart autostart;
+  // What "desktopSession" answers and "makeDesktopShortcut" does.
+  DesktopSession desktop_session;
 };
 
 // Builds the application and runs its event loop on the calling (main) thread.

@@ -159,7 +159,8 @@ void AppEngine::act_on(const std::shared_ptr<PageWindow>& window, Result<BridgeM
                                    open_url(url, std::move(done));
                                  },
                                  [this](std::function<void(Json)> done) { clipboard_picture(std::move(done)); },
-                                 [window](const std::string& title) { return window->set_title(title); }};
+                                 [window](const std::string& title) { return window->set_title(title); },
+                                 builder_.desktop_session};
       return run_shell_op(msg.name, *args, target, [reply](Result<Json> result) { reply->answer(std::move(result)); });
     }
   }

@@ -33,6 +33,16 @@ Result<Json> json_or(Result<T> value) {
   return to_json(*value);
 }
 
+// {"shortcut": "not-needed" | "offered" | "made", "tray": shown}; a session that was not
+// handed in needs nothing and shows the tray.
+Json describe(const DesktopSession& session) {
+  const auto shortcut = session.shortcut ? session.shortcut() : DesktopSession::Shortcut::NotNeeded;
+  const char* state = shortcut == DesktopSession::Shortcut::Made      ? "made"
+                      : shortcut == DesktopSession::Shortcut::Offered ? "offered"
+                                                                     : "not-needed";
+  return Json{{"shortcut", state}, {"tray", session.tray_shown ? session.tray_shown() : true}};
+}
+
 }  // namespace
 
 void run_shell_op(const std::string& op, const Json& args, const ShellOpTarget& target, ShellOpAnswer answer) {
@@ -69,6 +79,11 @@ void run_shell_op(const std::string& op, const Json& args, const ShellOpTarget& 
   }
   if (op == "autostartEnable") return answer(null_or(target.autostart.enable()));
   if (op == "autostartDisable") return answer(null_or(target.autostart.disable()));
+  if (op == "desktopSession") return answer(describe(target.desktop_session));
+  if (op == "makeDesktopShortcut") {
+    if (!target.desktop_session.make_shortcut) return answer(fail("this desktop has no shortcut to make"));
+    return answer(null_or(target.desktop_session.make_shortcut()));
+  }
   answer(fail("unknown shell operation: " + op));
 }
 

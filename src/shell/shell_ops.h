@@ -13,7 +13,7 @@
 namespace plumquill::shell {
 
 // What the operations reach: the calling window, the application's version, launch at
-// login, and the backend's own four.
+// login, the backend's own four and the desktop session.
 struct ShellOpTarget {
   Window& window;
   const std::string& version;
@@ -26,6 +26,7 @@ struct ShellOpTarget {
   std::function<void(std::function<void(Json picture)> done)> clipboard_picture;
   // Names the window on the desktop (its title in window lists and switchers).
   std::function<Status(const std::string& title)> set_title;
+  const DesktopSession& desktop_session;
 };
 
 using ShellOpAnswer = std::function<void(Result<Json>)>;

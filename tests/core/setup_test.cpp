@@ -84,6 +84,27 @@ TEST_F(SetupTest, OpenQuickShowsMainAfterTrayAndShortcuts) {
   EXPECT_EQ(event_names(), std::vector<std::string>{"quick-input-focus"});
 }
 
+// Where the program's shortcuts do not reach it (GNOME on Wayland) nothing else shows that it
+// runs: the viewer, which asks for the desktop's shortcut, comes up until it is made.
+TEST_F(SetupTest, TheViewerComesUpWhileTheDesktopShortcutIsOffered) {
+  using Shortcut = shell::DesktopSession::Shortcut;
+  auto shortcut = Shortcut::NotNeeded;
+  desktop.services.session.shortcut = [&shortcut] { return shortcut; };
+  const auto viewer_built = [&] {
+    std::lock_guard g(state.window_lifecycle.lock);
+    return app.window("viewer") != nullptr;
+  };
+  for (const auto state_now : {Shortcut::NotNeeded, Shortcut::Made}) {
+    shortcut = state_now;
+    run_start_actions(app, desktop, {"plumquill"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(viewer_built()) << static_cast<int>(state_now);
+  }
+  shortcut = Shortcut::Offered;
+  run_start_actions(app, desktop, {"plumquill"});
+  EXPECT_TRUE(testing::eventually(viewer_built));
+}
+
 TEST_F(SetupTest, PressesReachTheActionsThroughTheServiceHandler) {
   ASSERT_TRUE(setup_app(app, desktop));
   press(default_shortcuts()[0].id, shell::ShortcutState::Pressed);  // Ctrl+Alt+N

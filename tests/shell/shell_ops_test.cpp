@@ -34,6 +34,7 @@ struct OpRun {
   Status dragging;
   Json clipboard;
   std::vector<std::string> titles;
+  DesktopSession session;
 
   Result<Json> run(const std::string& op, const Json& args = Json::object()) {
     std::optional<Result<Json>> answer;
@@ -46,7 +47,8 @@ struct OpRun {
                                [this](const std::string& title) {
                                  titles.push_back(title);
                                  return Status{};
-                               }};
+                               },
+                               session};
     run_shell_op(op, args, target, [&](Result<Json> result) { answer = std::move(result); });
     EXPECT_TRUE(answer.has_value()) << op;
     return answer.value_or(fail("no answer"));
@@ -80,6 +82,28 @@ TEST(ShellOps, AnswerInThePagesShapesAndRefuseWhatTheyCannotDo) {
             "invalid args: `title` is longer than 256 bytes");
   EXPECT_EQ(r.titles, std::vector<std::string>{"수학"});
   EXPECT_EQ(r.run("teleport").error(), "unknown shell operation: teleport");
+}
+
+// The viewer offers the desktop's shortcut only where the session says it is wanted, and
+// makes it only when asked.
+TEST(ShellOps, DesktopSessionAnswersWhatTheSessionSays) {
+  OpRun r;
+  EXPECT_EQ(*r.run("desktopSession"), Json({{"shortcut", "not-needed"}, {"tray", true}}));
+  EXPECT_EQ(r.run("makeDesktopShortcut").error(), "this desktop has no shortcut to make");
+
+  auto state = DesktopSession::Shortcut::Offered;
+  int made = 0;
+  r.session = {[&] { return state; },
+               [&]() -> Status {
+                 if (++made == 2) return fail("GNOME 설정에 단축키를 쓸 수 없습니다");
+                 state = DesktopSession::Shortcut::Made;
+                 return {};
+               },
+               [] { return false; }};
+  EXPECT_EQ(*r.run("desktopSession"), Json({{"shortcut", "offered"}, {"tray", false}}));
+  EXPECT_EQ(*r.run("makeDesktopShortcut"), nullptr);
+  EXPECT_EQ(*r.run("desktopSession"), Json({{"shortcut", "made"}, {"tray", false}}));
+  EXPECT_EQ(r.run("makeDesktopShortcut").error(), "GNOME 설정에 단축키를 쓸 수 없습니다");
 }
 
 }  // namespace

@@ -218,6 +218,21 @@ export function disableAutostart(): Promise<null> {
   return shellOp("autostartDisable");
 }
 
+/** What the desktop session offers: whether the quick-note shortcut has to be made in the
+ *  desktop's own settings (GNOME on Wayland) and whether a tray shows the program's icon. */
+export interface DesktopSession {
+  shortcut: "not-needed" | "offered" | "made";
+  tray: boolean;
+}
+
+export function getDesktopSession(): Promise<DesktopSession> {
+  return shellOp("desktopSession");
+}
+
+export function makeDesktopShortcut(): Promise<null> {
+  return shellOp("makeDesktopShortcut");
+}
+
 export function currentMonitor(): Promise<Monitor | null> {
   return shellOp("currentMonitor");
 }

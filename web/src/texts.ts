@@ -195,6 +195,8 @@ export const texts = {
   webAppUrlInvalid: (): string => "웹 앱 URL을 확인하세요.",
   apiTokenInvalid: (): string => "API 토큰을 확인하세요.",
   autostartFailed: (reason: string): string => `자동 실행 설정 실패: ${reason}`,
+  desktopShortcutFailed: (reason: string): string => `단축키를 만들지 못했습니다: ${reason}`,
+  desktopShortcutMade: (): string => "GNOME 단축키를 만들었습니다.",
   syncSettingsSaved: (): string => "동기화 설정을 저장했습니다.",
   settingsSaved: (): string => "설정을 저장했습니다.",
 

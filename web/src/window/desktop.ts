@@ -1,9 +1,11 @@
 // What the views ask of the desktop around their window: the browser, the program's version,
-// the global shortcuts, the native drag of a note, the downloads the web view saves.
+// the global shortcuts and the desktop session's own, the native drag of a note, the
+// downloads the web view saves.
 import { invokeCommand } from "../shell";
 import type { NoteRecord } from "../store/notes";
 
-export { getAppVersion, onDownloadFailed, openExternalUrl } from "../shell";
+export { getAppVersion, getDesktopSession, makeDesktopShortcut, onDownloadFailed, openExternalUrl } from "../shell";
+export type { DesktopSession } from "../shell";
 
 export interface ShortcutBinding {
   action: string;

@@ -26,6 +26,7 @@ afterAll(async () => {
 beforeEach(async () => {
   harness.fake.resetHandlers();
   harness.fake.autostart = false;
+  harness.fake.desktopSession = { shortcut: "not-needed", tray: true };
   await viewer.evaluate(() => {
     for (const key of ["plumquill-web-app-url", "plumquill-api-token", "plumquill-cloud-session-v1"]) localStorage.removeItem(key);
     document.getElementById("settingsPanel")!.classList.remove("show");
@@ -200,5 +201,44 @@ describe("the language", () => {
     expect(await textOf(third, "#titleText")).toBe("카테고리 3");
     await viewer.selectOption("#localeSelect", "ko");
     await third.waitForFunction(() => document.documentElement.lang === "ko");
+  });
+});
+
+describe("the desktop session", () => {
+  const shown = () =>
+    viewer.evaluate(() =>
+      ["desktopSessionBox", "desktopShortcutOffer", "desktopShortcutButton", "desktopShortcutMade", "trayMissingHint"].filter(
+        (id) => !document.getElementById(id)!.hidden,
+      ),
+    );
+
+  it("says nothing on a desktop whose shortcuts and tray work", async () => {
+    await openSettings();
+    expect(await shown()).toEqual([]);
+  });
+
+  it("offers GNOME's shortcut, makes it only on the button, and then says where it lives", async () => {
+    harness.fake.desktopSession = { shortcut: "offered", tray: true };
+    await openSettings();
+    expect(await shown()).toEqual(["desktopSessionBox", "desktopShortcutOffer", "desktopShortcutButton"]);
+    expect(harness.fake.shellCalls.map((call) => call.op)).not.toContain("makeDesktopShortcut");
+    await viewer.click("#desktopShortcutButton");
+    await viewer.waitForFunction(() => document.getElementById("settingsStatus")!.textContent !== "");
+    expect(await textOf(viewer, "#settingsStatus")).toBe("GNOME 단축키를 만들었습니다.");
+    expect(await shown()).toEqual(["desktopSessionBox", "desktopShortcutMade"]);
+  });
+
+  it("tells how to reach the program where no tray shows its icon", async () => {
+    harness.fake.desktopSession = { shortcut: "not-needed", tray: false };
+    await openSettings();
+    expect(await shown()).toEqual(["desktopSessionBox", "trayMissingHint"]);
+  });
+
+  it("opens the settings by itself in a viewer started while the shortcut is offered", async () => {
+    harness.fake.desktopSession = { shortcut: "offered", tray: false };
+    const fresh = await harness.fake.open(harness.server.origin, "viewer");
+    await fresh.waitForSelector("#settingsPanel.show");
+    expect(await fresh.evaluate(() => document.getElementById("desktopShortcutButton")!.hidden)).toBe(false);
+    await fresh.close();
   });
 });

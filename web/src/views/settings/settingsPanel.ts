@@ -1,5 +1,6 @@
-// The viewer's settings panel: the version, the account box, launch at login, the language,
-// and the script service's URL and token kept in a section the page does not show.
+// The viewer's settings panel: the version, the account box, what the desktop session asks
+// of the user, launch at login, the language, and the script service's URL and token kept
+// in a section the page does not show.
 import { errorText } from "../../errors";
 import { inBackground } from "../../background";
 import { WEB_HOST_URL } from "@plumquill/build-settings";
@@ -15,6 +16,7 @@ import { updateCover } from "../../window/cover";
 import { getAppVersion, openExternalUrl } from "../../window/desktop";
 import type { Closable } from "../../window/escape";
 import { listStatus } from "../rows/listStatus";
+import { makeShortcutAsked, renderDesktopSession } from "./desktopSession";
 
 const WEB_APP_PREFIX = "https://script.google.com/macros/s/";
 const TOKEN_MINIMUM = 32;
@@ -43,6 +45,7 @@ async function openSettings(): Promise<void> {
   field("webAppUrlInput").value = readText(WEB_APP_URL_KEY);
   field("apiTokenInput").value = readText(API_TOKEN_KEY);
   field("autostartInput").checked = await loadAutostartEnabled().catch(() => false);
+  await renderDesktopSession();
   status("");
   panel().classList.add("show");
   await delay(FOCUS_DELAY);
@@ -87,8 +90,19 @@ async function saveSettings(): Promise<void> {
   await requestSync();
 }
 
+/** Where the desktop's own settings must hold the quick-note shortcut and do not yet, the
+ *  viewer opens on the settings, which ask for it. */
+async function offerDesktopShortcut(): Promise<void> {
+  const session = await renderDesktopSession();
+  if (session?.shortcut === "offered") await openSettings();
+}
+
 export function wireSettings(): void {
   byId("settingsButton").addEventListener("click", () => inBackground(openSettings));
+  byId("desktopShortcutButton").addEventListener("click", () =>
+    inBackground(async () => status(await makeShortcutAsked())),
+  );
+  inBackground(offerDesktopShortcut);
   byId("settingsCloseButton").addEventListener("click", closeSettings);
   byId("settingsSaveButton").addEventListener("click", () => inBackground(saveSettings));
   byId("mobileBetaGuideButton").addEventListener("click", () => inBackground(() => openExternalUrl(mobileGuideUrl()).then(() => undefined)));

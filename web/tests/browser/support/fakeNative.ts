@@ -159,6 +159,8 @@ export class FakeNative {
     scaleFactor: 1,
   };
   autostart = false;
+  /** What "desktopSession" answers; "makeDesktopShortcut" turns an offer into a made one. */
+  desktopSession: { shortcut: "not-needed" | "offered" | "made"; tray: boolean } = { shortcut: "not-needed", tray: true };
   /** Events whose emit from a page is refused, as a failing delivery would be. */
   readonly refusedEvents = new Set<string>();
   private readonly overrides = new Map<string, CommandBody>();
@@ -370,6 +372,12 @@ export class FakeNative {
         return null;
       case "autostartDisable":
         this.autostart = false;
+        return null;
+      case "desktopSession":
+        return this.desktopSession;
+      case "makeDesktopShortcut":
+        if (this.desktopSession.shortcut === "not-needed") throw "this desktop has no shortcut to make";
+        this.desktopSession = { ...this.desktopSession, shortcut: "made" };
         return null;
       default:
         throw `unknown shell operation ${op}`;
