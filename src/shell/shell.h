@@ -107,6 +107,10 @@ class App {
   virtual bool on_main_thread() const = 0;
   // Ends the event loop; the process exits with `code`.
   virtual void exit(int code) = 0;
+  // A later launch's activation token, its launcher's word that the user asked for what it
+  // opens: the next window brought to the front hands it to the window manager, which may
+  // then give that window the keyboard over the one that has it. Event-loop thread.
+  virtual void take_activation_token(std::string token) { (void)token; }
 };
 
 // Runs `question` on the app's event-loop thread and waits for its answer (at once when

@@ -74,6 +74,35 @@ struct Received {
   }
 };
 
+// The launcher's activation token travels beside the command line, so the window the launch
+// opens may take the keyboard; the command line arrives as it was.
+TEST(SingleInstance, ALaterLaunchHandsOverItsActivationToken) {
+  RuntimeFolder runtime;
+  Received received;
+  auto first = claim_single_instance(kId, {"plumquill"});
+  ASSERT_TRUE(first && *first);
+  testing::FakeApp app;
+  (*first)->serve(app, [&](App&, const std::vector<std::string>& argv) {
+    std::lock_guard g(received.mutex);
+    received.launches.push_back(argv);
+  });
+  struct Case {
+    const char* startup_id;
+    const char* activation_token;
+  };
+  for (const Case c : {Case{"gnome-shell-42_TIME1234", "gnome-shell-42_TIME1234"}, Case{nullptr, "wayland-token-7"},
+                       Case{nullptr, nullptr}, Case{"", ""}}) {
+    ScopedEnv startup("DESKTOP_STARTUP_ID", c.startup_id);
+    ScopedEnv activation("XDG_ACTIVATION_TOKEN", c.activation_token);
+    auto later = claim_single_instance(kId, {"plumquill", "--open-quick"});
+    ASSERT_TRUE(later) << later.error();
+  }
+  ASSERT_TRUE(testing::eventually([&] { return received.count() == 4; }));
+  std::lock_guard g(received.mutex);
+  for (const auto& argv : received.launches) EXPECT_EQ(argv, (std::vector<std::string>{"plumquill", "--open-quick"}));
+  EXPECT_EQ(app.tokens(), (std::vector<std::string>{"gnome-shell-42_TIME1234", "wayland-token-7"}));
+}
+
 TEST(SingleInstance, ALaterLaunchHandsItsCommandLineToTheRunningOne) {
   RuntimeFolder runtime;
   Received received;

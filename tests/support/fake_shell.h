@@ -98,6 +98,14 @@ class FakeApp : public shell::App {
   void run_on_main(std::function<void()> task) override { task(); }
   bool on_main_thread() const override { return true; }
   void exit(int code) override { exit_code = code; }
+  void take_activation_token(std::string token) override {
+    std::lock_guard guard(mutex_);
+    activation_tokens.push_back(std::move(token));
+  }
+  std::vector<std::string> tokens() {
+    std::lock_guard guard(mutex_);
+    return activation_tokens;
+  }
 
   std::shared_ptr<FakeWindow> window(const std::string& label) {
     return std::static_pointer_cast<FakeWindow>(get_window(label));
@@ -111,6 +119,7 @@ class FakeApp : public shell::App {
     return emitted;
   }
 
+  std::vector<std::string> activation_tokens;  // handed over by later launches, in order
   std::string build_failure;  // non-empty: build_window fails with it
   std::string emit_failure;   // non-empty: emit fails with it (after recording)
   std::vector<std::string> built;

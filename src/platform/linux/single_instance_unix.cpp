@@ -6,6 +6,10 @@
 // it drops unheard is reset. Both ends check the other's uid (SO_PEERCRED). The listener
 // reads every launch at once, each within its own deadline, so one that stalls holds up no
 // other, and makes room for a new launch by dropping the one that waited longest.
+// Before its command line a launch sends the activation token its launcher gave it, as an
+// entry no command line starts with (its first entry is the program's name): "\x01", the
+// variable's name, "=" and the token. An instance that does not know such entries takes them
+// for arguments, which change nothing.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -124,6 +128,11 @@ class SocketAddress {
   int folder_fd_ = -1;
 };
 
+// The variables in which launchers hand a program its activation token: the X11 startup
+// notification id and the Wayland activation token (GNOME sets both).
+constexpr const char* kTokenVariables[] = {"DESKTOP_STARTUP_ID", "XDG_ACTIVATION_TOKEN"};
+constexpr char kTokenMark = '\x01';
+
 std::vector<std::string> split_command_line(const std::string& message) {
   std::vector<std::string> argv;
   std::size_t start = 0;
@@ -134,6 +143,26 @@ std::vector<std::string> split_command_line(const std::string& message) {
     start = end + 1;
   }
   return argv;
+}
+
+// What a launch sent: its command line, and the token that came before it (the first one
+// given, empty when none).
+struct Launch {
+  std::vector<std::string> argv;
+  std::string activation_token;
+};
+
+Launch read_launch(std::vector<std::string> entries) {
+  Launch launch;
+  std::size_t first = 0;
+  for (; first < entries.size() && entries[first].starts_with(kTokenMark); ++first) {
+    const auto equals = entries[first].find('=');
+    if (equals != std::string::npos && launch.activation_token.empty())
+      launch.activation_token = entries[first].substr(equals + 1);
+  }
+  launch.argv.assign(std::make_move_iterator(entries.begin() + static_cast<std::ptrdiff_t>(first)),
+                     std::make_move_iterator(entries.end()));
+  return launch;
 }
 
 // One later launch being read.
@@ -188,22 +217,25 @@ class UnixInstanceGuard final : public InstanceGuard {
     std::lock_guard lock(serving_lock_);
     app_ = &app;
     handler_ = std::move(handler);
-    for (auto& argv : taken_) hand_on(std::move(argv));
+    for (auto& launch : taken_) hand_on(std::move(launch));
     taken_.clear();
   }
 
  private:
   // Under serving_lock_.
-  void hand_on(std::vector<std::string> argv) {
-    app_->run_on_main([app = app_, handler = handler_, argv = std::move(argv)] { handler(*app, argv); });
+  void hand_on(Launch launch) {
+    app_->run_on_main([app = app_, handler = handler_, launch = std::move(launch)]() mutable {
+      if (!launch.activation_token.empty()) app->take_activation_token(std::move(launch.activation_token));
+      handler(*app, launch.argv);
+    });
   }
 
-  void heard(std::vector<std::string> argv) {
+  void heard(Launch launch) {
     std::lock_guard lock(serving_lock_);
     if (app_) {
-      hand_on(std::move(argv));
+      hand_on(std::move(launch));
     } else {
-      taken_.push_back(std::move(argv));
+      taken_.push_back(std::move(launch));
     }
   }
 
@@ -238,7 +270,7 @@ class UnixInstanceGuard final : public InstanceGuard {
         if (state == Reading::done) {
           // A connection closed before it said anything is no launch: every launch sends
           // at least its program's name.
-          if (!client.message.empty()) heard(split_command_line(client.message));
+          if (!client.message.empty()) heard(read_launch(split_command_line(client.message)));
           ::close(client.fd);
         } else {
           drop(client.fd);
@@ -278,7 +310,7 @@ class UnixInstanceGuard final : public InstanceGuard {
   std::mutex serving_lock_;
   shell::App* app_ = nullptr;  // and handler_: set by serve
   SecondLaunchHandler handler_;
-  std::vector<std::vector<std::string>> taken_;  // heard before serve
+  std::vector<Launch> taken_;  // heard before serve
   std::thread listener_;
 };
 
@@ -320,6 +352,9 @@ Result<HandOver> hand_over(const std::string& socket_path, const std::vector<std
     return fail("the instance socket belongs to another user");
   }
   std::string message;
+  for (const char* name : kTokenVariables)
+    if (const char* token = std::getenv(name); token && *token)
+      message.append(1, kTokenMark).append(name).append("=").append(token).push_back('\0');
   for (const auto& arg : argv) message.append(arg).push_back('\0');
   std::size_t sent = 0;
   while (sent < message.size()) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/app_builder.h"
@@ -41,6 +42,9 @@ class GtkShellApp final : public AppEngine {
   void run_on_main(std::function<void()> task) override;
   bool on_main_thread() const override;
   void exit(int code) override;
+  void take_activation_token(std::string token) override { activation_token_ = std::move(token); }
+  // The token not yet handed on, emptied; event-loop thread.
+  std::string pass_activation_token() { return std::exchange(activation_token_, {}); }
   Status act(std::function<Status()> action) override;
   // A query: answered at once on the event-loop thread, else the caller waits; once the
   // loop has stopped it fails at once.
@@ -88,6 +92,7 @@ class GtkShellApp final : public AppEngine {
   std::atomic<bool> start_windows_built_{false};
   std::mutex windows_lock_;
   std::map<std::string, std::shared_ptr<GtkShellWindow>, std::less<>> windows_;
+  std::string activation_token_;  // event-loop thread only
 };
 
 }  // namespace plumquill::shell::gtk

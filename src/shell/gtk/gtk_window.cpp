@@ -151,6 +151,11 @@ Status GtkShellWindow::close() {
 Status GtkShellWindow::set_focus() {
   return on_window("focus", [this]() -> Status {
     if (!gtk_widget_get_visible(window_)) return {};
+    // The launch that asked for this window names its startup sequence on it: the window
+    // manager then activates the window as that launch's (with the time of the user's key
+    // press, where the launcher gave one).
+    if (const std::string token = app_.pass_activation_token(); !token.empty())
+      gtk_window_set_startup_id(GTK_WINDOW(window_), token.c_str());
     // A server timestamp makes the window manager take the request as the user's.
     gtk_window_present_with_time(GTK_WINDOW(window_), x11_server_time(gtk_widget_get_window(window_)));
     return {};
