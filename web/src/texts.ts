@@ -163,7 +163,21 @@ export const texts = {
   driveDataNewerFormat: (): string =>
     "Google Drive의 메모 데이터는 더 새로운 버전의 토반-릴이 저장한 것입니다. 토반-릴을 최신 버전으로 업데이트한 뒤 다시 동기화해 주세요. 이 컴퓨터의 메모는 그대로 있습니다.",
   driveDataFileMissing: (): string => "Google Drive의 토반-릴 데이터 파일을 찾지 못했습니다.",
-  mergedDataTooLarge: (): string => "병합 데이터가 7.5MB를 초과했습니다. 첨부 원본은 포함하지 않고 메타데이터만 저장해야 합니다.",
+  mergedDataTooLarge: (sizes: {
+    total: number;
+    limit: number;
+    trash: { count: number; bytes: number };
+    largest: readonly { title: string; bytes: number; where: "here" | "trash" | "elsewhere" }[];
+  }): string => {
+    const mb = (bytes: number): string => `${(bytes / 1_000_000).toFixed(1)}MB`;
+    const where = { here: "", trash: " (휴지통)", elsewhere: " (다른 기기에만 있음)" };
+    const named = sizes.largest.map((note) => `‘${note.title || "내용 없는 메모"}’ ${mb(note.bytes)}${where[note.where]}`).join(", ");
+    const trash = sizes.trash.count > 0 ? `휴지통의 메모 ${sizes.trash.count}개(${mb(sizes.trash.bytes)})를 비우거나 ` : "";
+    return (
+      `Google Drive에 저장할 메모가 ${mb(sizes.limit)}를 넘어(${mb(sizes.total)}) 동기화하지 못했습니다. ` +
+      `${trash}큰 메모를 지우고 휴지통에서 완전히 삭제한 뒤 다시 동기화해 주세요.${named ? ` 가장 큰 메모: ${named}.` : ""}`
+    );
+  },
   mergeKeptChanging: (): string =>
     "병합 중 PC 메모 변경이 계속되어 안전을 위해 로컬 반영을 중단했습니다. 잠시 후 다시 합쳐 주세요.",
   connectWaiting: (): string => "브라우저에서 Google 계정 연결을 완료하세요…",

@@ -13,6 +13,7 @@ const { enqueueOperation, newOperation } = await import("../../src/store/queue")
 const { loadCloudSession, storeCloudSession } = await import("../../src/sync/cloud/session");
 const { runCloudSync } = await import("../../src/sync/cloud/cloudSync");
 const { LAST_ERROR_KEY } = await import("../../src/sync/lastError");
+const { cloudDriver } = await import("../../src/sync/cloud");
 
 beforeAll(startStandins);
 afterAll(stopStandins);
@@ -38,8 +39,8 @@ afterEach(() => {
   Object.assign(requestLimits, { total: 300_000, stall: 120_000 });
 });
 
-function saveLocally(id: string): void {
-  const note = { id, content: id, category: "미분류", archived: false, revision: 1, imageIds: [], imageRefs: [] };
+function saveLocally(id: string, content = id, archived = false): void {
+  const note = { id, content, category: "미분류", archived, revision: 1, imageIds: [], imageRefs: [] };
   writeNotes([...readNotes(), note as never]);
   enqueueOperation(newOperation("create", note as never));
 }
@@ -111,5 +112,30 @@ describe("a pass that fails says what failed and what to do", () => {
     await prepare();
     expect(await failureOfNextPass()).toBe(text());
     expect(await runCloudSync()).toBe(!lasts);
+  });
+});
+
+describe("a merge too large for the data file", () => {
+  it("names what to remove, and a purge here lets the next pass through", async () => {
+    saveLocally("minutes", `회의록 2024년 상반기 전체 정리본\n${"x".repeat(7_900_000)}`, true);
+    saveLocally("shopping", "장보기");
+    expect(await failureOfNextPass()).toBe(
+      "Google Drive에 저장할 메모가 7.5MB를 넘어(7.9MB) 동기화하지 못했습니다. 휴지통의 메모 1개(7.9MB)를 비우거나 큰 메모를 지우고 " +
+        "휴지통에서 완전히 삭제한 뒤 다시 동기화해 주세요. 가장 큰 메모: ‘회의록 2024년 상반기 전체 정리본’ 7.9MB (휴지통).",
+    );
+    expect(await drive.requests("update")).toHaveLength(1); // the first pass's
+    // The trash's purge, as the trash panel makes it.
+    await cloudDriver.purgeNotes(["minutes"]);
+    writeNotes(readNotes().filter((entry) => entry.id !== "minutes"));
+    expect(await runCloudSync()).toBe(true);
+    expect(JSON.parse((await drive.files())[0].content).notes.map((entry: { id: string }) => entry.id)).toEqual(["first", "shopping"]);
+  });
+
+  it("names a note that is only on another device as such", async () => {
+    const [file] = await drive.files();
+    const remote = JSON.parse(file.content);
+    await drive.write(file.id, { ...remote, notes: [...remote.notes, { ...remote.notes[0], id: "phone", content: `폰에서 쓴 긴 글\n${"y".repeat(7_600_000)}` }] });
+    saveLocally("here");
+    expect(await failureOfNextPass()).toMatch(/ 가장 큰 메모: ‘폰에서 쓴 긴 글’ 7\.6MB \(다른 기기에만 있음\)\.$/);
   });
 });

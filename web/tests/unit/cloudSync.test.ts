@@ -206,13 +206,6 @@ describe("a pass", () => {
     expect(invokeCommand).toHaveBeenCalledWith("set_category_state", expect.anything());
   });
 
-  it("refuses a merged snapshot over 7.5 MB, writing nothing to Drive", async () => {
-    saveLocally(note("big", { content: "x".repeat(7_500_001) }));
-    expect(await runCloudSync()).toBe(false);
-    expect(storage.getItem(LAST_ERROR_KEY)).toBe("병합 데이터가 7.5MB를 초과했습니다. 첨부 원본은 포함하지 않고 메타데이터만 저장해야 합니다.");
-    expect(await drive.requests("update")).toHaveLength(0);
-  });
-
   it("records a failure for every window and warns", async () => {
     saveLocally(note("a"));
     await backend.limits({ mutationsPerDay: 0 });

@@ -130,7 +130,20 @@ it.each([
   [texts.syncLeaseBusy(), "다른 메모 창의 동기화를 기다리는 중입니다. 잠시 후 다시 시도해 주세요."],
   [texts.driveDataMissing(), "Google Drive 메모 데이터를 불러오지 못했습니다."],
   [texts.driveDataFileMissing(), "Google Drive의 토반-릴 데이터 파일을 찾지 못했습니다."],
-  [texts.mergedDataTooLarge(), "병합 데이터가 7.5MB를 초과했습니다. 첨부 원본은 포함하지 않고 메타데이터만 저장해야 합니다."],
+  [
+    texts.mergedDataTooLarge({
+      total: 8_123_456,
+      limit: 7_500_000,
+      trash: { count: 2, bytes: 3_000_000 },
+      largest: [
+        { title: "회의록", bytes: 2_950_000, where: "trash" },
+        { title: "", bytes: 1_000_000, where: "elsewhere" },
+        { title: "장보기", bytes: 600_000, where: "here" },
+      ],
+    }),
+    "Google Drive에 저장할 메모가 7.5MB를 넘어(8.1MB) 동기화하지 못했습니다. 휴지통의 메모 2개(3.0MB)를 비우거나 큰 메모를 지우고 " +
+      "휴지통에서 완전히 삭제한 뒤 다시 동기화해 주세요. 가장 큰 메모: ‘회의록’ 3.0MB (휴지통), ‘내용 없는 메모’ 1.0MB (다른 기기에만 있음), ‘장보기’ 0.6MB.",
+  ],
   [texts.mergeKeptChanging(), "병합 중 PC 메모 변경이 계속되어 안전을 위해 로컬 반영을 중단했습니다. 잠시 후 다시 합쳐 주세요."],
   [texts.connectWaiting(), "브라우저에서 Google 계정 연결을 완료하세요…"],
   [texts.connectFailed("Error: x"), "연결 실패 · Error: x"],

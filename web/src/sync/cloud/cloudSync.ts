@@ -12,7 +12,7 @@ import { texts } from "../../texts";
 import { clearSyncError, storeSyncError } from "../lastError";
 import { deletePurgedDriveFiles, readPurgedDriveFiles, uploadMissingAttachments } from "./attachments";
 import { callDriveFunction } from "./backend";
-import { downloadSnapshot, isDriveId, loadDriveFileId, openDataFile, storeDriveVersionTag, updateDataFile } from "./dataFile";
+import { checkMergedSize, downloadSnapshot, isDriveId, loadDriveFileId, openDataFile, storeDriveVersionTag, updateDataFile } from "./dataFile";
 import { acquireSyncLease, releaseSyncLease } from "./lease";
 import { applyMerge, categoriesDirty, markCategoriesDirty, readLocalSide } from "./localState";
 import { mergeSnapshot, storeAheadOfBase, type MergeResult } from "./merge";
@@ -22,7 +22,6 @@ import { buildSnapshot, newerFormat } from "./snapshot";
 
 const LEASE_WAIT = 15_000;
 const MERGE_ATTEMPTS = 3;
-const MERGED_LIMIT = 7_500_000;
 
 export interface CloudSyncOptions {
   waitForLease?: boolean;
@@ -45,7 +44,7 @@ function readable(snapshot: Record<string, unknown>): Record<string, unknown> {
 
 async function mergeUnderServerLock(fileId: string, lock: ServerLock): Promise<MergeResult> {
   const merge = mergeSnapshot(readable(await downloadSnapshot(fileId)), readLocalSide());
-  if (new TextEncoder().encode(JSON.stringify(merge.snapshot)).length > MERGED_LIMIT) throw new Error(texts.mergedDataTooLarge());
+  checkMergedSize(merge.snapshot);
   lock.beforeWrite();
   storeDriveVersionTag(await updateDataFile(fileId, merge.snapshot));
   return merge;

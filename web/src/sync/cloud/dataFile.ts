@@ -6,11 +6,13 @@
 // folds the others into it.
 import { DRIVE_API_URL } from "@plumquill/build-settings";
 import { randomUuid } from "../../store/ids";
+import { readNotes } from "../../store/notes";
 import { texts } from "../../texts";
 import { callDriveFunction } from "./backend";
 import { DriveRequestError, driveFetch } from "./driveAccess";
 import { ServerLockLapsed, withServerSyncLock, type ServerLock } from "./serverLock";
 import { loadCloudSession } from "./session";
+import { newerFormat } from "./snapshot";
 
 export const DATA_FILE_NAME = "plumquill-data.json";
 const FILE_FIELDS = "id,name,createdTime,modifiedTime,size,version";
@@ -18,6 +20,11 @@ const DATA_FILE_LIMIT = 8_000_000;
 // The largest data file read: twice what this program writes, so that one another client made
 // too large can still be read and shrunk from here, while a runaway one is never in memory.
 export const DATA_FILE_READ_LIMIT = 16_000_000;
+// The largest merged snapshot written, as compact JSON.
+export const MERGED_LIMIT = 7_500_000;
+// The notes a too large merge names, the largest first, from a size that matters.
+const NAMED_NOTES = 3;
+const NAMED_NOTE_BYTES = 100_000;
 // Data files looked at in one listing, oldest first.
 const LISTED_FILES = "10";
 const LOCKED_TRIES = 3;
@@ -186,6 +193,48 @@ export async function deleteDriveFile(id: string): Promise<void> {
   }
 }
 
+// ---- a merge too large ----
+
+const utf8Bytes = (value: unknown): number => new TextEncoder().encode(JSON.stringify(value)).length;
+
+/** A note as the user knows it: the start of its first line. */
+function noteTitle(note: unknown): string {
+  const content = (note as { content?: unknown } | null)?.content;
+  const line = (typeof content === "string" ? content : "").trim().split("\n")[0].trim();
+  return line.length > 20 ? `${line.slice(0, 20)}…` : line;
+}
+
+/**
+ * Fails when the merged snapshot is over `MERGED_LIMIT` as compact JSON, naming what the
+ * user can remove: the trash, and the largest notes with where each is (the trash, or only
+ * on another device). A note purged here leaves the next merge, so the user can do it here.
+ */
+export function checkMergedSize(snapshot: { notes: readonly unknown[]; trash: readonly unknown[] }): void {
+  const total = utf8Bytes(snapshot);
+  if (total <= MERGED_LIMIT) return;
+  const here = new Set(readNotes().map((note) => note.id));
+  const sized = [
+    ...snapshot.notes.map((note) => ({ note, trash: false })),
+    ...snapshot.trash.map((note) => ({ note, trash: true })),
+  ].map((entry) => ({ ...entry, bytes: utf8Bytes(entry.note) }));
+  const largest = sized
+    .filter((entry) => entry.bytes >= NAMED_NOTE_BYTES)
+    .sort((a, b) => b.bytes - a.bytes)
+    .slice(0, NAMED_NOTES);
+  throw new Error(
+    texts.mergedDataTooLarge({
+      total,
+      limit: MERGED_LIMIT,
+      trash: { count: snapshot.trash.length, bytes: sized.filter((entry) => entry.trash).reduce((sum, entry) => sum + entry.bytes, 0) },
+      largest: largest.map(({ note, trash, bytes }) => ({
+        title: noteTitle(note),
+        bytes,
+        where: trash ? "trash" : here.has(String(noteId(note))) ? "here" : "elsewhere",
+      })),
+    }),
+  );
+}
+
 // ---- two data files ----
 
 type Snapshot = Record<string, unknown>;
@@ -220,9 +269,6 @@ export function foldDataFile(primary: Snapshot, other: Snapshot): Snapshot {
   return folded;
 }
 
-// A data file of a later format than this program writes is never rewritten here.
-const laterFormat = (snapshot: Snapshot): boolean => Number(snapshot.formatVersion) > 1;
-
 /**
  * Under the server lock: the oldest of `files` becomes the data file; the others are folded
  * into it and deleted once it holds them. One another computer deleted meanwhile is skipped.
@@ -239,7 +285,8 @@ async function settleOnOldest(files: DriveFileRecord[], lock: ServerLock): Promi
       if (isGone(error)) continue;
       throw error;
     }
-    if (laterFormat(data) || laterFormat(content)) continue;
+    // A data file of a later format than this program writes is never rewritten here.
+    if (newerFormat(data) || newerFormat(content)) continue;
     data = foldDataFile(data, content);
     folded.push(String(other.id));
   }
