@@ -1,6 +1,8 @@
 #include "cloud_login/login_callback.h"
 
+#include <cerrno>
 #include <map>
+#include <system_error>
 
 #include "base/text.h"
 #include "base/url.h"
@@ -45,6 +47,13 @@ Result<QueryMap> read_query(std::string_view request_bytes) {
   return map;
 }
 
+// The socket's failure to hear the browser: a wait that ran out as `timed_out`, any other as
+// the system's text behind the prefix.
+std::string no_answer(const std::string& error, std::string_view timed_out) {
+  if (error == std::system_category().message(ETIMEDOUT)) return std::string(timed_out);
+  return std::string(messages::kNoAnswerPrefix) + error;
+}
+
 // The state is checked before anything else the browser sent is believed.
 Result<LoginGrant> judge(QueryMap& query, PendingCloudLogin& pending) {
   const auto state = query.find("state");
@@ -61,9 +70,9 @@ Result<LoginGrant> judge(QueryMap& query, PendingCloudLogin& pending) {
 Result<LoginGrant> wait_for_login_callback(PendingCloudLogin pending, std::chrono::milliseconds read_timeout) {
   // `pending` owns the listener and closes it when this returns, after the connection.
   auto connection = accept_until(pending.listener, pending.answer_deadline);
-  if (!connection) return fail(std::string(messages::kNoAnswerPrefix) + connection.error());
+  if (!connection) return fail(no_answer(connection.error(), messages::kBrowserTooLate));
   auto request = receive_once(*connection, kReadCapacity, read_timeout);
-  if (!request) return fail(request.error());
+  if (!request) return fail(no_answer(request.error(), messages::kBrowserSilent));
   auto query = read_query(*request);
   if (!query) return fail(query.error());
   send_all(*connection, kCallbackAnswer);

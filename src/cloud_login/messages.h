@@ -12,6 +12,13 @@ inline constexpr std::string_view kNotStarted = "먼저 Google 계정 연결을 
 
 // The browser's answer on the loopback listener.
 inline constexpr std::string_view kNoAnswerPrefix = "로그인 응답을 받지 못했습니다: ";
+// A wait that ran out, in words that say what to do.
+inline constexpr std::string_view kBrowserTooLate =
+    "로그인 응답을 받지 못했습니다: 브라우저에서 로그인이 제한 시간 안에 끝나지 않았습니다. "
+    "Ctrl+Alt+M의 ⚙에서 계정 연결을 다시 시작해 주세요.";
+inline constexpr std::string_view kBrowserSilent =
+    "로그인 응답을 받지 못했습니다: 브라우저가 로그인 결과를 보내지 않았습니다. "
+    "Ctrl+Alt+M의 ⚙에서 계정 연결을 다시 시작해 주세요.";
 inline constexpr std::string_view kMalformedAnswer = "로그인 응답 형식이 올바르지 않습니다.";
 inline constexpr std::string_view kStateMismatch = "로그인 확인값이 일치하지 않습니다.";
 inline constexpr std::string_view kNoCode = "로그인 승인 코드를 받지 못했습니다.";

@@ -123,7 +123,7 @@ TEST(LoginCallback, NoBrowserBeforeTheDeadlineEndsTheWaitAndFreesThePort) {
   ASSERT_TRUE(cloud_begin_login(state, tasks, config));
   const auto grant = wait_for_login_callback(take_pending(state), 30s);
   ASSERT_FALSE(grant);
-  EXPECT_EQ(grant.error(), std::string(messages::kNoAnswerPrefix) + "Connection timed out");
+  EXPECT_EQ(grant.error(), messages::kBrowserTooLate);
   EXPECT_TRUE(sign_in_port_is_free());
 }
 
@@ -134,7 +134,7 @@ TEST(LoginCallback, AConnectionThatSendsNothingTimesOutUnanswered) {
   LoopbackClient silent;
   const auto grant = wait_for_login_callback(take_pending(state), 300ms);
   ASSERT_FALSE(grant);
-  EXPECT_EQ(grant.error(), "Connection timed out");
+  EXPECT_EQ(grant.error(), messages::kBrowserSilent);
   EXPECT_EQ(silent.read_all(), "");
   EXPECT_TRUE(sign_in_port_is_free());
 }

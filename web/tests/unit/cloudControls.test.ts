@@ -138,13 +138,24 @@ describe("connecting an account", () => {
     });
     await controls.connectGoogleAccount();
     expect(await backend.requests("function-register")).toHaveLength(0);
+    const failure = "driveAccess 요청 실패 (400) · Google Drive access is not registered for this account";
     expect(accountShown()).toEqual({
-      line: "연결 실패 · Error: 계정은 연결됐지만 기존 PC 메모를 합치지 못했습니다.",
+      line: `연결 실패 · 계정은 연결됐지만 기존 PC 메모를 합치지 못했습니다. 지금 동기화를 눌러 다시 합쳐 주세요. · ${failure}`,
       connect: "계정 다시 연결",
       syncNow: true,
       logout: true,
     });
-    expect(storage.getItem(LAST_ERROR_KEY)).toContain("driveAccess 요청 실패 (400)");
+    expect(storage.getItem(LAST_ERROR_KEY)).toBe(failure);
+  });
+
+  it("says why the first merge did not run when the computer is offline", async () => {
+    signInCommands(async () => {
+      const login = await signIn();
+      vi.stubGlobal("navigator", { onLine: false });
+      return login;
+    });
+    await controls.connectGoogleAccount();
+    expect(accountShown().line).toBe("연결 실패 · 계정은 연결됐지만 기존 PC 메모를 합치지 못했습니다. 지금 동기화를 눌러 다시 합쳐 주세요. · 인터넷 연결을 확인해 주세요.");
   });
 });
 

@@ -124,10 +124,13 @@ describe("refreshing the login", () => {
     expect(loadCloudSession()?.access_token ?? null).toBe(kept);
   });
 
-  it("fails with the parse error for a reply that is not JSON, and keeps the login", async () => {
+  it.each([
+    { status: 200, error: "로그인 갱신에 실패했습니다." },
+    { status: 502, error: "로그인 갱신에 실패했습니다. · 서버가 잠시 응답하지 못하고 있습니다. 잠시 후 다시 동기화해 주세요." },
+  ])("fails for a reply with status $status that is not JSON, and keeps the login", async ({ status, error }) => {
     const login = await connected();
-    await backend.script("token-refresh", { status: 200, body: "<html>" });
-    await expect(refreshCloudSession(login as never)).rejects.toThrow(SyntaxError);
+    await backend.script("token-refresh", { status, body: "<html><body>Bad Gateway</body></html>" });
+    await expect(refreshCloudSession(login as never)).rejects.toThrow(new Error(error));
     expect(loadCloudSession()).not.toBeNull();
   });
 

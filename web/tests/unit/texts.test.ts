@@ -147,7 +147,7 @@ it.each([
   [texts.mergeKeptChanging(), "병합 중 PC 메모 변경이 계속되어 안전을 위해 로컬 반영을 중단했습니다. 잠시 후 다시 합쳐 주세요."],
   [texts.connectWaiting(), "브라우저에서 Google 계정 연결을 완료하세요…"],
   [texts.connectFailed("Error: x"), "연결 실패 · Error: x"],
-  [texts.connectMergeFailed(), "계정은 연결됐지만 기존 PC 메모를 합치지 못했습니다."],
+  [texts.connectMergeFailed(""), "계정은 연결됐지만 기존 PC 메모를 합치지 못했습니다. 지금 동기화를 눌러 다시 합쳐 주세요."],
   [texts.connectDoneLine(), "Google 계정 연결 및 기존 PC 메모 합치기가 완료됐습니다."],
   [texts.connectDoneStatus(), "Google 계정 연결 및 메모 합치기가 완료됐습니다."],
   [texts.disconnected(), "이 기기에서 계정 연결을 해제했습니다."],

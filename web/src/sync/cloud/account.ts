@@ -5,7 +5,7 @@ import { readNotes } from "../../store/notes";
 import { nowIso } from "../../store/storage";
 import { texts } from "../../texts";
 import { answerBoard, boardSyncFailure, type BoardSyncResult } from "../boardAnswer";
-import { lastSyncError } from "../lastError";
+import { lastSyncError, syncFailureReason } from "../lastError";
 import { callDriveFunction } from "./backend";
 import { runCloudSync } from "./cloudSync";
 import { forgetDriveTokenRequest } from "./driveAccess";
@@ -24,7 +24,7 @@ export async function signIn(): Promise<void> {
   storeCloudSession(login);
   if (providerRefreshToken) await callDriveFunction("register", { providerRefreshToken });
   await saveMigrationBackup();
-  if (!(await runCloudSync(INTERACTIVE))) throw new Error(texts.connectMergeFailed());
+  if (!(await runCloudSync(INTERACTIVE))) throw new Error(texts.connectMergeFailed(syncFailureReason()));
 }
 
 /** Forgets the login on this computer; the notes, the queue and the Drive caches stay. */

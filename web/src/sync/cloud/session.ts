@@ -81,7 +81,13 @@ async function requestRefresh(refreshToken: string): Promise<CloudSession> {
     headers: { apikey: BACKEND_KEY, "Content-Type": "application/json" },
     body: JSON.stringify({ refresh_token: refreshToken }),
   });
-  const reply = JSON.parse(await response.text()) as Login | null;
+  let reply: Login | null;
+  try {
+    reply = JSON.parse(await response.text()) as Login | null;
+  } catch {
+    // A page that is not the backend's answer (a proxy's) says nothing a user can read.
+    throw new Error([texts.cloudRefreshFailed(), texts.serviceRemedy(response.status)].filter(Boolean).join(" · "));
+  }
   // The answer concerns only the login it renews: a login disconnected meanwhile stays
   // gone, and one that another window renewed (a refresh token is used up by its first
   // refresh) or connected meanwhile is stored now and is the one to go on with.

@@ -2,18 +2,12 @@
 import { translate } from "../../i18n/locale";
 import { signIn, signOut, syncNow } from "../../sync/cloud/account";
 import { renderCloudAccount } from "../../sync/cloud/session";
-import { lastSyncError } from "../../sync/lastError";
+import { errorText } from "../../errors";
+import { syncFailureReason } from "../../sync/lastError";
 import { texts } from "../../texts";
 
 function element<T extends HTMLElement>(id: string): T | null {
   return document.getElementById(id) as T | null;
-}
-
-/** A native command's text as it is; a page error as its kind and message. */
-function failureText(error: unknown): string {
-  if (typeof error === "string") return error;
-  if (error instanceof Error) return `${error.name}: ${error.message}`;
-  return String(error);
 }
 
 export async function connectGoogleAccount(): Promise<void> {
@@ -26,7 +20,7 @@ export async function connectGoogleAccount(): Promise<void> {
     const status = element("statusText");
     if (status) status.textContent = texts.connectDoneStatus();
   } catch (error) {
-    renderCloudAccount(texts.connectFailed(failureText(error)));
+    renderCloudAccount(texts.connectFailed(errorText(error)));
   } finally {
     if (button) button.disabled = false;
   }
@@ -46,10 +40,10 @@ export async function syncNowFromSettings(): Promise<void> {
   }
   try {
     const synced = await syncNow(() => renderCloudAccount(texts.syncNowRunning()));
-    renderCloudAccount(synced ? texts.syncNowDone() : texts.syncNowFailed(lastSyncError()));
+    renderCloudAccount(synced ? texts.syncNowDone() : texts.syncNowFailed(syncFailureReason()));
   } catch (error) {
     // Without its copy of the notes the synchronisation does not run.
-    renderCloudAccount(texts.syncNowNotRun(failureText(error)));
+    renderCloudAccount(texts.syncNowNotRun(errorText(error)));
   } finally {
     if (button) {
       button.disabled = false;
