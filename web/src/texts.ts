@@ -98,7 +98,9 @@ export const texts = {
   cloudLoginExpired: (): string => "계정 연결이 만료되었습니다. Ctrl+Alt+M의 ⚙에서 계정을 다시 연결해 주세요.",
   cloudFunctionFailed: (action: string, status: number, detail: string): string =>
     [`${action} 요청 실패 (${status})`, detail, texts.serviceRemedy(status)].filter(Boolean).join(" · "),
-  cloudProcedureFailed: (name: string, status: number): string => `${name} 요청 실패 (${status})`,
+  /** The procedure's own `message` when it gave one, else the request that failed. */
+  cloudProcedureFailed: (name: string, status: number, message = ""): string =>
+    [message || `${name} 요청 실패 (${status})`, texts.serviceRemedy(status)].filter(Boolean).join(" · "),
   driveAccessMissing: (): string => "Google Drive 접근 정보를 받지 못했습니다.",
   driveAccessAbandoned: (): string => "Google 계정 연결이 변경되어 Drive 요청을 중단했습니다.",
   driveRequestFailed: (detail: string, remedy = ""): string => `Google Drive 요청 실패: ${detail}${remedy ? ` · ${remedy}` : ""}`,

@@ -98,9 +98,7 @@ export async function callRpc(name: string, params: Record<string, unknown>): Pr
   const value = parsed(reply.text) ?? null;
   if (!reply.ok) {
     const message = (value as { message?: unknown } | null)?.message;
-    const remedy = texts.serviceRemedy(reply.status);
-    const text = nonEmptyText(message) ? message : texts.cloudProcedureFailed(name, reply.status);
-    throw new BackendRefusal(remedy ? `${text} · ${remedy}` : text, reply.status);
+    throw new BackendRefusal(texts.cloudProcedureFailed(name, reply.status, nonEmptyText(message) ? message : ""), reply.status);
   }
   return value;
 }

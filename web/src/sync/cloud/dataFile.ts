@@ -19,9 +19,9 @@ const FILE_FIELDS = "id,name,createdTime,modifiedTime,size,version";
 const DATA_FILE_LIMIT = 8_000_000;
 // The largest data file read: twice what this program writes, so that one another client made
 // too large can still be read and shrunk from here, while a runaway one is never in memory.
-export const DATA_FILE_READ_LIMIT = 16_000_000;
+const DATA_FILE_READ_LIMIT = 16_000_000;
 // The largest merged snapshot written, as compact JSON.
-export const MERGED_LIMIT = 7_500_000;
+const MERGED_LIMIT = 7_500_000;
 // The notes a too large merge names, the largest first, from a size that matters.
 const NAMED_NOTES = 3;
 const NAMED_NOTE_BYTES = 100_000;
@@ -195,6 +195,11 @@ export async function deleteDriveFile(id: string): Promise<void> {
 
 // ---- a merge too large ----
 
+const noteId = (entry: unknown): string | undefined => {
+  const id = (entry as { id?: unknown } | null)?.id;
+  return typeof id === "string" && id !== "" ? id : undefined;
+};
+
 const utf8Bytes = (value: unknown): number => new TextEncoder().encode(JSON.stringify(value)).length;
 
 /** A note as the user knows it: the start of its first line. */
@@ -239,10 +244,6 @@ export function checkMergedSize(snapshot: { notes: readonly unknown[]; trash: re
 
 type Snapshot = Record<string, unknown>;
 
-const noteId = (entry: unknown): string | undefined => {
-  const id = (entry as { id?: unknown } | null)?.id;
-  return typeof id === "string" && id !== "" ? id : undefined;
-};
 const revisionOf = (entry: unknown): number => Number((entry as { revision?: unknown } | null)?.revision) || 0;
 
 /**
