@@ -105,6 +105,46 @@ describe("rows", () => {
     expect(shape).toEqual({ scrolls: true, clipped: 0 });
   });
 
+  it("a long list places what shows and the rest as it scrolls; new places and times keep every row", async () => {
+    const many = (count: number, changed = false) =>
+      Array.from({ length: count }, (_, i) =>
+        note(`m${i}`, { content: `메모 ${i}`, sortOrder: changed ? (count - i) * 1000 : i, updatedAt: changed ? "2026-12-17T09:30:00.000Z" : "2026-12-16T08:00:00.000Z" }),
+      );
+    const metaOf = (id: string) => textOf(viewer, `${row(id)} .viewer-note-meta`);
+    const beyondSight = () =>
+      viewer.evaluate(() => {
+        const list = document.querySelector("#notesList")!;
+        return list.lastElementChild!.getBoundingClientRect().bottom > list.getBoundingClientRect().bottom;
+      });
+    await viewer.bringToFront(); // a page out of sight draws no frames, and so sees no scrolling
+    await seed(viewer, many(300));
+    const first = (await rowIds(viewer)).length;
+    expect(first).toBeGreaterThan(0);
+    expect(first).toBeLessThan(300);
+    expect(await beyondSight()).toBe(true);
+    for (let scrolls = 0; scrolls < 200 && (await rowIds(viewer)).length < 300; scrolls++) {
+      await viewer.evaluate(() => {
+        const list = document.querySelector("#notesList")!;
+        list.scrollTop = list.scrollHeight;
+      });
+      await viewer.clock.runFor(50);
+    }
+    expect(await rowIds(viewer)).toEqual(many(300).map((shown) => shown.id));
+    const before = await metaOf("m0");
+    await viewer.evaluate(() => document.querySelectorAll<HTMLElement>("#notesList > .viewer-note").forEach((shown) => (shown.dataset.mark = "old")));
+    // Every note renumbered and dated anew, as a reorder leaves them, and one note edited:
+    // the list keeps its rows, and builds the edited one anew.
+    const reordered = many(300, true).map((shown) => (shown.id === "m7" ? { ...shown, content: "고침" } : shown));
+    await emitFrom(viewer, "notes-local-changed", { notes: reordered });
+    expect(await rowIds(viewer)).toEqual(many(300).map((shown) => shown.id).reverse());
+    const built = await viewer.evaluate(() =>
+      [...document.querySelectorAll<HTMLElement>("#notesList > .viewer-note")].filter((shown) => shown.dataset.mark !== "old").map((shown) => shown.dataset.noteId),
+    );
+    expect(built).toEqual(["m7"]);
+    expect(await metaOf("m0")).not.toBe(before);
+    expect(await textOf(viewer, `${row("m7")} p`)).toBe("고침");
+  });
+
   it("a note whose time does not read as one is drawn without its date, and the others still draw", async () => {
     await seed(viewer, [note("odd", { updatedAt: "어제" }), note("fine", { sortOrder: 1 })]);
     expect(await rowIds(viewer)).toEqual(["odd", "fine"]);
@@ -580,6 +620,34 @@ describe("attachments a post-it window refuses", () => {
 });
 
 describe("window activation", () => {
+  it("the focus an opening brings asks the script service for no second list; a focus after a blur asks again", async () => {
+    await viewer.evaluate(() => {
+      localStorage.setItem("plumquill-web-app-url", "https://script.google.com/macros/s/d/exec");
+      localStorage.setItem("plumquill-api-token", "t".repeat(32));
+    });
+    harness.fake.handle("get_google_notes", () => []);
+    // The page clock is the context's, paused: it moves on while the window opens.
+    let started = false;
+    const opening = harness.fake.open(harness.server.origin, "category-5").finally(() => (started = true));
+    while (!started) await viewer.clock.runFor(50);
+    const opened = await opening;
+    try {
+      await expect.poll(() => harness.fake.callsOf("get_google_notes", "category-5").length).toBe(1);
+      await opened.evaluate(() => window.dispatchEvent(new Event("focus")));
+      await viewer.clock.runFor(1_000);
+      expect(harness.fake.callsOf("get_google_notes", "category-5")).toHaveLength(1);
+      await opened.evaluate(() => {
+        window.dispatchEvent(new Event("blur"));
+        window.dispatchEvent(new Event("focus"));
+      });
+      await expect.poll(() => harness.fake.callsOf("get_google_notes", "category-5").length).toBe(2);
+    } finally {
+      await opened.close();
+      await viewer.evaluate(() => ["plumquill-web-app-url", "plumquill-api-token"].forEach((key) => localStorage.removeItem(key)));
+    }
+  });
+
+
   it("one activation that brings two focus events asks main for one passive synchronisation", async () => {
     await viewer.evaluate(() => window.dispatchEvent(new Event("blur")));
     await viewer.clock.runFor(31_000);

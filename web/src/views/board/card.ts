@@ -2,9 +2,10 @@
 // drags it, its button sends it to the trash.
 import { inBackground } from "../../background";
 import { context } from "../../context";
-import { broadcastLocalNotes, type NoteRecord } from "../../store/notes";
+import { broadcastLocalNotes } from "../../store/notes";
 import { expandedNoteIds } from "../rows/expanded";
 import { editNoteInline, isEditingRow } from "../rows/inlineEditor";
+import type { ShownNote } from "../rows/keptRows";
 import { deleteButton, noteAttachments, noteText, onSingleClick } from "../rows/noteParts";
 import { trashNote } from "../rows/trashNote";
 import { wireCardDrag } from "./drag";
@@ -22,7 +23,8 @@ export interface CardActions {
   editsCard(noteId: string): void;
 }
 
-export function renderBoardNote(note: NoteRecord, actions: CardActions): HTMLElement {
+export function renderBoardNote(shown: ShownNote, actions: CardActions): HTMLElement {
+  const { note } = shown;
   const card = document.createElement("article");
   card.className = "viewer-note board-note";
   card.classList.toggle("expanded", expandedNoteIds.has(note.id));
@@ -35,9 +37,9 @@ export function renderBoardNote(note: NoteRecord, actions: CardActions): HTMLEle
   const remove = deleteButton(texts.cardDelete());
   remove.addEventListener("click", (event) => {
     event.stopPropagation();
-    trashNote(note);
+    trashNote(shown.note);
     // Gone at once, even while a busy composer holds the rest of the board as it is.
-    context.shownNotes = context.shownNotes.filter((shown) => shown.id !== note.id);
+    context.shownNotes = context.shownNotes.filter((other) => other.id !== note.id);
     card.remove();
     actions.renderVisible();
     inBackground(broadcastLocalNotes);
@@ -55,7 +57,7 @@ export function renderBoardNote(note: NoteRecord, actions: CardActions): HTMLEle
     const panel = card.closest<HTMLElement>(".board-panel");
     if (!panel) return;
     actions.editsCard(note.id);
-    editNoteInline(card, note, {
+    editNoteInline(card, shown.note, {
       holder: panel,
       onCancel: actions.renderLocalList,
       onSaved: async () => {

@@ -6,7 +6,7 @@ import { byId } from "../../dom";
 import { LOCALE_CHANGED_EVENT } from "../../i18n/locale";
 import { readNotes, visibleNotes, type NoteRecord } from "../../store/notes";
 import { refreshList } from "../list/refresh";
-import { wireListWindow } from "../list/listWindow";
+import { refreshAtStart, wireListWindow } from "../list/listWindow";
 import { enterListMode, showAllMemosTitle } from "../listMode";
 import { moveBoardNote } from "../moves";
 import { expandedNoteIds, keepExpanded } from "../rows/expanded";
@@ -35,16 +35,15 @@ function renderBoard(notes: NoteRecord[], actions: PanelActions, cards: KeptRows
   // A category's panel stays while the category does; each name takes one panel.
   const built = new Map<string, HTMLElement>();
   for (const panel of grid.querySelectorAll<HTMLElement>(":scope > .board-panel")) built.set(panel.dataset.category ?? "", panel);
-  cards.render((cardFor) => {
-    renderBoardPanel(byId("boardUnclassified"), unclassified, context.shownNotes, actions, cardFor);
-    const panels = categories.map((section) => {
-      const panel = built.get(section.name) ?? document.createElement("section");
-      built.delete(section.name);
-      renderBoardPanel(panel, section, context.shownNotes, actions, cardFor);
-      return panel;
-    });
-    placeRows(grid, panels);
+  const lists = [renderBoardPanel(byId("boardUnclassified"), unclassified, context.shownNotes, actions)];
+  const panels = categories.map((section) => {
+    const panel = built.get(section.name) ?? document.createElement("section");
+    built.delete(section.name);
+    lists.push(renderBoardPanel(panel, section, context.shownNotes, actions));
+    return panel;
   });
+  placeRows(grid, panels);
+  cards.render(lists);
   releasePictureUrls();
 }
 
@@ -62,8 +61,12 @@ export function setUpBoard(): PageView {
     editsCard: (noteId) => cards.forget(noteId),
     move: (noteId, category, referenceId, after) => inBackground(() => moveBoardNote(noteId, category, referenceId, after, renderNoteList)),
   };
-  const cards = keptRows((note) => renderBoardNote(note, actions), ["expanded"], (card, note) => {
-    card.classList.toggle("expanded", expandedNoteIds.has(note.id));
+  const cards = keptRows({
+    build: (shown) => renderBoardNote(shown, actions),
+    marks: ["expanded"],
+    mark: (card, note) => card.classList.toggle("expanded", expandedNoteIds.has(note.id)),
+    // Cards draw no date and no pin.
+    inPlace: ["updatedAt", "sortOrder", "revision", "pinned"],
   });
   window.addEventListener(LOCALE_CHANGED_EVENT, () => cards.clear());
   const view: PageView = {
@@ -79,6 +82,6 @@ export function setUpBoard(): PageView {
   byId<HTMLSelectElement>("viewerCategory").value = "";
   // The cards' own editors and composers take their Escape first; the rest is the window's.
   wireListWindow(view, { closables: [heldComposer] });
-  inBackground(() => view.refreshList(false));
+  refreshAtStart(view);
   return view;
 }

@@ -4,7 +4,7 @@ import { UNCLASSIFIED } from "../../constants";
 import { translate } from "../../i18n/locale";
 import type { CategoryConfig } from "../../store/categories";
 import { compareNoteOrder, type NoteRecord } from "../../store/notes";
-import { placeRows } from "../rows/keptRows";
+import type { RowList } from "../rows/keptRows";
 import type { CardActions } from "./card";
 import { boardComposer, toggleBoardComposer } from "./composer";
 import { wireCardDrop } from "./drag";
@@ -73,15 +73,17 @@ function builtNotes(panel: HTMLElement, section: BoardSection): HTMLElement | nu
   return panel.querySelector<HTMLElement>(":scope > .board-notes");
 }
 
-/** Fills the panel with the section's composer and its notes' cards in list order, the cards
- *  from `cardFor`; a panel built for the section before keeps its header and composer. */
-export function renderBoardPanel(
-  panel: HTMLElement,
-  section: BoardSection,
-  notes: readonly NoteRecord[],
-  actions: PanelActions,
-  cardFor: (note: NoteRecord) => HTMLElement,
-): void {
+function emptyPanel(): HTMLElement {
+  const empty = document.createElement("div");
+  empty.className = "viewer-empty";
+  empty.textContent = translate("desktop.noMemo");
+  return empty;
+}
+
+/** Makes the panel the section's, with its header and composer (a panel built for the
+ *  section before keeps them: the board draws only while no composer holds anything);
+ *  answers its cards' holder with the section's notes in list order, for the cards' drawing. */
+export function renderBoardPanel(panel: HTMLElement, section: BoardSection, notes: readonly NoteRecord[], actions: PanelActions): RowList {
   panel.className = "board-panel";
   panel.classList.toggle("board-unclassified", section.name === UNCLASSIFIED);
   panel.style.setProperty("--board-paper", section.color);
@@ -96,16 +98,5 @@ export function renderBoardPanel(
     panel.replaceChildren(header(panel, section.name, actions), composer.textarea, composer.strip, composer.attachRow, cards);
   }
   const own = notes.filter((note) => !note.archived && note.category === section.name).sort(compareNoteOrder);
-  if (own.length === 0) {
-    // An empty panel that says so already is left as it is: any change lays out the board.
-    const text = translate("desktop.noMemo");
-    const shown = cards.firstElementChild;
-    if (cards.childElementCount === 1 && shown?.className === "viewer-empty" && shown.textContent === text) return;
-    const empty = document.createElement("div");
-    empty.className = "viewer-empty";
-    empty.textContent = text;
-    cards.replaceChildren(empty);
-  } else {
-    placeRows(cards, own.map(cardFor));
-  }
+  return { holder: cards, notes: own, empty: emptyPanel };
 }

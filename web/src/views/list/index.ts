@@ -1,5 +1,4 @@
 // The viewer: every note, filtered by the category select, and the trash.
-import { inBackground } from "../../background";
 import { context } from "../../context";
 import { byId, hideElements } from "../../dom";
 import { categoryChoices } from "../../store/categories";
@@ -9,7 +8,7 @@ import { settingsPanel, wireSettings } from "../settings/settingsPanel";
 import { enterListMode, showAllMemosTitle } from "../listMode";
 import { wireTrash } from "../trash/trashPanel";
 import type { PageView } from "../pageView";
-import { listEditor, listPageView, wireListWindow } from "./listWindow";
+import { listEditor, listPageView, refreshAtStart, wireListWindow } from "./listWindow";
 import { noteList } from "./noteList";
 
 export function setUpList(): PageView {
@@ -22,6 +21,6 @@ export function setUpList(): PageView {
   wireSettings();
   wireListWindow(view, { closables: [categoryManager, settingsPanel, listEditor] });
   wireTrash();
-  inBackground(() => view.refreshList(false));
+  refreshAtStart(view);
   return view;
 }

@@ -54,11 +54,20 @@ function wireFocus(view: PageView): void {
     lastBlurAt = Date.now();
   });
   onActivation(() => {
+    // The focus the opening brings finds the list of the start-up refresh: one list request
+    // per opening.
+    if (lastBlurAt === 0) return;
     inBackground(() => view.refreshList(false));
-    if (lastBlurAt !== 0 && Date.now() - lastBlurAt >= PASSIVE_INTERVAL) {
+    if (Date.now() - lastBlurAt >= PASSIVE_INTERVAL) {
       void requestPassiveSync();
     }
   });
+}
+
+/** The start-up refresh, begun at once: the first screen of notes is drawn before the window
+ *  asks to be shown, so it never shows blank. */
+export function refreshAtStart(view: PageView): void {
+  view.refreshList(false).catch((error) => console.warn(error));
 }
 
 export interface ListWindowOptions {

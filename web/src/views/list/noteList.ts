@@ -1,5 +1,5 @@
-// The rows of the viewer and of the post-it windows, drawn whole from a list of notes: a
-// click expands a row, a double-click edits it in place, its button sends it to the trash.
+// The rows of the viewer and of the post-it windows, drawn from a list of notes: a click
+// expands a row, a double-click edits it in place, its button sends it to the trash.
 import { inBackground } from "../../background";
 import { context } from "../../context";
 import { byId } from "../../dom";
@@ -7,7 +7,7 @@ import { formatDate, LOCALE_CHANGED_EVENT, translate } from "../../i18n/locale";
 import { broadcastLocalNotes, readNotes, visibleNotes, type NoteRecord } from "../../store/notes";
 import { texts } from "../../texts";
 import { expandedNoteIds, keepExpanded } from "../rows/expanded";
-import { keptRows, placeRows } from "../rows/keptRows";
+import { keptRows, type ShownNote } from "../rows/keptRows";
 import { editNoteInline, isEditingRow } from "../rows/inlineEditor";
 import { countStatus, listStatus } from "../rows/listStatus";
 import { deleteButton, noteAttachments, noteText, onSingleClick } from "../rows/noteParts";
@@ -23,7 +23,7 @@ const NOT_THE_TEXT = "button, .note-images, .note-image-frame";
 
 export interface NoteListOptions {
   /** Post-it windows: adds the handle and the drags to a row. */
-  decorate?(row: HTMLElement, note: NoteRecord): void;
+  decorate?(row: HTMLElement, shown: ShownNote): void;
   /** Something other than a row edit holds renderings off (the category composer). */
   isBusy?(): boolean;
 }
@@ -40,6 +40,13 @@ const notesList = (): HTMLElement => byId("notesList");
 const editingRowShown = (): boolean =>
   document.querySelector("#notesList .viewer-note.editing, #boardArea .viewer-note.editing") !== null;
 
+function emptyList(): HTMLElement {
+  const empty = document.createElement("div");
+  empty.className = "viewer-empty";
+  empty.textContent = translate("desktop.noMemos");
+  return empty;
+}
+
 function metaLine(note: NoteRecord): string {
   // A time that does not read as one (from another device) is left out, not drawn as an error.
   const time = Date.parse(String(note.updatedAt ?? ""));
@@ -54,14 +61,26 @@ export function noteList(options: NoteListOptions = {}): NoteList {
 
   const renderVisible = (): void => renderNoteList(visibleNotes(readNotes(), listCategory()));
 
-  const rows = keptRows((note) => buildRow(note), ["expanded", "keyboard-selected"], (row, note) => {
-    row.classList.toggle("expanded", expandedNoteIds.has(note.id));
-    row.classList.toggle("keyboard-selected", note.id === selectedNoteId());
+  const rows = keptRows({
+    build: (shown) => buildRow(shown),
+    marks: ["expanded", "keyboard-selected", "pinned"],
+    mark: (row, note) => {
+      row.classList.toggle("expanded", expandedNoteIds.has(note.id));
+      row.classList.toggle("keyboard-selected", note.id === selectedNoteId());
+      row.classList.toggle("pinned", note.pinned === true);
+    },
+    inPlace: ["updatedAt", "sortOrder", "revision", "pinned"],
+    refresh: (row, note) => {
+      const meta = row.querySelector(":scope > .viewer-note-meta");
+      const line = metaLine(note);
+      if (meta && meta.textContent !== line) meta.textContent = line;
+    },
   });
   // Dates and texts follow the language: a new language draws every row anew.
   window.addEventListener(LOCALE_CHANGED_EVENT, () => rows.clear());
 
-  async function deleteListNote(row: HTMLElement, note: NoteRecord): Promise<void> {
+  async function deleteListNote(row: HTMLElement, shown: ShownNote): Promise<void> {
+    const { note } = shown;
     const position = listRows().indexOf(row);
     const wasSelected = selectedNoteId() === note.id;
     trashNote(note);
@@ -91,7 +110,8 @@ export function noteList(options: NoteListOptions = {}): NoteList {
     });
   }
 
-  function buildRow(note: NoteRecord): HTMLElement {
+  function buildRow(shown: ShownNote): HTMLElement {
+    const { note } = shown;
     const row = document.createElement("article");
     row.className = "viewer-note";
     row.classList.toggle("pinned", note.pinned === true);
@@ -109,24 +129,25 @@ export function noteList(options: NoteListOptions = {}): NoteList {
       // A double click, or a click on a row that slid under the pointer, deletes nothing more;
       // a note being edited keeps its editor.
       if (!aimedAt(event, remove) || isEditingRow(row)) return;
-      inBackground(() => deleteListNote(row, note));
+      inBackground(() => deleteListNote(row, shown));
     });
     row.append(noteText(note), ...noteAttachments(note), meta, remove);
     const cancelClick = onSingleClick(row, NOT_THE_ROW, () => {
       // A rendering since the click may have drawn the note's row anew.
-      const shown = row.isConnected ? row : listRows().find((other) => other.dataset.noteId === note.id);
-      if (!shown || isEditingRow(shown)) return;
-      if (shown.classList.toggle("expanded")) expandedNoteIds.add(note.id);
-      else expandedNoteIds.delete(note.id);
-      selectNoteByKeyboard(shown);
+      const id = shown.note.id;
+      const current = row.isConnected ? row : listRows().find((other) => other.dataset.noteId === id);
+      if (!current || isEditingRow(current)) return;
+      if (current.classList.toggle("expanded")) expandedNoteIds.add(id);
+      else expandedNoteIds.delete(id);
+      selectNoteByKeyboard(current);
     });
     row.addEventListener("dblclick", (event) => {
       if ((event.target as Element | null)?.closest(NOT_THE_TEXT) || isEditingRow(row)) return;
       cancelClick();
-      expandedNoteIds.add(note.id);
-      editRow(row, note);
+      expandedNoteIds.add(shown.note.id);
+      editRow(row, shown.note);
     });
-    options.decorate?.(row, note);
+    options.decorate?.(row, shown);
     return row;
   }
 
@@ -135,16 +156,8 @@ export function noteList(options: NoteListOptions = {}): NoteList {
     context.shownNotes = notes.map((note) => ({ ...note }));
     notesList().classList.remove("editing-note");
     keepExpanded(notes.map((note) => note.id));
-    const heldOutdated = rows.render((rowFor) => {
-      if (notes.length === 0) {
-        const empty = document.createElement("div");
-        empty.className = "viewer-empty";
-        empty.textContent = translate("desktop.noMemos");
-        notesList().replaceChildren(empty);
-      } else {
-        placeRows(notesList(), context.shownNotes.map(rowFor));
-      }
-    }, heldElement("#notesList > .viewer-note"));
+    const list = { holder: notesList(), notes: context.shownNotes, empty: emptyList };
+    const heldOutdated = rows.render([list], heldElement("#notesList > .viewer-note"));
     releasePictureUrls();
     // The row under the press was kept as it was: it is drawn anew once the press is over.
     if (heldOutdated) afterRelease(renderLocalList);

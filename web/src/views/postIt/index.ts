@@ -5,7 +5,7 @@ import { loadComposerStyle } from "../../composer/formatToolbar";
 import { context } from "../../context";
 import { byId, hideElements } from "../../dom";
 import { fillSelect } from "../categorySelect";
-import { listEditor, listPageView, wireListWindow } from "../list/listWindow";
+import { listEditor, listPageView, refreshAtStart, wireListWindow } from "../list/listWindow";
 import { noteList } from "../list/noteList";
 import { enterListMode } from "../listMode";
 import { reorderNotes } from "../moves";
@@ -16,7 +16,7 @@ import { decoratePostItRow } from "./rowDrags";
 
 export function setUpPostIt(): PageView {
   const list = noteList({
-    decorate: (row, note) => decoratePostItRow(row, note, (dragged, target) => inBackground(() => reorderNotes(dragged, target, list.renderNoteList))),
+    decorate: (row, shown) => decoratePostItRow(row, shown, (dragged, target) => inBackground(() => reorderNotes(dragged, target, list.renderNoteList))),
     isBusy: isComposerBusy,
   });
   const view = listPageView(list);
@@ -32,6 +32,6 @@ export function setUpPostIt(): PageView {
     closables: [listEditor, { isOpen: isComposerOpen, close: () => closeComposer(list) }],
     openComposer,
   });
-  inBackground(() => view.refreshList(false));
+  refreshAtStart(view);
   return view;
 }

@@ -1,9 +1,9 @@
 // The two drags of a post-it row: held still for a moment it goes to the native drag,
 // which follows the pointer to another post-it window; its handle reorders the list.
 import { context } from "../../context";
-import type { NoteRecord } from "../../store/notes";
 import { beginNoteDrag } from "../../window/desktop";
 import { isEditingRow } from "../rows/inlineEditor";
+import type { ShownNote } from "../rows/keptRows";
 import { texts } from "../../texts";
 
 const HOLD_DELAY = 160;
@@ -13,7 +13,7 @@ const NOT_A_HOLD = "button, .note-reorder-handle, .note-image-frame";
 
 let reorderNoteId = "";
 
-function holdToDrag(row: HTMLElement, note: NoteRecord): void {
+function holdToDrag(row: HTMLElement, shown: ShownNote): void {
   let timer: ReturnType<typeof setTimeout> | undefined;
   const stop = (): void => clearTimeout(timer);
   row.addEventListener("pointerdown", (event) => {
@@ -28,7 +28,7 @@ function holdToDrag(row: HTMLElement, note: NoteRecord): void {
       // The native drag takes the pointer: a selection the press began would outlive it.
       window.getSelection()?.removeAllRanges();
       row.classList.add("dragging");
-      beginNoteDrag(note, context.label).catch(() => row.classList.remove("dragging"));
+      beginNoteDrag(shown.note, context.label).catch(() => row.classList.remove("dragging"));
     }, HOLD_DELAY);
   });
 }
@@ -37,7 +37,8 @@ function clearReorderTargets(): void {
   for (const marked of document.querySelectorAll(".reorder-target")) marked.classList.remove("reorder-target");
 }
 
-function reorderHandle(row: HTMLElement, note: NoteRecord, reorder: (draggedId: string, targetId: string) => void): HTMLElement {
+function reorderHandle(row: HTMLElement, shown: ShownNote, reorder: (draggedId: string, targetId: string) => void): HTMLElement {
+  const id = shown.note.id; // a row is kept only for its own note
   const handle = document.createElement("span");
   handle.className = "note-reorder-handle";
   handle.title = texts.rowHandleTitle();
@@ -50,22 +51,22 @@ function reorderHandle(row: HTMLElement, note: NoteRecord, reorder: (draggedId: 
     event.stopPropagation();
     // No reorder while a note of the list is edited in place.
     if (row.parentElement?.classList.contains("editing-note")) return;
-    reorderNoteId = note.id;
-    lastTarget = note.id;
+    reorderNoteId = id;
+    lastTarget = id;
     row.classList.add("reordering");
     handle.setPointerCapture(event.pointerId);
   });
   handle.addEventListener("pointermove", (event) => {
-    if (reorderNoteId !== note.id) return;
+    if (reorderNoteId !== id) return;
     const under = document.elementFromPoint(event.clientX, event.clientY)?.closest<HTMLElement>(".viewer-note");
     const candidate = under?.dataset.noteId ?? "";
     if (!candidate || candidate === lastTarget) return;
     clearReorderTargets();
     lastTarget = candidate;
-    if (candidate !== note.id) under!.classList.add("reorder-target");
+    if (candidate !== id) under!.classList.add("reorder-target");
   });
   const finish = (event: PointerEvent): void => {
-    if (reorderNoteId !== note.id) return;
+    if (reorderNoteId !== id) return;
     event.preventDefault();
     event.stopPropagation();
     try {
@@ -78,7 +79,7 @@ function reorderHandle(row: HTMLElement, note: NoteRecord, reorder: (draggedId: 
     lastTarget = "";
     row.classList.remove("reordering");
     clearReorderTargets();
-    if (target && target !== note.id) reorder(note.id, target);
+    if (target && target !== id) reorder(id, target);
   };
   handle.addEventListener("pointerup", finish);
   handle.addEventListener("pointercancel", finish);
@@ -86,7 +87,7 @@ function reorderHandle(row: HTMLElement, note: NoteRecord, reorder: (draggedId: 
 }
 
 /** Gives a post-it row its handle and both drags. */
-export function decoratePostItRow(row: HTMLElement, note: NoteRecord, reorder: (draggedId: string, targetId: string) => void): void {
-  row.prepend(reorderHandle(row, note, reorder));
-  holdToDrag(row, note);
+export function decoratePostItRow(row: HTMLElement, shown: ShownNote, reorder: (draggedId: string, targetId: string) => void): void {
+  row.prepend(reorderHandle(row, shown, reorder));
+  holdToDrag(row, shown);
 }
