@@ -139,3 +139,18 @@ describe("a merge too large for the data file", () => {
     expect(await failureOfNextPass()).toMatch(/ 가장 큰 메모: ‘폰에서 쓴 긴 글’ 7\.6MB \(다른 기기에만 있음\)\.$/);
   });
 });
+
+describe("a data file that vanished", () => {
+  it("is replaced by another computer's without moving a note of this one to the trash", async () => {
+    const [gone] = await drive.files();
+    await drive.remove(gone.id);
+    await drive.create("plumquill-data.json", { formatVersion: 1, notes: [{ id: "phone", content: "from the phone", revision: 1 }], trash: [] });
+    expect(await runCloudSync()).toBe(true);
+    expect(readNotes().map((entry) => [entry.id, entry.archived])).toEqual([
+      ["phone", false],
+      ["first", false],
+    ]);
+    const [file] = await drive.files();
+    expect(JSON.parse(file.content).notes.map((entry: { id: string }) => entry.id)).toEqual(["phone", "first"]);
+  });
+});

@@ -10,6 +10,7 @@ import { readNotes } from "../../store/notes";
 import { texts } from "../../texts";
 import { callDriveFunction } from "./backend";
 import { DriveRequestError, driveFetch } from "./driveAccess";
+import { forgetMergeBaseNotes } from "./localState";
 import { ServerLockLapsed, withServerSyncLock, type ServerLock } from "./serverLock";
 import { loadCloudSession } from "./session";
 import { newerFormat } from "./snapshot";
@@ -90,9 +91,11 @@ export function storeDriveVersionTag(file: DriveFileRecord | null | undefined): 
   if (tag) localStorage.setItem(driveRevisionKey(), tag);
 }
 
+/** Forgets the data file Drive says is gone, and what this computer took from it. */
 function forgetDataFile(): void {
   localStorage.removeItem(driveFileKey());
   localStorage.removeItem(driveRevisionKey());
+  forgetMergeBaseNotes();
 }
 
 // ---- requests ----

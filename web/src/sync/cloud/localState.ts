@@ -49,6 +49,18 @@ export function storedMergeBase(): MergeBase | null {
   return { account: base.account, notes: base.notes, kept: base.kept, categories };
 }
 
+/**
+ * Once the data file this computer took its notes from is gone, nothing it took from it says
+ * what another file lacks: the account stays, and the next merge takes every note here as
+ * Drive never had it.
+ */
+export function forgetMergeBaseNotes(): void {
+  const base = storedMergeBase();
+  if (!base) return;
+  localStorage.setItem(CLOUD_BASE_KEY, JSON.stringify({ account: base.account, notes: {}, kept: {}, categories: null }));
+  notePageStateChange();
+}
+
 /** The account this computer last synchronised with ("" when none). */
 export const lastSyncedAccount = (): string => storedMergeBase()?.account ?? "";
 
