@@ -13,7 +13,10 @@
 #include <gio/gunixfdlist.h>
 #include <webkit2/webkit-web-extension.h>
 
+#include <dlfcn.h>
+
 #include <cerrno>
+#include <set>
 
 #include "shell/gtk/page_messages.h"
 #include "shell/url_policy.h"
@@ -131,9 +134,51 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   JSStringRelease(name);
 }
 
+// Every window's page shares this process and its one script heap, which collects only as
+// it grows: what a closed window's page held (its notes, its rows and, through their
+// wrappers, its whole document) stayed until then, and a list window opened and closed all
+// day kept adding to it. A page gone has the heap collected a moment later, once WebKit has
+// let go of its document: at once where JavaScriptCore exports its synchronous collection
+// (it does, though its header is private), else at its own next chance.
+std::set<WebKitWebPage*> live_pages;
+guint collection = 0;
+constexpr guint kCollectAfterMs = 500;
+
+using Collect = void (*)(JSContextRef);
+
+Collect full_collection() {
+  static const Collect found = [] {
+    void* symbol = dlsym(RTLD_DEFAULT, "JSSynchronousGarbageCollectForDebugging");
+    return symbol ? reinterpret_cast<Collect>(symbol) : &JSGarbageCollect;
+  }();
+  return found;
+}
+
+gboolean collect(gpointer) {
+  collection = 0;
+  if (live_pages.empty()) return G_SOURCE_REMOVE;
+  WebKitFrame* frame = webkit_web_page_get_main_frame(*live_pages.begin());
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  JSGlobalContextRef context = frame ? webkit_frame_get_javascript_global_context(frame) : nullptr;
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  if (context) full_collection()(context);
+  return G_SOURCE_REMOVE;
+}
+
+void on_page_gone(gpointer, GObject* page) {
+  live_pages.erase(reinterpret_cast<WebKitWebPage*>(page));
+  if (!collection) collection = g_timeout_add(kCollectAfterMs, collect, nullptr);
+}
+
+void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+  live_pages.insert(page);
+  g_object_weak_ref(G_OBJECT(page), on_page_gone, nullptr);
+}
+
 }  // namespace
 
-extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension*) {
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared),
                    nullptr);
+  g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
 }
