@@ -1,6 +1,7 @@
 // The Drive files of an account, end to end in the program built against the cloud stand-ins:
-// one data file through Drive's passing faults and lagging listing, the oldest of two kept,
-// and attachments that go up later when refused and again when their Drive file is gone.
+// one data file through Drive's passing faults and lagging listing, the oldest of two kept, a
+// silent backend told at once, and attachments that go up later when refused and again when
+// their Drive file is gone.
 import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -12,6 +13,7 @@ import { startMain, waitFor } from "./lib/program.mjs";
 import { plantBackup, storedNote, storedNotes } from "./lib/quick_note.mjs";
 
 const DATA_FILE = "plumquill-data.json";
+const SESSION_KEY = "plumquill-cloud-session-v1";
 const CONNECTED = "Google 계정 연결 및 기존 PC 메모 합치기가 완료됐습니다.";
 const SYNCED = "동기화를 완료했습니다.";
 const SYNC_FAILED = "동기화에 실패했습니다. PC 메모 백업은 이 컴퓨터에 보관되어 있습니다.";
@@ -47,7 +49,7 @@ async function start(profile) {
   return { standins, program };
 }
 
-describe("one data file for the account", () => {
+describe("the account's data file", () => {
   let standins;
   let program;
 
@@ -91,6 +93,28 @@ describe("one data file for the account", () => {
     await waitFor(async () => (await storedNotes(program)).some((note) => note.content === "다른 컴퓨터의 메모"), {
       what: "the other computer's note here",
     });
+  });
+
+  test("a silent backend is told at the first request that stalls, not after a second one", async () => {
+    // The Drive token has run out: looking at the data file first asks the backend for one.
+    await program.eval(
+      "viewer",
+      `const login = JSON.parse(localStorage.getItem("${SESSION_KEY}"));
+       localStorage.setItem("${SESSION_KEY}", JSON.stringify({ ...login, provider_token_expires_at: 1 }));
+       return true;`,
+    );
+    for (let i = 0; i < 2; i += 1) await standins.backend.script("function-driveAccess", { hold: "silent" });
+    const asked = async () => ({
+      tokens: (await standins.backend.requests("function-driveAccess")).length,
+      locks: (await standins.backend.requests("rpc-acquire")).length,
+    });
+    const before = await asked();
+    // The stand-in build gives up on a request after 15 s without a byte.
+    const stalled = "127.0.0.1:47831에서 15초 동안 응답이 없어 요청을 중단했습니다. 잠시 후 다시 시도해 주세요.";
+    await pressAccountButton(program, "cloudSyncNowButton", `${SYNC_FAILED} · ${stalled}`);
+    assert.deepEqual(await asked(), { tokens: before.tokens + 1, locks: before.locks });
+    await standins.backend.release("silent");
+    await pressAccountButton(program, "cloudSyncNowButton", SYNCED);
   });
 });
 

@@ -138,6 +138,8 @@ export const texts = {
     "Google Drive에서 토반-릴 데이터 파일이 사라졌습니다. 이 컴퓨터의 메모는 그대로 있습니다. " +
     "다음 동기화 때 다시 찾아보고, 그래도 없으면 이 컴퓨터의 메모로 새로 만듭니다.",
   driveAttachmentIdInvalid: (): string => "첨부 파일 ID가 올바르지 않습니다.",
+  driveAttachmentGone: (): string =>
+    "Google Drive에 이 첨부 파일이 없습니다. 파일을 저장한 컴퓨터에서 동기화하면 다시 올라가니, 그 뒤에 다시 열어 주세요.",
   attachmentsLeftForLater: (names: readonly string[], reason: string): string => {
     const shown = names.slice(0, 3).map((name) => `‘${name}’`).join(", ") + (names.length > 3 ? " 외" : "");
     const which = names.length > 1 ? `첨부 파일 ${names.length}개(${shown})` : `첨부 파일 ${shown}`;

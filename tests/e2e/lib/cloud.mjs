@@ -62,6 +62,8 @@ export async function startCloudStandins() {
       /** Every access token issued so far stops working: the next call refreshes the login. */
       expireAccess: () => control(backendUrl, "POST", "expire-access"),
       script: (route, reply) => control(backendUrl, "POST", "script", { route, reply }),
+      /** Lets the requests held under `name` go on, and those that come later. */
+      release: (name) => control(backendUrl, "POST", "release", { name }),
       /** Replaces the day's limits the backend counts against (any of them). */
       limits: (limits) => control(backendUrl, "POST", "limits", limits),
     },

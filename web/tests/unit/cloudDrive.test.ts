@@ -408,9 +408,11 @@ describe("the cloud driver's attachment download", () => {
     expect(await (await cloudDriver.downloadAttachment(ref))!.text()).toBe("drive bytes");
   });
 
-  it("fails with Drive's error for a file of the account's folder", async () => {
+  it("fails, saying where it comes back from, for a file of the account's folder that Drive lacks", async () => {
     const ref = { localId: "image-x", driveFileId: "missingFile1", mimeType: "image/png", name: "x", kind: "image", size: 1, appData: true };
-    await expect(cloudDriver.downloadAttachment(ref)).rejects.toThrow("Google Drive 요청 실패: File not found: missingFile1.");
+    await expect(cloudDriver.downloadAttachment(ref)).rejects.toThrow(
+      "Google Drive에 이 첨부 파일이 없습니다. 파일을 저장한 컴퓨터에서 동기화하면 다시 올라가니, 그 뒤에 다시 열어 주세요.",
+    );
   });
 
   it("falls back to the script service for a file the script service placed", async () => {

@@ -53,7 +53,13 @@ export async function uploadDriveAttachment(blob: Blob, info: AttachmentInfo): P
 
 export async function downloadDriveAttachment(driveFileId: string): Promise<Blob> {
   if (!isDriveId(driveFileId)) throw new Error(texts.driveAttachmentIdInvalid());
-  return (await driveFetch(`${filesUrl(driveFileId)}?alt=media`)).blob();
+  try {
+    return (await driveFetch(`${filesUrl(driveFileId)}?alt=media`)).blob();
+  } catch (error) {
+    // The computer that holds the bytes uploads them again at its next pass.
+    if (isGone(error)) throw new Error(texts.driveAttachmentGone());
+    throw error;
+  }
 }
 
 function putRef(refs: ImageRef[], ref: ImageRef): void {
