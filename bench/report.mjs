@@ -6,8 +6,9 @@ import fs from "node:fs";
 const results = process.env.BENCH_RESULTS;
 
 /**
- * Records one figure. `value` and `baseline.value` are in `unit`; `goal` is
- * { max } (value ≤ max) or { ratio } (value / baseline ≤ ratio), with `text` saying it.
+ * Records one figure. `value` and `baseline.value` are in `unit`; `goal` is { max }
+ * (value ≤ max), { min } (value ≥ min) or { ratio } (value / baseline ≤ ratio), with `text`
+ * saying it.
  */
 export function record({ figure, value, unit = "ms", baseline = null, goal = null }) {
   const row = { figure, value, unit, baseline, goal };
@@ -20,6 +21,7 @@ const shown = (value, unit) => (value === null || value === undefined ? "-" : `$
 function met({ value, baseline, goal }) {
   if (!goal) return "";
   if (goal.max !== undefined) return value <= goal.max ? "yes" : "NO";
+  if (goal.min !== undefined) return value >= goal.min ? "yes" : "NO";
   if (goal.ratio !== undefined && baseline?.value) return value / baseline.value <= goal.ratio ? "yes" : "NO";
   return "";
 }
