@@ -117,8 +117,9 @@ async function typeIntoTextBox(text) {
 
 test("the installed program docks in the tray, saves a quick note to a backup and starts at login as itself", async () => {
   assert.ok(PROGRAM && PROFILE, "PLUMQUILL_INSTALLED_PROGRAM and PLUMQUILL_INSTALLED_PROFILE name the program and a folder");
-  const layout = await viewerLayout();
+  // The settings panel says how to reach the program where no tray is up: measure it with one.
   const tray = await startTray();
+  const layout = await viewerLayout();
   const profile = makeProfile(PROFILE);
   const child = spawn(PROGRAM, [], { env: profileEnv(profile), cwd: profile.root, stdio: ["ignore", "pipe", "pipe"] });
   let output = "";
