@@ -1,5 +1,6 @@
 #include "storage/attachments.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -82,7 +83,7 @@ class MetaReader : public Json::json_sax_t {
 };
 
 std::string media_type_of_stored(const fs::path& meta_path) {
-  auto bytes = read_regular_file(meta_path);
+  auto bytes = read_own_file(meta_path);
   if (!bytes) return std::string(kDefaultMediaType);
   auto meta = parse_local_attachment_meta(*bytes);
   if (!meta || trim_white_space(meta->mime_type).empty()) return std::string(kDefaultMediaType);
@@ -107,8 +108,12 @@ std::string normalize_media_type(std::string_view mime_type) {
 }
 
 Status write_file_once(const fs::path& target, std::string_view bytes) {
-  if (path_exists(target)) return {};
   if (target.relative_path().empty()) return fail(std::string(messages::kNoParentFolder));
+  // What another user put at the name is no file of ours: it makes way for ours.
+  if (struct stat entry {}; ::lstat(target.c_str(), &entry) == 0) {
+    if (is_own_entry(entry)) return {};
+    if (auto aside = set_aside_foreign(target); !aside) return fail(aside.error());
+  }
   const fs::path folder = target.parent_path();
   if (auto made = create_folders(folder); !made) return made;
   const fs::path temp = folder / (".attachment-" + std::to_string(static_cast<std::uint32_t>(::getpid())) + "-" +
@@ -149,7 +154,7 @@ Result<OrderedJson> load_local_attachment(const std::string& id) {
   if (auto checked = check_attachment_id(id); !checked) return std::unexpected(checked.error());
   const fs::path data_path = *folder / (id + ".bin");
   if (!path_exists(data_path)) return OrderedJson(nullptr);
-  auto data = read_regular_file(data_path, kMaxAttachmentBytes);
+  auto data = read_own_file(data_path, kMaxAttachmentBytes);
   if (!data) return std::unexpected(data.error());
   if (data->empty() || data->size() > kMaxAttachmentBytes) return fail(std::string(messages::kStoredAttachmentInvalid));
   OrderedJson reply = OrderedJson::object();

@@ -62,6 +62,24 @@ std::optional<unsigned __int128> id_time(std::string_view name) {
   return time;
 }
 
+// A name may be this far ahead of the clock and still rank by its time: a computer whose
+// hardware clock keeps local time runs up to 14 hours ahead until its clock is set, and
+// what it wrote meanwhile is as new as it looks. A name further ahead (copied from a
+// computer whose clock ran far ahead, or planted) would outrank every backup written
+// after it, and every name made after it would have to follow it to the end of the width.
+constexpr unsigned __int128 kAheadAllowed = static_cast<unsigned __int128>(24 * 60 * 60) * 1'000'000'000u;
+
+// The time a name ranks by: its id's time unless that lies after `latest`.
+std::optional<unsigned __int128> ranked_time(std::string_view name, unsigned __int128 latest) {
+  const auto time = id_time(name);
+  return time && *time <= latest ? time : std::nullopt;
+}
+
+// The latest time a name may carry to rank by it now; without a clock, any.
+unsigned __int128 latest_ranked_time(unsigned __int128 now) {
+  return now > ~(unsigned __int128)0 - kAheadAllowed ? ~(unsigned __int128)0 : now + kAheadAllowed;
+}
+
 std::string time_digits(unsigned __int128 time) {
   const std::string digits = to_decimal(time);
   return std::string(kTimeDigits - std::min(kTimeDigits, digits.size()), '0') + digits;
@@ -71,10 +89,11 @@ std::string time_digits(unsigned __int128 time) {
 // there. Backups written while the clock ran ahead would otherwise outrank every later
 // one, so name order stays the order of writing even after the clock is set back.
 unsigned __int128 next_backup_time(const fs::path& folder, unsigned __int128 now) {
+  const unsigned __int128 latest = latest_ranked_time(now);
   auto listing = list_backup_files(folder);  // its failure is pruning's to report
   if (listing)
     for (const fs::path& path : *listing)
-      if (auto time = id_time(path.filename().native())) now = std::max(now, *time + 1);
+      if (auto time = ranked_time(path.filename().native(), latest)) now = std::max(now, *time + 1);
   return std::min(now, kTimeLimit - 1);  // the width holds no later time
 }
 
@@ -94,14 +113,14 @@ bool is_backup_file_name(std::string_view name) {
   return name.starts_with(kPrefix) && name.ends_with(kSuffix);
 }
 
-std::vector<fs::path> sort_backups_newest_first(std::vector<fs::path> paths) {
+std::vector<fs::path> sort_backups_newest_first(std::vector<fs::path> paths, unsigned __int128 latest) {
   struct Ranked {
     std::optional<unsigned __int128> time;
     fs::path path;
   };
   std::vector<Ranked> ranked;
   ranked.reserve(paths.size());
-  for (fs::path& path : paths) ranked.push_back({id_time(path.filename().native()), std::move(path)});
+  for (fs::path& path : paths) ranked.push_back({ranked_time(path.filename().native(), latest), std::move(path)});
   // Newest time first; names without one after every timed name; ties by descending bytes.
   std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
     if (a.time != b.time) return a.time.has_value() && (!b.time || *a.time > *b.time);
@@ -117,16 +136,24 @@ Result<std::vector<fs::path>> list_backup_files(const fs::path& folder) {
   std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
   if (!dir) return fail(os_error_text(errno));
   std::vector<fs::path> paths;
+  std::vector<fs::path> foreign;
   while (const dirent* entry = ::readdir(dir.get())) {
     const std::string_view name = entry->d_name;
     if (!is_valid_utf8(name) || !is_backup_file_name(name)) continue;
-    // Only a backup file itself takes a place: no link (never followed), folder or pipe.
+    // Only a backup file of the user's own takes a place: no link (never followed), folder
+    // or pipe, and nothing another user put here.
     struct stat entry_info {};
-    if (::fstatat(::dirfd(dir.get()), entry->d_name, &entry_info, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(entry_info.st_mode))
+    if (::fstatat(::dirfd(dir.get()), entry->d_name, &entry_info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!is_own_entry(entry_info)) {
+      foreign.push_back(folder / name);
+    } else if (S_ISREG(entry_info.st_mode)) {
       paths.push_back(folder / name);
+    }
   }
-  return sort_backups_newest_first(std::move(paths));
+  dir.reset();
+  for (const fs::path& path : foreign) (void)set_aside_foreign(path);
+  auto now = unix_time_nanos();
+  return sort_backups_newest_first(std::move(paths), now ? latest_ranked_time(*now) : ~(unsigned __int128)0);
 }
 
 bool is_valid_backup(const JsonText& value) { return value.member_is_array("notes"); }
@@ -151,7 +178,7 @@ Result<std::optional<JsonText>> find_latest_backup(const fs::path& folder) {
   auto listing = list_backup_files(folder);
   if (!listing) return std::unexpected(listing.error());
   for (const fs::path& path : *listing) {
-    auto bytes = read_regular_file(path);
+    auto bytes = read_own_file(path);
     if (!bytes) continue;
     // The page's JSON.stringify writes a lone surrogate as its escape: read as U+FFFD, as
     // the bridge reads it, rather than losing the whole backup to one character.

@@ -19,10 +19,14 @@ inline constexpr std::size_t kBackupsKept = 5;
 // Begins with "local-backup-" and ends with ".json", case-sensitively.
 bool is_backup_file_name(std::string_view name);
 // Newest first: by the time of the name's id, then by descending name bytes (stable);
-// names without a time of 19 digits or fewer come after all others.
-std::vector<std::filesystem::path> sort_backups_newest_first(std::vector<std::filesystem::path> paths);
-// The backup files of a folder, newest first: regular files only, links never followed;
-// empty when the folder isn't there, an error when it can't be listed.
+// names without a time of 19 digits or fewer, or with one after `latest`, come after all
+// others.
+std::vector<std::filesystem::path> sort_backups_newest_first(std::vector<std::filesystem::path> paths,
+                                                             unsigned __int128 latest = ~(unsigned __int128)0);
+// The backup files of a folder, newest first: the user's own regular files only, links
+// never followed; a name whose time lies more than a day after the clock ranks as if it
+// had none. Entries of another user, links and files with a second name are set aside
+// (set_aside_foreign). Empty when the folder isn't there, an error when it can't be listed.
 Result<std::vector<std::filesystem::path>> list_backup_files(const std::filesystem::path& folder);
 
 // A payload the backups accept: an object whose "notes" is an array.

@@ -1,5 +1,6 @@
 #include "storage/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,8 +8,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <iostream>
+#include <memory>
 #include <new>
 #include <system_error>
+#include <vector>
 
 #include "storage/messages.h"
 #include "storage/system_calls.h"
@@ -41,6 +46,59 @@ Status flush_folder(const fs::path& folder) {
   return {};
 }
 
+// Reads the open regular file `fd` (described by `info`) and closes it.
+Result<std::string> read_open_file(int fd, const struct stat& info, std::size_t max_size) {
+  SystemCalls& calls = system_calls();
+  auto finish = [&](Result<std::string> result) {
+    calls.close(fd);
+    return result;
+  };
+  if (S_ISDIR(info.st_mode)) return finish(fail(os_error_text(EISDIR)));
+  if (!S_ISREG(info.st_mode)) return finish(fail(os_error_text(EINVAL)));
+  const std::size_t wanted = max_size + 1;
+  try {
+    std::string bytes;
+    bytes.reserve(std::min<std::size_t>(static_cast<std::size_t>(info.st_size), wanted));
+    char buffer[1 << 16];
+    while (bytes.size() < wanted) {
+      const ssize_t got = ::read(fd, buffer, std::min(sizeof buffer, wanted - bytes.size()));
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        return finish(fail_with_errno());
+      }
+      if (got == 0) break;
+      bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    return finish(std::move(bytes));
+  } catch (const std::bad_alloc&) {
+    return finish(fail(os_error_text(ENOMEM)));
+  }
+}
+
+std::unexpected<std::string> refuse_foreign(const fs::path& path) {
+  auto aside = set_aside_foreign(path);
+  if (!aside) return fail(aside.error());
+  return fail(std::string(messages::kForeignFileSetAside) + ": " + aside->string());
+}
+
+// The entries another user could have put into `folder` while others could write it.
+void set_aside_what_others_left(const fs::path& folder) {
+  std::vector<std::string> foreign;
+  {
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+    if (!dir) return;
+    while (const dirent* entry = ::readdir(dir.get())) {
+      const std::string_view name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      struct stat info {};
+      if (::fstatat(::dirfd(dir.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && !is_own_entry(info))
+        foreign.emplace_back(name);
+    }
+  }
+  // Moved once the listing is closed, so that no entry is met again under its new name.
+  for (const std::string& name : foreign) (void)set_aside_foreign(folder / name);
+}
+
 }  // namespace
 
 std::string os_error_text(int error) {
@@ -70,7 +128,7 @@ std::string to_decimal(unsigned __int128 value) {
 
 bool path_exists(const fs::path& path) {
   struct stat info {};
-  return ::stat(path.c_str(), &info) == 0;
+  return ::lstat(path.c_str(), &info) == 0;
 }
 
 Status create_folders(const fs::path& folder) {
@@ -100,8 +158,32 @@ Status secure_folder(const fs::path& folder) {
   if (!S_ISDIR(target.st_mode)) return {};
   if (entry.st_uid != user || target.st_uid != user)
     return fail(std::string(messages::kFolderOfAnotherUser) + ": " + folder.string());
-  if ((target.st_mode & (S_IWGRP | S_IWOTH)) != 0 && ::chmod(folder.c_str(), 0700) != 0) return fail_with_errno();
+  if ((target.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    if (::chmod(folder.c_str(), 0700) != 0) return fail_with_errno();
+    set_aside_what_others_left(folder);
+  }
   return {};
+}
+
+bool is_own_entry(const struct stat& entry) {
+  if (entry.st_uid != ::geteuid() || S_ISLNK(entry.st_mode)) return false;
+  return S_ISDIR(entry.st_mode) || entry.st_nlink == 1;
+}
+
+Result<fs::path> set_aside_foreign(const fs::path& path) {
+  const fs::path folder = folder_of(path);
+  const std::string name = path.filename().string();
+  for (int n = 0; n < 100; ++n) {
+    const fs::path aside = folder / ("foreign." + (n == 0 ? std::string() : std::to_string(n) + ".") + name);
+    // Never over another entry: a name taken is tried with the next number.
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
+      std::cerr << "plumquill: " << messages::kForeignFileSetAside << ": " << path.string() << " -> "
+                << aside.string() << '\n';
+      return aside;
+    }
+    if (errno != EEXIST) return fail_with_errno();
+  }
+  return fail(os_error_text(EEXIST));
 }
 
 Result<std::string> read_regular_file(const fs::path& path, std::size_t max_size) {
@@ -109,32 +191,36 @@ Result<std::string> read_regular_file(const fs::path& path, std::size_t max_size
   // Non-blocking, so that opening a pipe doesn't wait for a writer.
   const int fd = calls.open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
   if (fd < 0) return fail_with_errno();
-  auto finish = [&](Result<std::string> result) {
-    calls.close(fd);
-    return result;
-  };
   struct stat info {};
-  if (::fstat(fd, &info) != 0) return finish(fail_with_errno());
-  if (S_ISDIR(info.st_mode)) return finish(fail(os_error_text(EISDIR)));
-  if (!S_ISREG(info.st_mode)) return finish(fail(os_error_text(EINVAL)));
-  const std::size_t wanted = max_size + 1;
-  try {
-    std::string bytes;
-    bytes.reserve(std::min<std::size_t>(static_cast<std::size_t>(info.st_size), wanted));
-    char buffer[1 << 16];
-    while (bytes.size() < wanted) {
-      const ssize_t got = ::read(fd, buffer, std::min(sizeof buffer, wanted - bytes.size()));
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        return finish(fail_with_errno());
-      }
-      if (got == 0) break;
-      bytes.append(buffer, static_cast<std::size_t>(got));
-    }
-    return finish(std::move(bytes));
-  } catch (const std::bad_alloc&) {
-    return finish(fail(os_error_text(ENOMEM)));
+  if (::fstat(fd, &info) != 0) {
+    const int error = errno;
+    calls.close(fd);
+    return fail(os_error_text(error));
   }
+  return read_open_file(fd, info, max_size);
+}
+
+Result<std::string> read_own_file(const fs::path& path, std::size_t max_size) {
+  SystemCalls& calls = system_calls();
+  const int fd = calls.open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW, 0);
+  if (fd < 0) {
+    const int error = errno;
+    struct stat entry {};
+    if (error == ELOOP && ::lstat(path.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode)) return refuse_foreign(path);
+    return fail(os_error_text(error));
+  }
+  // Checked on what was opened, so nothing can be swapped in between the check and the read.
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    const int error = errno;
+    calls.close(fd);
+    return fail(os_error_text(error));
+  }
+  if (!is_own_entry(info)) {
+    calls.close(fd);
+    return refuse_foreign(path);
+  }
+  return read_open_file(fd, info, max_size);
 }
 
 Status write_all(int fd, std::string_view bytes) {

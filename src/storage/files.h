@@ -2,6 +2,8 @@
 // File primitives of the notes folder: the system's error texts, folders created for the
 // owner only, whole reads of regular files, and writes that reach their final name only
 // complete and flushed to disk.
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <limits>
@@ -24,7 +26,7 @@ std::uint64_t next_file_number();
 Result<unsigned __int128> unix_time_nanos();
 std::string to_decimal(unsigned __int128 value);
 
-// Whether something is at the path, links followed.
+// Whether something is at the path; a link counts itself, wherever it leads.
 bool path_exists(const fs::path& path);
 
 // Creates the folder and every missing parent, each new one for the owner only (0700);
@@ -33,15 +35,33 @@ Status create_folders(const fs::path& folder);
 
 // Makes sure a folder of ours is the user's alone before anything is read or written in
 // it: refuses one that another user owns (the entry itself or, through a link, the folder
-// it leads to) and narrows one that others may write to 0700. A missing folder is fine;
-// it will be created for the owner only.
+// it leads to) and narrows one that others may write to 0700. Whatever another user could
+// have put into a folder that had to be narrowed is set aside (see set_aside_foreign). A
+// missing folder is fine; it will be created for the owner only.
 Status secure_folder(const fs::path& folder);
+
+// Whether an entry (as lstat sees it) is one the program could have made in its folders:
+// the user's own, no link, and, unless it is a folder, known by no other name (a hard
+// link another user made to one of the user's files has the user as owner).
+bool is_own_entry(const struct stat& entry);
+
+// Moves an entry that is not the user's own out of every listing, to "foreign.{name}" in
+// the same folder (or "foreign.{n}.{name}" when that is taken), without reading it or
+// following it, and says so on standard error. Answers the new path.
+Result<fs::path> set_aside_foreign(const fs::path& path);
 
 // Reads a whole regular file. Other kinds are refused rather than read: a folder with
 // the system's "Is a directory" text, a pipe or device without waiting on it. At most
 // `max_size` + 1 bytes are read, so a caller with a limit can tell a larger file.
 Result<std::string> read_regular_file(const fs::path& path,
                                       std::size_t max_size = std::numeric_limits<std::size_t>::max() - 1);
+
+// read_regular_file for a file of the notes folders, which must be the user's own: the
+// file is opened without following a link and checked on its descriptor; a link, a file
+// of another user or one with a second name is not read but set aside, and the read
+// fails with kForeignFileSetAside and the new path.
+Result<std::string> read_own_file(const fs::path& path,
+                                  std::size_t max_size = std::numeric_limits<std::size_t>::max() - 1);
 
 // Writes all bytes, repeating interrupted and partial writes.
 Status write_all(int fd, std::string_view bytes);

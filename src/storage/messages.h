@@ -15,6 +15,9 @@ inline constexpr std::string_view kStoredAttachmentInvalid = "로컬 첨부 파�
 inline constexpr std::string_view kNoParentFolder = "저장 폴더가 올바르지 않습니다.";
 // Followed by ": " and the folder's path.
 inline constexpr std::string_view kFolderOfAnotherUser = "다른 사용자 소유의 폴더라 사용할 수 없습니다";
+// Followed by ": " and the path the file was moved to.
+inline constexpr std::string_view kForeignFileSetAside =
+    "다른 사용자가 넣었거나 다른 곳에 연결된 파일이라 읽지 않고 옮겨 두었습니다";
 inline constexpr std::string_view kNoLocalDataFolder = "로컬 데이터 폴더를 찾을 수 없습니다.";
 inline constexpr std::string_view kWriteZero = "failed to write whole buffer";
 inline constexpr std::string_view kClockBeforeEpoch = "system clock is set before 1970-01-01 00:00:00 UTC";

@@ -136,29 +136,44 @@ TEST_F(BackupTest, SixSavesKeepTheNewestFive) {
   EXPECT_EQ(load_local_backup(), payload(6));
 }
 
-// The clock ran ahead while five backups were written, then was set back.
+// The clock ran ahead while five backups were written, then was set back: by an hour
+// (a hardware clock that keeps local time, until the time is set), new backups follow the
+// newest of them, strictly after it; by years, their names take no place and today's
+// names rank first. Either way each save loads back and the ahead ones are pruned in turn.
 TEST_F(BackupTest, BackupsWrittenAfterTheClockWasSetBackAreKeptAndLoaded) {
-  FaultyCalls calls;
-  ScopedSystemCalls scoped(calls);
-  calls.clock = timespec{1'900'000'000, 0};
-  for (int i = 1; i <= 5; ++i) ASSERT_TRUE(save(payload(i)));
-  const auto ahead = backup_names();
+  const auto time_of = [](const std::string& name) { return name.substr(13, 19); };
+  for (const long lead : {3'600L, 100'000'000L}) {
+    SCOPED_TRACE(lead);
+    fs::remove_all(recovery());
+    FaultyCalls calls;
+    ScopedSystemCalls scoped(calls);
+    calls.clock = timespec{1'800'000'000 + lead, 0};
+    for (int i = 1; i <= 5; ++i) ASSERT_TRUE(save(payload(i)));
+    const auto ahead = backup_names();
 
-  calls.clock = timespec{1'800'000'000, 0};
-  for (int i = 11; i <= 15; ++i) {
-    ASSERT_TRUE(save(payload(i)));
-    EXPECT_EQ(load_local_backup(), payload(i));
-    const auto names = backup_names();
-    EXPECT_EQ(names.size(), 5u);
-    EXPECT_GT(names[0], ahead[0]);  // named after the ones written ahead, in today's name format
-    EXPECT_EQ(read_bytes(recovery() / names[0]), payload(i).dump());
+    calls.clock = timespec{1'800'000'000, 0};
+    for (int i = 11; i <= 15; ++i) {
+      ASSERT_TRUE(save(payload(i)));
+      EXPECT_EQ(load_local_backup(), payload(i));
+      const auto names = backup_names();
+      EXPECT_EQ(names.size(), 5u);
+      if (lead == 3'600) {
+        EXPECT_GT(time_of(names[0]), time_of(ahead[0]));  // after the newest, not beside it
+      } else {
+        EXPECT_TRUE(time_of(names[0]).starts_with("18000000000000000")) << names[0];  // today's
+      }
+      EXPECT_EQ(read_bytes(recovery() / names[0]), payload(i).dump());
+    }
+    for (const auto& name : ahead) EXPECT_FALSE(fs::exists(recovery() / name)) << name;
   }
-  for (const auto& name : ahead) EXPECT_FALSE(fs::exists(recovery() / name)) << name;
 }
 
 TEST_F(BackupTest, ABackupIsNeverPrunedByTheSaveThatWroteIt) {
-  // Names at the last time a name can carry, which a new backup can't be named after: the
-  // newest five by name are all stale.
+  // With the clock at the end of what a name carries, names at the last time, which a new
+  // backup can't be named after: the newest five by name are all stale.
+  FaultyCalls calls;
+  ScopedSystemCalls scoped(calls);
+  calls.clock = timespec{9'999'999'999, 999'999'900};
   for (const char* name : {"local-backup-9999999999999999999-~1.json", "local-backup-9999999999999999999-~2.json",
                            "local-backup-9999999999999999999-~3.json", "local-backup-9999999999999999999-~4.json",
                            "local-backup-9999999999999999999-~5.json"})
@@ -172,11 +187,13 @@ TEST_F(BackupTest, ABackupIsNeverPrunedByTheSaveThatWroteIt) {
   EXPECT_EQ(read_bytes(recovery() / backup_names()[5]), payload(2).dump());
 }
 
-// A backup named by a clock that read before 2001 (fewer digits), or one planted with a
-// time past what a name carries, outranks no backup written after it: each save loads back,
-// and pruning takes the stale one in its turn.
+// A backup named by a clock that read before 2001 (fewer digits), one from a clock that ran
+// far ahead (the last time a name carries), or one planted with a time past what a name
+// carries, outranks no backup written after it: each save loads back, and pruning takes the
+// stale one in its turn.
 TEST_F(BackupTest, AStaleBackupNameNeverOutranksTheBackupsWrittenAfterIt) {
-  for (const char* stale : {"local-backup-999999999999999900-77-0.json", "local-backup-10000000000000000000-77-0.json",
+  for (const char* stale : {"local-backup-999999999999999900-77-0.json", "local-backup-9999999999999999999-77-0.json",
+                            "local-backup-10000000000000000000-77-0.json",
                             "local-backup-340282366920938463463374607431768211455-77-0.json"}) {
     fs::remove_all(recovery());
     write_bytes(recovery() / stale, payload(0).dump());
@@ -196,7 +213,7 @@ TEST_F(BackupTest, BackupNamesOrderAsWrittenByNameAloneWhateverTheClockRead) {
   FaultyCalls calls;
   ScopedSystemCalls scoped(calls);
   std::vector<std::string> written;  // oldest first
-  for (const long seconds : {999'999'999L, 5L, 1'000'000'000L, 1'800'000'000L}) {
+  for (const long seconds : {5L, 999'999'999L, 1'000'000'000L, 1'800'000'000L}) {
     calls.clock = timespec{seconds, 0};
     auto path = save(payload(static_cast<int>(seconds % 1000)));
     ASSERT_TRUE(path) << seconds;
@@ -260,7 +277,7 @@ TEST_F(BackupTest, TheMigrationBackupIsOneFileForTheOwnerOutsideTheRotation) {
 }
 
 // Whatever bears a backup name but is no backup file of its own takes no place among the
-// five, however new its name, and is never read, followed or removed.
+// five, however new its name, and is never read, followed or deleted; a link is set aside.
 TEST_F(BackupTest, OnlyRealBackupFilesTakePlacesInTheRotation) {
   const fs::path outside = root_ / "elsewhere.json";
   write_bytes(outside, payload(99).dump());
@@ -280,8 +297,9 @@ TEST_F(BackupTest, OnlyRealBackupFilesTakePlacesInTheRotation) {
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(recovery() / name))) << name;
   EXPECT_TRUE(fs::is_directory(recovery() / "local-backup-9000000000000000000-1-0.json"));
   EXPECT_TRUE(fs::is_fifo(recovery() / "local-backup-9000000000000000000-1-1.json"));
-  EXPECT_TRUE(fs::is_symlink(recovery() / "local-backup-9000000000000000000-1-2.json"));
-  EXPECT_TRUE(fs::is_symlink(recovery() / "local-backup-9000000000000000000-1-3.json"));
+  // Links are none of ours: set aside, never followed.
+  EXPECT_TRUE(fs::is_symlink(recovery() / "foreign.local-backup-9000000000000000000-1-2.json"));
+  EXPECT_TRUE(fs::is_symlink(recovery() / "foreign.local-backup-9000000000000000000-1-3.json"));
   EXPECT_EQ(read_bytes(outside), payload(99).dump());
   EXPECT_TRUE(fs::exists(recovery() / "local-backup-\xff.json"));
   EXPECT_TRUE(fs::exists(recovery() / "local-backup-1-1-1.tmp"));
