@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -144,12 +146,16 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
     while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
     const std::string_view name = line.substr(0, colon);
-    // A body announced as too large is refused before any of it is read.
+    // A body announced as too large is refused before any of it is read; a length of any
+    // number of digits is read without throwing, one past 64 bits counting as too large.
     if (ascii_iequals(name, "Content-Length") && value.size() > 0 &&
-        std::ranges::all_of(value, [](char c) { return c >= '0' && c <= '9'; }) &&
-        (value.size() > 19 || std::stoull(std::string(value)) > hop.max_body)) {
-      hop.too_large = true;
-      return 0;
+        std::ranges::all_of(value, [](char c) { return c >= '0' && c <= '9'; })) {
+      std::uint64_t length = 0;
+      const auto read = std::from_chars(value.data(), value.data() + value.size(), length);
+      if (read.ec == std::errc::result_out_of_range || length > hop.max_body) {
+        hop.too_large = true;
+        return 0;
+      }
     }
     hop.response.headers.push_back({std::string(name), std::string(value)});
   }

@@ -1,8 +1,14 @@
 #include "net/http_client.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <thread>
 
 #include "support/closed_port.h"
 #include "support/script_service.h"
@@ -264,6 +270,67 @@ TEST_F(HttpClientTest, BrokenAndStalledBodies) {
                                      ? "error sending request for url (https://script.google.com" + path + ")"
                                      : "error decoding response body";
     EXPECT_EQ(response.error().text(), expected);
+  }
+}
+
+// A loopback server that answers one request with `answer`, whatever was asked.
+class RawAnswer {
+ public:
+  explicit RawAnswer(std::string answer) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(::listen(fd_, 1), 0);
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this, answer = std::move(answer)] {
+      const int connection = ::accept(fd_, nullptr, nullptr);
+      if (connection < 0) return;
+      char request[4096];
+      [[maybe_unused]] const ssize_t read = ::recv(connection, request, sizeof request, 0);
+      [[maybe_unused]] const ssize_t sent = ::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
+      ::close(connection);
+    });
+  }
+  ~RawAnswer() {
+    ::shutdown(fd_, SHUT_RDWR);
+    thread_.join();
+    ::close(fd_);
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+ private:
+  int fd_;
+  std::uint16_t port_ = 0;
+  std::thread thread_;
+};
+
+// A length past what 64 bits hold is a body too large to take, not a reason to end the
+// program; zeros in front of a small length change nothing.
+TEST_F(HttpClientTest, AContentLengthOfAnyNumberOfDigitsIsReadSafely) {
+  const struct {
+    std::string length;
+    bool too_large;
+  } cases[] = {
+      {"99999999999999999999", true},
+      {"18446744073709551616", true},
+      {std::string(40, '9'), true},
+      {"18446744073709551615", true},
+      {"000000000000000000000002", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    RawAnswer server("HTTP/1.1 200 OK\r\nContent-Length: " + c.length + "\r\nConnection: close\r\n\r\nhi");
+    auto response = send({.url = server.url()});
+    if (c.too_large) {
+      ASSERT_FALSE(response);
+      EXPECT_EQ(response.error().kind, ErrorKind::body_too_large);
+    } else {
+      ASSERT_TRUE(response) << response.error().text();
+      EXPECT_EQ(response->body, "hi");
+    }
   }
 }
 
