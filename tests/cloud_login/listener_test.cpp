@@ -1,4 +1,6 @@
 // Who holds the sign-in port 127.0.0.1:53682, and when it is free again.
+#include <ifaddrs.h>
+
 #include <gtest/gtest.h>
 
 #include <future>
@@ -45,6 +47,36 @@ TEST(SignInPort, ASecondStartFailsAndLeavesTheFirstIntact) {
   ASSERT_TRUE(grant) << grant.error();
   EXPECT_EQ(grant->code, "still-works");
   EXPECT_EQ(grant->code_verifier, first->code_verifier);
+}
+
+// The listener is reachable from this computer's loopback only: a connection to any other
+// address the computer has (from the network, or another user's program bound there) is
+// refused.
+TEST(SignInPort, ListensOnTheLoopbackAddressAlone) {
+  CloudLoginState state;
+  TaskRunner tasks;
+  ASSERT_TRUE(cloud_begin_login(state, tasks, offline_config()));
+  const PendingCloudLogin pending = take_pending(state);
+  sockaddr_in bound{};
+  socklen_t length = sizeof bound;
+  ASSERT_EQ(::getsockname(pending.listener.fd(), reinterpret_cast<sockaddr*>(&bound), &length), 0);
+  EXPECT_EQ(ntohl(bound.sin_addr.s_addr), INADDR_LOOPBACK);
+  EXPECT_EQ(ntohs(bound.sin_port), kLoopbackPort);
+
+  ifaddrs* interfaces = nullptr;
+  ASSERT_EQ(::getifaddrs(&interfaces), 0);
+  int others = 0;
+  for (const ifaddrs* at = interfaces; at; at = at->ifa_next) {
+    if (!at->ifa_addr || at->ifa_addr->sa_family != AF_INET) continue;
+    sockaddr_in address = *reinterpret_cast<const sockaddr_in*>(at->ifa_addr);
+    if ((ntohl(address.sin_addr.s_addr) >> 24) == 127) continue;
+    address.sin_port = htons(kLoopbackPort);
+    Socket probe(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    EXPECT_NE(::connect(probe.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << at->ifa_name;
+    ++others;
+  }
+  ::freeifaddrs(interfaces);
+  if (others == 0) GTEST_SKIP() << "this computer has no address besides loopback to try";
 }
 
 TEST(SignInPort, AnotherProgramsListenerRefusesTheStart) {

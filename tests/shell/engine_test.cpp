@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <map>
+#include <span>
 
 namespace plumquill::shell {
 namespace {
@@ -190,6 +191,37 @@ TEST_F(ShellEngine, ABigPayloadGoesInPiecesCutBetweenCharactersAboutAPiecePerTur
   }
   EXPECT_GE(turns, 2);
   EXPECT_EQ(engine.windows[0]->events, std::vector<std::string>{"store:" + whole});
+}
+
+// Only the embedded page's own origin speaks to the native side: a frame or page from
+// anywhere else (another scheme, a host that merely begins like ours) is refused unheard.
+TEST_F(ShellEngine, MessagesFromAnyOtherOriginAreRefused) {
+  const std::u16string text = u"{\"kind\":\"emit\",\"window\":\"main\",\"event\":\"saved\",\"payload\":1}";
+  const auto bytes = std::as_bytes(std::span(text.data(), text.size()));
+  const struct {
+    const char* uri;
+    bool heard;
+  } cases[] = {
+      {"plumquill://localhost/index.html?window=main", true},
+      {"PLUMQUILL://LOCALHOST/index.html?window=main", true},
+      {"https://evil.example/index.html?window=main", false},
+      {"plumquill://localhost.evil.example/index.html", false},
+      {"plumquill://localhostx/index.html", false},
+      {"about:blank", false},
+      {nullptr, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.uri ? c.uri : "(no address)");
+    std::string envelope;
+    engine.accept({engine.windows[0], c.uri, bytes, nullptr}, [&](std::string answer) { envelope = std::move(answer); });
+    engine.run_until_idle();
+    for (auto& page : engine.windows)
+      if (page->answer) page->ran();
+    engine.run_until_idle();
+    EXPECT_EQ(envelope, c.heard ? R"({"ok":null})" : R"({"error":"message refused"})");
+    EXPECT_EQ(engine.windows[0]->events.size(), c.heard ? 1u : 0u);
+    engine.windows[0]->events.clear();
+  }
 }
 
 }  // namespace
