@@ -324,6 +324,30 @@ TEST(SingleInstance, SilentConnectionsKeepNoLaunchOut) {
   for (int fd : silent) ::close(fd);
 }
 
+// A command line of up to 1 MiB (its arguments with a NUL after each) is heard; a longer
+// one is dropped unheard, and that launch fails instead of ending as if it had been heard.
+TEST(SingleInstance, ACommandLineOfMoreThanOneMebibyteIsDropped) {
+  RuntimeFolder runtime;
+  Received received;
+  auto first = claim_single_instance(kId, {"plumquill"});
+  ASSERT_TRUE(first && *first);
+  testing::FakeApp app;
+  (*first)->serve(app, [&](App&, const std::vector<std::string>& argv) {
+    std::lock_guard g(received.mutex);
+    received.launches.push_back(argv);
+  });
+  const std::size_t longest = (std::size_t{1} << 20) - 3;  // "p", NUL, the argument, NUL
+  auto too_long = claim_single_instance(kId, {"p", std::string(longest + 1, 'x')});
+  ASSERT_FALSE(too_long);
+  EXPECT_NE(too_long.error().find("did not take the command line"), std::string::npos) << too_long.error();
+  auto longest_heard = claim_single_instance(kId, {"p", std::string(longest, 'x')});
+  ASSERT_TRUE(longest_heard) << longest_heard.error();
+  EXPECT_EQ(*longest_heard, nullptr);
+  ASSERT_TRUE(testing::eventually([&] { return received.count() == 1; }));
+  std::lock_guard g(received.mutex);
+  EXPECT_EQ(received.launches[0].at(1).size(), longest);
+}
+
 // A running instance that takes the connection but never the command line (the lock is
 // held, the socket listens, nobody reads): the launch fails with a text instead of ending
 // as if it had been heard.

@@ -18,6 +18,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -182,18 +183,23 @@ void drop(int fd) {
   ::close(fd);
 }
 
-// Takes what the launch has sent so far; done at its end of the stream.
+// Takes what the launch has sent so far; done at its end of the stream. Nothing past the
+// limit is taken: a byte more stays unread, so that closing the connection resets it (a
+// Unix socket is reset only by a close that leaves data unread) and the launch knows it
+// was not heard.
 Reading read_available(Client& client) {
   char buffer[4096];
   while (true) {
-    const ssize_t n = ::read(client.fd, buffer, sizeof buffer);
+    const std::size_t room = kMaxCommandLine - client.message.size();
+    const ssize_t n =
+        room == 0 ? ::recv(client.fd, buffer, 1, MSG_PEEK) : ::read(client.fd, buffer, std::min(sizeof buffer, room));
     if (n == 0) return Reading::done;
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno == EAGAIN || errno == EWOULDBLOCK ? Reading::more : Reading::failed;
     }
+    if (room == 0) return Reading::failed;
     client.message.append(buffer, static_cast<std::size_t>(n));
-    if (client.message.size() > kMaxCommandLine) return Reading::failed;
   }
 }
 
