@@ -1,5 +1,5 @@
-// The single-instance guard: a per-user lock and socket in a private folder of the user's
-// cache folder.
+// The single-instance guard: a lock and a socket in the notes folder and in the pages'
+// storage, whichever of the two a later launch shares with the running one.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -45,25 +45,38 @@ class ScopedEnv {
   std::optional<std::string> previous_;
 };
 
-// A private folder of the test's own, named by a variable (XDG_CACHE_HOME unless told)
-// while it runs.
-class RuntimeFolder {
+constexpr const char* kId = "com.example.pq-test";
+
+// A profile of the test's own: HOME and XDG_DATA_HOME in a temporary folder while it
+// lives, and no USERPROFILE. The instance lives in its notes folder and its pages' storage.
+class Profile {
  public:
-  explicit RuntimeFolder(const char* variable = "XDG_CACHE_HOME") : path_(make()), env_(variable, path_.c_str()) {}
-  ~RuntimeFolder() { std::filesystem::remove_all(path_); }
-  const std::string& path() const { return path_; }
+  Profile() : root_(make()), home_(root_ + "/home"), data_(root_ + "/data") {
+    std::filesystem::create_directories(home_);
+    std::filesystem::create_directories(data_);
+    set_env();
+  }
+  ~Profile() { std::filesystem::remove_all(root_); }
+  // Makes this profile the environment's again (after another was made).
+  void set_env() {
+    ::setenv("HOME", home_.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", data_.c_str(), 1);
+    ::unsetenv("USERPROFILE");
+  }
+  const std::string& root() const { return root_; }
+  std::string notes() const { return home_ + "/.tovan-ril"; }
+  std::string pages() const { return data_ + "/" + kId; }
+  std::string socket() const { return notes() + "/instance.sock"; }
 
  private:
   static std::string make() {
-    char pattern[] = "/tmp/pq-runtime-XXXXXX";
+    char pattern[] = "/tmp/pq-profile-XXXXXX";
     return ::mkdtemp(pattern);
   }
-  std::string path_;
-  ScopedEnv env_;
+  std::string root_, home_, data_;
+  ScopedEnv saved_home_{"HOME", std::getenv("HOME")}, saved_data_{"XDG_DATA_HOME", std::getenv("XDG_DATA_HOME")},
+      saved_profile_{"USERPROFILE", std::getenv("USERPROFILE")};
 };
-
-constexpr const char* kId = "com.example.pq-test";
-const std::string kInstanceFolder = std::string("/") + kId + "-instance";
 
 struct Received {
   std::mutex mutex;
@@ -72,20 +85,23 @@ struct Received {
     std::lock_guard g(mutex);
     return launches.size();
   }
+  void serve(InstanceGuard& guard, App& app) {
+    guard.serve(app, [this](App&, const std::vector<std::string>& argv) {
+      std::lock_guard g(mutex);
+      launches.push_back(argv);
+    });
+  }
 };
 
 // The launcher's activation token travels beside the command line, so the window the launch
 // opens may take the keyboard; the command line arrives as it was.
 TEST(SingleInstance, ALaterLaunchHandsOverItsActivationToken) {
-  RuntimeFolder runtime;
+  Profile profile;
   Received received;
   auto first = claim_single_instance(kId, {"plumquill"});
   ASSERT_TRUE(first && *first);
   testing::FakeApp app;
-  (*first)->serve(app, [&](App&, const std::vector<std::string>& argv) {
-    std::lock_guard g(received.mutex);
-    received.launches.push_back(argv);
-  });
+  received.serve(**first, app);
   struct Case {
     const char* startup_id;
     const char* activation_token;
@@ -104,7 +120,7 @@ TEST(SingleInstance, ALaterLaunchHandsOverItsActivationToken) {
 }
 
 TEST(SingleInstance, ALaterLaunchHandsItsCommandLineToTheRunningOne) {
-  RuntimeFolder runtime;
+  Profile profile;
   Received received;
   auto first = claim_single_instance(kId, {"plumquill"});
   ASSERT_TRUE(first) << first.error();
@@ -116,10 +132,7 @@ TEST(SingleInstance, ALaterLaunchHandsItsCommandLineToTheRunningOne) {
   EXPECT_EQ(*early, nullptr);
 
   testing::FakeApp app;
-  (*first)->serve(app, [&](App&, const std::vector<std::string>& argv) {
-    std::lock_guard g(received.mutex);
-    received.launches.push_back(argv);
-  });
+  received.serve(**first, app);
   auto later = claim_single_instance(kId, {"plumquill", "", "b"});
   ASSERT_TRUE(later);
   EXPECT_EQ(*later, nullptr);
@@ -128,13 +141,17 @@ TEST(SingleInstance, ALaterLaunchHandsItsCommandLineToTheRunningOne) {
   std::lock_guard g(received.mutex);
   EXPECT_EQ(received.launches[0], (std::vector<std::string>{"plumquill", "--open-quick", "한글 \xff"}));
   EXPECT_EQ(received.launches[1], (std::vector<std::string>{"plumquill", "", "b"}));
+  for (const std::string& folder : {profile.notes(), profile.pages()}) {
+    EXPECT_TRUE(std::filesystem::exists(folder + "/instance.sock")) << folder;
+    EXPECT_TRUE(std::filesystem::exists(folder + "/instance.lock")) << folder;
+  }
   struct stat st{};
-  ASSERT_EQ(::stat((runtime.path() + kInstanceFolder).c_str(), &st), 0);
+  ASSERT_EQ(::stat(profile.pages().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
 TEST(SingleInstance, TheNextProcessRunsOnceTheRunningOneIsGone) {
-  RuntimeFolder runtime;
+  Profile profile;
   auto first = claim_single_instance(kId, {"plumquill"});
   ASSERT_TRUE(first && *first);
   first->reset();
@@ -143,90 +160,77 @@ TEST(SingleInstance, TheNextProcessRunsOnceTheRunningOneIsGone) {
   EXPECT_NE(*next, nullptr);
 }
 
-TEST(SingleInstance, RefusesAFolderOthersCanEnter) {
-  RuntimeFolder runtime;
-  const std::string folder = runtime.path() + kInstanceFolder;
-  ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
-  ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+TEST(SingleInstance, RefusesANotesFolderOfAnotherUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
+  Profile profile;
+  ASSERT_EQ(::mkdir(profile.notes().c_str(), 0700), 0);
+  ASSERT_EQ(::chown(profile.notes().c_str(), 4242, 4242), 0);
   auto claim = claim_single_instance(kId, {"plumquill"});
   ASSERT_FALSE(claim);
-  EXPECT_NE(claim.error().find("not a private folder"), std::string::npos) << claim.error();
+  EXPECT_NE(claim.error().find(profile.notes()), std::string::npos) << claim.error();
+  EXPECT_FALSE(std::filesystem::exists(profile.notes() + "/instance.sock"));
 }
 
-// A launch from a session without XDG_RUNTIME_DIR and one from a shell with it, in either
-// order, meet at one instance.
-TEST(SingleInstance, OneInstanceWhetherOrNotALaunchHasARuntimeFolder) {
-  RuntimeFolder cache;
-  for (const bool first_has_it : {false, true}) {
-    RuntimeFolder runtime("PQ_TEST_RUNTIME");
-    std::optional<ScopedEnv> first_env;
-    first_env.emplace("XDG_RUNTIME_DIR", first_has_it ? runtime.path().c_str() : nullptr);
+// Two launches on one profile meet at one instance whatever else their environments say:
+// another cache or runtime folder, the home reached through a link, the notes folder or the
+// pages' storage shared while the other differs. Only a launch that shares neither runs.
+TEST(SingleInstance, OneInstanceForWhateverTwoLaunchesShare) {
+  Profile other;  // a profile of its own: the notes folder and pages' storage of another
+  Profile profile;
+  const std::string linked_home = profile.root() + "/home-link";
+  std::filesystem::create_directory_symlink(profile.root() + "/home", linked_home);
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, std::string>> env;
+    bool handed_over;
+  };
+  const Case cases[] = {
+      {"another cache folder", {{"XDG_CACHE_HOME", other.root()}}, true},
+      {"another runtime folder", {{"XDG_RUNTIME_DIR", other.root()}}, true},
+      {"the home through a link", {{"HOME", linked_home}}, true},
+      {"the notes folder shared", {{"XDG_DATA_HOME", other.root() + "/data"}}, true},
+      {"the pages' storage shared", {{"HOME", other.root() + "/home"}}, true},
+      {"nothing shared", {{"HOME", other.root() + "/home"}, {"XDG_DATA_HOME", other.root() + "/data"}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    profile.set_env();
     Received received;
     auto first = claim_single_instance(kId, {"plumquill"});
-    ASSERT_TRUE(first && *first) << first_has_it;
+    ASSERT_TRUE(first && *first);
     testing::FakeApp app;
-    (*first)->serve(app, [&](App&, const std::vector<std::string>& argv) {
-      std::lock_guard g(received.mutex);
-      received.launches.push_back(argv);
-    });
-    first_env.reset();
-    ScopedEnv second_env("XDG_RUNTIME_DIR", first_has_it ? nullptr : runtime.path().c_str());
+    received.serve(**first, app);
+    std::vector<std::unique_ptr<ScopedEnv>> env;
+    for (const auto& [name, value] : c.env) env.push_back(std::make_unique<ScopedEnv>(name, value.c_str()));
     auto second = claim_single_instance(kId, {"plumquill", "--open-quick"});
     ASSERT_TRUE(second) << second.error();
-    EXPECT_EQ(*second, nullptr) << first_has_it;
-    EXPECT_TRUE(testing::eventually([&] { return received.count() == 1; })) << first_has_it;
+    if (c.handed_over) {
+      EXPECT_EQ(*second, nullptr);
+      EXPECT_TRUE(testing::eventually([&] { return received.count() == 1; }));
+    } else {
+      EXPECT_NE(*second, nullptr);
+      EXPECT_EQ(received.count(), 0u);
+    }
   }
 }
 
 // A home folder so deep that the socket's path is longer than a socket address can hold.
-TEST(SingleInstance, ADeepCacheFolderStillMeetsTheRunningInstance) {
-  RuntimeFolder base("PQ_TEST_BASE");
-  const std::string deep = base.path() + "/" + std::string(60, 'h') + "/" + std::string(60, 'c');
+TEST(SingleInstance, ADeepHomeFolderStillMeetsTheRunningInstance) {
+  Profile profile;
+  const std::string deep = profile.root() + "/" + std::string(60, 'h') + "/" + std::string(60, 'c');
   std::filesystem::create_directories(deep);
-  ScopedEnv cache("XDG_CACHE_HOME", deep.c_str());
+  ScopedEnv home("HOME", deep.c_str());
   Received received;
   auto first = claim_single_instance(kId, {"plumquill"});
   ASSERT_TRUE(first) << first.error();
   ASSERT_NE(*first, nullptr);
   testing::FakeApp app;
-  (*first)->serve(app, [&](App&, const std::vector<std::string>& argv) {
-    std::lock_guard g(received.mutex);
-    received.launches.push_back(argv);
-  });
+  received.serve(**first, app);
   auto later = claim_single_instance(kId, {"plumquill", "--open-quick"});
   ASSERT_TRUE(later) << later.error();
   EXPECT_EQ(*later, nullptr);
   EXPECT_TRUE(testing::eventually([&] { return received.count() == 1; }));
-  EXPECT_TRUE(std::filesystem::exists(deep + kInstanceFolder + "/instance.sock"));
-}
-
-// The socket lives in the user's cache folder: the shared /tmp name that another user
-// took first changes nothing.
-TEST(SingleInstance, TheCacheFolderIsUsedNotASharedOne) {
-  ScopedEnv no_runtime("XDG_RUNTIME_DIR", nullptr);
-  const std::string squatted = "/tmp/" + std::string(kId) + "-" + std::to_string(::getuid());
-  std::filesystem::remove_all(squatted);
-  ASSERT_EQ(::mkdir(squatted.c_str(), 0777), 0);
-  if (::geteuid() == 0) {
-    ASSERT_EQ(::chown(squatted.c_str(), 4242, 4242), 0);
-  }
-
-  for (const char* variable : {"XDG_CACHE_HOME", "HOME"}) {
-    RuntimeFolder base(variable);
-    ScopedEnv no_cache("XDG_CACHE_HOME", std::string_view(variable) == "HOME" ? nullptr : base.path().c_str());
-    auto first = claim_single_instance(kId, {"plumquill"});
-    ASSERT_TRUE(first) << variable << ": " << first.error();
-    ASSERT_NE(*first, nullptr) << variable;
-    auto later = claim_single_instance(kId, {"plumquill", "--open-quick"});
-    ASSERT_TRUE(later) << later.error();
-    EXPECT_EQ(*later, nullptr);
-    const std::string folder = base.path() + (std::string_view(variable) == "HOME" ? "/.cache/" : "/") + kId + "-instance";
-    struct stat st{};
-    ASSERT_EQ(::lstat(folder.c_str(), &st), 0) << folder;
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
-    EXPECT_TRUE(std::filesystem::exists(folder + "/instance.sock"));
-  }
-  std::filesystem::remove_all(squatted);
+  EXPECT_TRUE(std::filesystem::exists(deep + "/.tovan-ril/instance.sock"));
 }
 
 // A peer that connects and sends a byte now and then, until the listener drops it.
@@ -264,16 +268,13 @@ class TricklingPeer {
 };
 
 TEST(SingleInstance, APeerThatTricklesDelaysNoOtherLaunchAndIsDroppedAtItsDeadline) {
-  RuntimeFolder runtime;
+  Profile profile;
   Received received;
   auto first = claim_single_instance(kId, {"plumquill"});
   ASSERT_TRUE(first && *first);
   testing::FakeApp app;
-  (*first)->serve(app, [&](App&, const std::vector<std::string>& argv) {
-    std::lock_guard g(received.mutex);
-    received.launches.push_back(argv);
-  });
-  TricklingPeer stalled(runtime.path() + kInstanceFolder + "/instance.sock");
+  received.serve(**first, app);
+  TricklingPeer stalled(profile.socket());
   ASSERT_TRUE(stalled.connected());
 
   auto later = claim_single_instance(kId, {"plumquill", "--open-quick"});
@@ -289,16 +290,13 @@ TEST(SingleInstance, APeerThatTricklesDelaysNoOtherLaunchAndIsDroppedAtItsDeadli
 // Connections that send nothing, as many as the listener reads at once and more, keep no
 // real launch out: it is heard, and only it.
 TEST(SingleInstance, SilentConnectionsKeepNoLaunchOut) {
-  RuntimeFolder runtime;
+  Profile profile;
   Received received;
   auto first = claim_single_instance(kId, {"plumquill"});
   ASSERT_TRUE(first && *first);
   testing::FakeApp app;
-  (*first)->serve(app, [&](App&, const std::vector<std::string>& argv) {
-    std::lock_guard g(received.mutex);
-    received.launches.push_back(argv);
-  });
-  const std::string socket_path = runtime.path() + kInstanceFolder + "/instance.sock";
+  received.serve(**first, app);
+  const std::string socket_path = profile.socket();
   std::vector<int> silent;
   for (int i = 0; i < 40; ++i) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -327,15 +325,12 @@ TEST(SingleInstance, SilentConnectionsKeepNoLaunchOut) {
 // A command line of up to 1 MiB (its arguments with a NUL after each) is heard; a longer
 // one is dropped unheard, and that launch fails instead of ending as if it had been heard.
 TEST(SingleInstance, ACommandLineOfMoreThanOneMebibyteIsDropped) {
-  RuntimeFolder runtime;
+  Profile profile;
   Received received;
   auto first = claim_single_instance(kId, {"plumquill"});
   ASSERT_TRUE(first && *first);
   testing::FakeApp app;
-  (*first)->serve(app, [&](App&, const std::vector<std::string>& argv) {
-    std::lock_guard g(received.mutex);
-    received.launches.push_back(argv);
-  });
+  received.serve(**first, app);
   const std::size_t longest = (std::size_t{1} << 20) - 3;  // "p", NUL, the argument, NUL
   auto too_long = claim_single_instance(kId, {"p", std::string(longest + 1, 'x')});
   ASSERT_FALSE(too_long);
@@ -352,8 +347,8 @@ TEST(SingleInstance, ACommandLineOfMoreThanOneMebibyteIsDropped) {
 // held, the socket listens, nobody reads): the launch fails with a text instead of ending
 // as if it had been heard.
 TEST(SingleInstance, ALaunchNobodyTakesFailsWithAText) {
-  RuntimeFolder runtime;
-  const std::string folder = runtime.path() + kInstanceFolder;
+  Profile profile;
+  const std::string folder = profile.notes();
   ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
   const int lock = ::open((folder + "/instance.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);

@@ -163,7 +163,8 @@ describe("fatal start-up errors", () => {
   test("no place for the page's storage", () => {
     const run = start({ XDG_DATA_HOME: "/dev/null/data" });
     assert.equal(run.status, 101);
-    assert.match(lastLine(run.stderr), /^plumquill shell failed to start the application: cannot create the folder \/dev\/null\/data\/com\.tarnwickworks\.plumquill-desktop: /);
+    // The single-instance guard, which keys on that folder, is the first to need it.
+    assert.match(lastLine(run.stderr), /^plumquill single-instance guard failed: cannot create the folder \/dev\/null\/data\/com\.tarnwickworks\.plumquill-desktop: /);
   });
 });
 

@@ -1,11 +1,13 @@
-// One instance per user: an exclusive lock on a file decides which process runs; the
-// running one listens on a Unix socket beside it, both in a folder of the user's cache
-// folder that only this user may enter (0700). A later launch writes its command line
-// (arguments separated by NUL) to the socket, ends its side of it and waits until the
-// running one closes its side, which it does once it has the whole command line; a launch
-// it drops unheard is reset. Both ends check the other's uid (SO_PEERCRED). The listener
-// reads every launch at once, each within its own deadline, so one that stalls holds up no
-// other, and makes room for a new launch by dropping the one that waited longest.
+// One instance per profile: what two runs of the program would share, the notes folder and
+// the pages' storage, decides. Each of the two folders holds a lock file and a Unix socket;
+// the running instance holds an exclusive lock on both and listens on both, so a later launch
+// that shares either folder with it meets it, whatever its environment says otherwise (another
+// cache folder, a path through a link). A later launch writes its command line (arguments
+// separated by NUL) to the socket, ends its side of it and waits until the running one closes
+// its side, which it does once it has the whole command line; a launch it drops unheard is
+// reset. Both ends check the other's uid (SO_PEERCRED). The listener reads every launch at
+// once, each within its own deadline, so one that stalls holds up no other, and makes room for
+// a new launch by dropping the one that waited longest.
 // Before its command line a launch sends the activation token its launcher gave it, as an
 // entry no command line starts with (its first entry is the program's name): "\x01", the
 // variable's name, "=" and the token. An instance that does not know such entries takes them
@@ -23,7 +25,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -31,6 +32,9 @@
 #include <vector>
 
 #include "platform/single_instance.h"
+#include "platform/user_folders.h"
+#include "storage/files.h"
+#include "storage/notes_folder.h"
 
 namespace plumquill::platform {
 
@@ -52,41 +56,16 @@ constexpr auto kAnswerPatience = kClientDeadline + std::chrono::seconds(1);
 
 std::string system_error_text(const std::string& what) { return what + ": " + std::strerror(errno); }
 
-// A folder that is ours alone: a real directory (no link), owned by us, closed to others.
-bool is_private_folder(const std::string& path) {
-  struct stat st{};
-  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
-         (st.st_mode & 077) == 0;
-}
-
-Result<std::string> private_folder(const std::string& path) {
-  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return fail(system_error_text("cannot create " + path));
-  if (!is_private_folder(path)) return fail(path + " is not a private folder of this user");
-  return path;
-}
-
-const char* absolute_env(const char* name) {
-  const char* value = std::getenv(name);
-  return value && value[0] == '/' ? value : nullptr;
-}
-
-// <identifier>-instance in the user's cache folder ($XDG_CACHE_HOME, else ~/.cache): inside
-// the user's own home, where no other user can take the name first, as anyone could in
-// /tmp. Not in $XDG_RUNTIME_DIR: a launch from a shell that has it and one from a session
-// that lacks it must meet at the same lock, or both would run on the same notes.
-Result<std::string> instance_folder(std::string_view identifier) {
-  std::string cache;
-  if (const char* value = absolute_env("XDG_CACHE_HOME")) {
-    cache = value;
-  } else if (const char* home = absolute_env("HOME")) {
-    cache = std::string(home) + "/.cache";
-  } else {
-    return fail("no folder for the instance socket: neither XDG_CACHE_HOME nor HOME is set");
-  }
-  std::error_code error;
-  std::filesystem::create_directories(cache, error);
-  if (error) return fail("cannot create " + cache + ": " + error.message());
-  return private_folder(cache + "/" + std::string(identifier) + "-instance");
+// The folders whose sharing makes two runs one: the notes folder and the pages' storage, both
+// the user's alone (made for the owner only, one of another user refused).
+Result<std::vector<std::string>> instance_folders(std::string_view identifier) {
+  auto notes = storage::notes_dir();
+  if (!notes) return std::unexpected(notes.error());
+  if (auto made = storage::create_folders(*notes); !made) return std::unexpected(made.error());
+  if (auto secured = storage::secure_folder(*notes); !secured) return std::unexpected(secured.error());
+  auto pages = web_storage_folder(identifier);
+  if (!pages) return std::unexpected(pages.error());
+  return std::vector<std::string>{notes->string(), pages->string()};
 }
 
 bool peer_is_this_user(int fd) {
@@ -207,8 +186,8 @@ class UnixInstanceGuard final : public InstanceGuard {
  public:
   // Launches are taken from the start: a launch made while this instance is still starting
   // is heard at once and handed on once it serves.
-  UnixInstanceGuard(int lock_fd, int listen_fd, int wake_read, int wake_write)
-      : lock_fd_(lock_fd), listen_fd_(listen_fd), wake_read_(wake_read), wake_write_(wake_write) {
+  UnixInstanceGuard(std::vector<int> lock_fds, std::vector<int> listen_fds, int wake_read, int wake_write)
+      : lock_fds_(std::move(lock_fds)), listen_fds_(std::move(listen_fds)), wake_read_(wake_read), wake_write_(wake_write) {
     listener_ = std::thread([this] { read_launches(); });
   }
 
@@ -216,7 +195,9 @@ class UnixInstanceGuard final : public InstanceGuard {
     const char stop = 1;
     [[maybe_unused]] ssize_t ignored = ::write(wake_write_, &stop, 1);  // wakes the listening thread
     if (listener_.joinable()) listener_.join();
-    for (int fd : {listen_fd_, lock_fd_, wake_read_, wake_write_}) ::close(fd);
+    for (int fd : listen_fds_) ::close(fd);
+    for (int fd : lock_fds_) ::close(fd);
+    for (int fd : {wake_read_, wake_write_}) ::close(fd);
   }
 
   void serve(shell::App& app, SecondLaunchHandler handler) override {
@@ -249,7 +230,9 @@ class UnixInstanceGuard final : public InstanceGuard {
   void read_launches() {
     std::vector<Client> clients;
     while (true) {
-      std::vector<pollfd> watched{{wake_read_, POLLIN, 0}, {listen_fd_, POLLIN, 0}};
+      std::vector<pollfd> watched{{wake_read_, POLLIN, 0}};
+      for (int fd : listen_fds_) watched.push_back({fd, POLLIN, 0});
+      const std::size_t first_client = watched.size();
       for (const Client& client : clients) watched.push_back({client.fd, POLLIN, 0});
       int timeout_ms = -1;
       if (!clients.empty()) {
@@ -267,7 +250,7 @@ class UnixInstanceGuard final : public InstanceGuard {
       std::vector<Client> still_reading;
       for (std::size_t i = 0; i < clients.size(); ++i) {
         Client& client = clients[i];
-        Reading state = watched[i + 2].revents != 0 ? read_available(client) : Reading::more;
+        Reading state = watched[first_client + i].revents != 0 ? read_available(client) : Reading::more;
         if (state == Reading::more && now >= client.deadline) state = Reading::failed;
         if (state == Reading::more) {
           still_reading.push_back(std::move(client));
@@ -283,14 +266,15 @@ class UnixInstanceGuard final : public InstanceGuard {
         }
       }
       clients = std::move(still_reading);
-      if (watched[1].revents != 0) accept_waiting(clients, now);
+      for (std::size_t i = 0; i < listen_fds_.size(); ++i)
+        if (watched[1 + i].revents != 0) accept_waiting(listen_fds_[i], clients, now);
     }
     for (const Client& client : clients) drop(client.fd);
   }
 
-  void accept_waiting(std::vector<Client>& clients, std::chrono::steady_clock::time_point now) const {
+  static void accept_waiting(int listen_fd, std::vector<Client>& clients, std::chrono::steady_clock::time_point now) {
     while (true) {
-      const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      const int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
       if (fd < 0) {
         if (errno == EINTR || errno == ECONNABORTED) continue;
         return;  // none waiting any more
@@ -309,8 +293,8 @@ class UnixInstanceGuard final : public InstanceGuard {
     }
   }
 
-  int lock_fd_;
-  int listen_fd_;
+  std::vector<int> lock_fds_;
+  std::vector<int> listen_fds_;
   int wake_read_;
   int wake_write_;
   std::mutex serving_lock_;
@@ -397,43 +381,69 @@ Result<int> listen_on(const std::string& socket_path) {
 
 Result<std::unique_ptr<InstanceGuard>> claim_single_instance(std::string_view identifier,
                                                              const std::vector<std::string>& argv) {
-  auto folder = instance_folder(identifier);
-  if (!folder) return std::unexpected(folder.error());
-  const std::string lock_path = *folder + "/instance.lock";
-  const std::string socket_path = *folder + "/instance.sock";
-  int lock_fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (lock_fd < 0) return fail(system_error_text("cannot open " + lock_path));
+  auto folders = instance_folders(identifier);
+  if (!folders) return std::unexpected(folders.error());
+  std::vector<int> lock_fds;
+  auto close_all = [&lock_fds] {
+    for (int fd : lock_fds) ::close(fd);
+  };
+  for (const std::string& folder : *folders) {
+    const std::string lock_path = folder + "/instance.lock";
+    const int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+      auto text = system_error_text("cannot open " + lock_path);
+      close_all();
+      return fail(text);
+    }
+    lock_fds.push_back(fd);
+  }
 
   const auto give_up = std::chrono::steady_clock::now() + kConnectPatience;
   while (true) {
-    if (::flock(lock_fd, LOCK_EX | LOCK_NB) == 0) {
-      auto listen_fd = listen_on(socket_path);
-      if (!listen_fd) {
-        ::close(lock_fd);
-        return std::unexpected(listen_fd.error());
+    // The locks are taken in one order, so of two launches that share a folder one gets
+    // them all; a lock held by another process names the instance to hand over to.
+    std::size_t taken = 0;
+    int lock_error = 0;
+    for (; taken < lock_fds.size(); ++taken) {
+      if (::flock(lock_fds[taken], LOCK_EX | LOCK_NB) != 0) {
+        lock_error = errno;
+        break;
+      }
+    }
+    if (taken == lock_fds.size()) {
+      std::vector<int> listen_fds;
+      for (const std::string& folder : *folders) {
+        auto listen_fd = listen_on(folder + "/instance.sock");
+        if (!listen_fd) {
+          for (int fd : listen_fds) ::close(fd);
+          close_all();
+          return std::unexpected(listen_fd.error());
+        }
+        listen_fds.push_back(*listen_fd);
       }
       int wake[2];
       if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
         auto text = system_error_text("cannot create a pipe");
-        ::close(*listen_fd);
-        ::close(lock_fd);
+        for (int fd : listen_fds) ::close(fd);
+        close_all();
         return fail(text);
       }
-      return std::make_unique<UnixInstanceGuard>(lock_fd, *listen_fd, wake[0], wake[1]);
+      return std::make_unique<UnixInstanceGuard>(std::move(lock_fds), std::move(listen_fds), wake[0], wake[1]);
     }
-    if (errno != EWOULDBLOCK && errno != EINTR) {
-      auto text = system_error_text("cannot lock " + lock_path);
-      ::close(lock_fd);
-      return fail(text);
+    if (lock_error != EWOULDBLOCK && lock_error != EINTR) {
+      close_all();
+      return fail("cannot lock " + (*folders)[taken] + "/instance.lock: " + std::strerror(lock_error));
     }
+    for (std::size_t i = 0; i < taken; ++i) ::flock(lock_fds[i], LOCK_UN);
+    const std::string socket_path = (*folders)[taken] + "/instance.sock";
     auto handed = hand_over(socket_path, argv);
     if (!handed || *handed == HandOver::taken) {
-      ::close(lock_fd);
+      close_all();
       if (!handed) return std::unexpected(handed.error());
       return nullptr;
     }
     if (std::chrono::steady_clock::now() >= give_up) {
-      ::close(lock_fd);
+      close_all();
       if (*handed == HandOver::not_taken)
         return fail("the running instance did not take the command line on " + socket_path);
       return fail("the running instance does not answer on " + socket_path);

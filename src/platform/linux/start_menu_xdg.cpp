@@ -6,21 +6,16 @@
 #include "platform/linux/desktop_entry.h"
 #include "platform/linux/icon_png.h"
 #include "platform/start_menu.h"
+#include "platform/user_folders.h"
 
 namespace plumquill::platform {
 
 std::optional<StartMenuFiles> start_menu_files(const char* xdg_data_home, const char* home, int icon_size) {
-  std::filesystem::path base;
-  if (xdg_data_home && std::filesystem::path(xdg_data_home).is_absolute()) {
-    base = xdg_data_home;
-  } else if (home && std::filesystem::path(home).is_absolute()) {
-    base = std::filesystem::path(home) / ".local" / "share";
-  } else {
-    return std::nullopt;
-  }
+  const auto base = user_data_home(xdg_data_home, home);
+  if (!base) return std::nullopt;
   const std::string size = std::to_string(icon_size);
-  return StartMenuFiles{base / "applications" / kStartMenuEntryName,
-                        base / "icons" / "hicolor" / (size + "x" + size) / "apps" / "plumquill-quick-note.png"};
+  return StartMenuFiles{*base / "applications" / kStartMenuEntryName,
+                        *base / "icons" / "hicolor" / (size + "x" + size) / "apps" / "plumquill-quick-note.png"};
 }
 
 std::optional<std::string> start_menu_entry_text(std::string_view executable, const std::filesystem::path& icon) {

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <utility>
 
+#include "platform/user_folders.h"
 #include "shell/gtk/asset_scheme.h"
 #include "shell/gtk/clipboard_picture.h"
 #include "shell/gtk/downloads.h"
@@ -46,11 +47,11 @@ GtkShellApp::GtkShellApp(AppBuilder builder, Manifest manifest)
     : AppEngine(std::move(builder), std::move(manifest)), loop_(g_main_loop_new(nullptr, FALSE)) {}
 
 Status GtkShellApp::start() {
-  auto data = private_folder(g_get_user_data_dir(), manifest().identifier);
+  auto data = platform::web_storage_folder(manifest().identifier);
   if (!data) return fail(data.error());
   auto cache = private_folder(g_get_user_cache_dir(), manifest().identifier);
   if (!cache) return fail(cache.error());
-  data_folder_ = std::move(*data);
+  data_folder_ = data->string();
   cache_folder_ = std::move(*cache);
   install_key_forwarding_guard();
   return {};
