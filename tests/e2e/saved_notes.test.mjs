@@ -41,9 +41,14 @@ describe("a kill of the whole program after 저장됨 loses no note", () => {
 });
 
 describe("a backup whose name sorts before every later one", () => {
-  // Written while the clock read before 2001 (18 digits), or planted with a time no clock
-  // of ours writes; then kills from before local storage reaches disk to after.
-  const STALE = ["local-backup-999999999000000000-4242-0.json", "local-backup-10000000000000000000-4242-0.json"];
+  // Written while the clock read before 2001 (18 digits), copied from a computer whose clock
+  // ran far ahead (the last time a name carries), or planted with a time no clock of ours
+  // writes; then kills from before local storage reaches disk to after.
+  const STALE = [
+    "local-backup-999999999000000000-4242-0.json",
+    "local-backup-9999999999999999999-4242-0.json",
+    "local-backup-10000000000000000000-4242-0.json",
+  ];
   const DELAYS = [150, 300, 450, 600];
 
   test("outranks none of the backups written after it: each note saved before a kill comes back", async () => {
