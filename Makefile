@@ -12,7 +12,7 @@ APT_PACKAGES := build-essential cmake pkg-config git ca-certificates \
 	librsvg2-bin file lintian desktop-file-utils appstream
 # GNOME on Wayland for its tests (tests/wayland), without the hundreds of packages a whole
 # GNOME desktop recommends.
-DESKTOP_APT_PACKAGES := gnome-shell mutter gnome-settings-daemon xwayland python3-dbus
+DESKTOP_APT_PACKAGES := gnome-shell mutter gnome-settings-daemon xwayland python3-dbus python3-gi
 # Two native note programs the benchmarks measure beside ours.
 BENCH_APT_PACKAGES := xpad gnote
 

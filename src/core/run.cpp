@@ -15,6 +15,7 @@
 #include "manifest/manifest.h"
 #include "platform/autostart.h"
 #include "platform/desktop_session.h"
+#include "platform/global_shortcuts_portal.h"
 #include "platform/memory.h"
 #include "platform/single_instance.h"
 #include "platform/start_menu.h"
@@ -68,11 +69,18 @@ shell::DesktopSession system_desktop_session() {
   };
 }
 
-// The system's services: the backend's key grabs, tray and pointer, the platform's
-// launcher entry and startup tasks.
+// The system's services: the global shortcuts, the backend's tray and pointer, the
+// platform's launcher entry and startup tasks.
 DesktopServices system_desktop_services() {
   return {
-      .start_shortcuts = shell::start_global_shortcut_service,
+      // The desktop portal's where a Wayland session has them: the backend's key grabs see
+      // only the keys its own display is given.
+      .start_shortcuts =
+          [](shell::App& app, shell::ShortcutHandler handler) {
+            return platform::portal_shortcuts_available()
+                       ? platform::start_portal_shortcuts(app, std::move(handler))
+                       : shell::start_global_shortcut_service(app, std::move(handler));
+          },
       .build_tray = shell::build_tray_icon,
       .open_pointer = shell::open_pointer,
       .ensure_start_menu_entry =

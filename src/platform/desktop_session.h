@@ -12,7 +12,8 @@
 namespace plumquill::platform {
 
 // Offered on GNOME on Wayland while GNOME's settings lack the shortcut, Made once they hold
-// it, NotNeeded elsewhere (on an X11 session the program's own key grabs see every key).
+// it, NotNeeded elsewhere (on an X11 session the program's own key grabs see every key; a
+// session with the portal's global shortcuts has those).
 shell::DesktopSession::Shortcut desktop_shortcut_state();
 // Adds the quick-note shortcut (Ctrl+Alt+N) to GNOME's custom keyboard shortcuts, running
 // `program` with "--open-quick"; the user may change or remove it in GNOME's Settings.

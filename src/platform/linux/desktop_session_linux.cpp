@@ -5,6 +5,8 @@
 // neither takes a number GNOME's Settings would give nor touches the user's shortcuts.
 #include "platform/desktop_session.h"
 
+#include "platform/global_shortcuts_portal.h"
+
 #include <gio/gio.h>
 
 #include <cstdlib>
@@ -53,8 +55,10 @@ bool schema_installed(const char* id) {
   return true;
 }
 
+// GNOME from 48 has the portal's shortcuts, which the program then takes.
 bool gnome_shortcuts_reachable() {
-  return on_wayland() && desktop_is("GNOME") && schema_installed(kMediaKeysSchema) && schema_installed(kShortcutSchema);
+  return on_wayland() && desktop_is("GNOME") && !portal_shortcuts_available() && schema_installed(kMediaKeysSchema) &&
+         schema_installed(kShortcutSchema);
 }
 
 bool listed(GSettings* media_keys) {
