@@ -61,6 +61,10 @@ Result<std::string> sign_in_url(const CloudLoginConfig& config, std::string_view
   return url;
 }
 
+std::string sign_in_start_url(std::string_view start_token) {
+  return "http://127.0.0.1:" + std::to_string(kLoopbackPort) + "/sign-in?start=" + std::string(start_token);
+}
+
 Result<Json> cloud_begin_login(CloudLoginState& state, TaskRunner& tasks, const CloudLoginConfig& config) {
   auto listener = listen_on_loopback(kLoopbackPort);
   if (!listener) return fail(std::string(messages::kListenerBusy));
@@ -68,6 +72,10 @@ Result<Json> cloud_begin_login(CloudLoginState& state, TaskRunner& tasks, const 
   if (!code_verifier) return fail(code_verifier.error());
   auto login_state = random_text(kStateLength);
   if (!login_state) return fail(login_state.error());
+  auto start_token = random_text(kStateLength);
+  if (!start_token) return fail(start_token.error());
+  auto browser_cookie = random_text(kStateLength);
+  if (!browser_cookie) return fail(browser_cookie.error());
   auto url = sign_in_url(config, code_challenge_s256(*code_verifier), *login_state);
   if (!url) return fail(url.error());
 
@@ -76,14 +84,17 @@ Result<Json> cloud_begin_login(CloudLoginState& state, TaskRunner& tasks, const 
   // the rest of the run.
   auto expiry = tasks.start_at(deadline, [&state, login_state = *login_state] { expire(state, login_state); });
   if (!expiry) return fail(expiry.error());
-  PendingCloudLogin next{std::move(*code_verifier), std::move(*login_state), std::move(*listener), deadline};
+  const std::string start_url = sign_in_start_url(*start_token);
+  PendingCloudLogin next{std::move(*code_verifier), std::move(*login_state), std::move(*start_token),
+                         std::move(*browser_cookie),  std::move(*url),         std::move(*listener),
+                         deadline};
   // An earlier pending sign-in, if any, is dropped outside the lock; on a poisoned lock the
   // new one is dropped instead, and either way its listener closes.
   auto previous = state.pending.with([&](std::optional<PendingCloudLogin>& pending) {
     return std::exchange(pending, std::move(next));
   });
   if (!previous) return fail(std::string(messages::kStateUnavailable));
-  return Json{{"url", std::move(*url)}};
+  return Json{{"url", start_url}};
 }
 
 }  // namespace plumquill::cloud_login

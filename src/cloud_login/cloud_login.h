@@ -17,7 +17,10 @@ namespace plumquill::cloud_login {
 
 inline constexpr std::uint16_t kLoopbackPort = 53682;
 
-// {"url": sign-in URL}. Runs on the calling thread and never waits for the browser; a task
+// The address the browser is handed: "http://127.0.0.1:53682/sign-in?start=" and the token.
+std::string sign_in_start_url(std::string_view start_token);
+
+// {"url": the start address}. Runs on the calling thread and never waits for the browser; a task
 // of `tasks` ends the sign-in at its deadline when nobody waits for its browser by then.
 Result<Json> cloud_begin_login(CloudLoginState& state, TaskRunner& tasks, const CloudLoginConfig& config = {});
 

@@ -1,7 +1,8 @@
 #pragma once
-// The one-shot HTTP server that receives the browser's answer to a sign-in: one
-// connection, one read, a fixed page back, and the pending sign-in's port freed on every
-// path.
+// The loopback HTTP server that receives the browser's answer to a sign-in: it answers the
+// one-time start address once, believes only the answer that brings the cookie the start
+// gave, ignores every other connection, and frees the pending sign-in's port when the real
+// answer came, at the deadline, or when the start address was asked for twice.
 #include <chrono>
 #include <string>
 #include <string_view>
@@ -17,11 +18,14 @@ struct LoginGrant {
   std::string code_verifier;
 };
 
-// The exact bytes every browser request that could be read as one gets back (342 bytes).
+// The cookie the start address gives the browser, for the loopback origin.
+inline constexpr std::string_view kBrowserCookieName = "plumquill_sign_in";
+
+// The exact bytes the browser's answer gets back (342 bytes).
 extern const std::string_view kCallbackAnswer;
 
-// Serves one connection on `pending`'s listener, accepted before its answer deadline and
-// read within `read_timeout`, and answers the code and verifier, or the error text.
+// Serves `pending`'s listener until the browser's answer, each connection read once within
+// `read_timeout`, and answers the code and verifier, or the error text.
 Result<LoginGrant> wait_for_login_callback(PendingCloudLogin pending, std::chrono::milliseconds read_timeout);
 
 }  // namespace plumquill::cloud_login

@@ -16,8 +16,8 @@ struct CloudLoginConfig {
   // From the start of a sign-in until the browser's answer has arrived. A sign-in nobody
   // finishes in that time is over, and its port is given back.
   std::chrono::milliseconds answer_timeout{std::chrono::minutes(10)};
-  // Once the browser has connected, its request must arrive within this time.
-  std::chrono::milliseconds read_timeout{std::chrono::seconds(30)};
+  // Each connection to the listener must bring its request within this time.
+  std::chrono::milliseconds read_timeout{std::chrono::seconds(10)};
   // Bounds on each backend request.
   http::Options http;
 };

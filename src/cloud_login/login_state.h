@@ -15,7 +15,14 @@ namespace plumquill::cloud_login {
 struct PendingCloudLogin {
   std::string code_verifier;  // 72 letters and digits; the browser sees only its challenge
   std::string state;          // 32 letters and digits; the browser must bring it back
-  Socket listener;            // 127.0.0.1:53682, listening
+  // The browser is handed only the start address, which names `start_token` and is
+  // answered once: with the way to `sign_in_url` and `browser_cookie`, without which the
+  // answer from the web host is not believed. A command line every user of the computer can
+  // read shows the start address, never the state or the code challenge.
+  std::string start_token;     // 32 letters and digits
+  std::string browser_cookie;  // 32 letters and digits
+  std::string sign_in_url;
+  Socket listener;  // 127.0.0.1:53682, listening
   // The browser's answer must have arrived by then; afterwards the sign-in is over.
   std::chrono::steady_clock::time_point answer_deadline;
 };

@@ -22,20 +22,6 @@ std::string os_error_text(int error) { return std::system_category().message(err
 // A task asked to stop notices it within this time.
 constexpr long long kStopCheckMs = 250;
 
-// Waits for `events` on `fd` until `deadline`; a signal resumes the wait, a stop of the
-// calling task ends it.
-Status wait_for(int fd, short events, std::chrono::steady_clock::time_point deadline) {
-  for (;;) {
-    if (task_stop_requested()) return fail(os_error_text(ECANCELED));
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return fail(os_error_text(ETIMEDOUT));
-    pollfd entry{fd, events, 0};
-    const int ready = ::poll(&entry, 1, int(std::min<long long>(left.count(), kStopCheckMs)));
-    if (ready > 0) return {};
-    if (ready < 0 && errno != EINTR) return fail(os_error_text(errno));
-  }
-}
-
 }  // namespace
 
 Socket& Socket::operator=(Socket&& other) noexcept {
@@ -69,27 +55,43 @@ Result<Socket> listen_on_loopback(std::uint16_t port) {
   return socket;
 }
 
-Result<Socket> accept_until(const Socket& listener, std::chrono::steady_clock::time_point deadline) {
+Result<std::vector<std::size_t>> wait_readable(const std::vector<int>& fds, std::chrono::steady_clock::time_point deadline) {
+  std::vector<pollfd> entries;
+  for (int fd : fds) entries.push_back({fd, POLLIN, 0});
   for (;;) {
-    if (auto ready = wait_for(listener.fd(), POLLIN, deadline); !ready) return fail(ready.error());
-    const int fd = ::accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd >= 0) return Socket(fd);
-    if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return fail(os_error_text(errno));
+    if (task_stop_requested()) return fail(os_error_text(ECANCELED));
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return std::vector<std::size_t>{};
+    const int ready = ::poll(entries.data(), entries.size(), int(std::min<long long>(left.count(), kStopCheckMs)));
+    if (ready < 0 && errno != EINTR) return fail(os_error_text(errno));
+    if (ready <= 0) continue;
+    std::vector<std::size_t> readable;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+      if (entries[i].revents != 0) readable.push_back(i);
+    return readable;
   }
 }
 
-Result<std::string> receive_once(const Socket& connection, std::size_t capacity, std::chrono::milliseconds timeout) {
-  if (auto ready = wait_for(connection.fd(), POLLIN, std::chrono::steady_clock::now() + timeout); !ready) {
-    return fail(ready.error());
+Result<std::optional<Socket>> accept_now(const Socket& listener) {
+  for (;;) {
+    const int fd = ::accept4(listener.fd(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd >= 0) return std::optional<Socket>(Socket(fd));
+    if (errno == EINTR || errno == ECONNABORTED) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return std::optional<Socket>();
+    return fail(os_error_text(errno));
   }
+}
+
+Result<std::optional<std::string>> receive_now(const Socket& connection, std::size_t capacity) {
   std::string bytes(capacity, '\0');
   ssize_t got;
   do {
-    got = ::recv(connection.fd(), bytes.data(), bytes.size(), 0);
+    got = ::recv(connection.fd(), bytes.data(), bytes.size(), MSG_DONTWAIT);
   } while (got < 0 && errno == EINTR);
+  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return std::optional<std::string>();
   if (got < 0) return fail(os_error_text(errno));
   bytes.resize(std::size_t(got));
-  return bytes;
+  return std::optional<std::string>(std::move(bytes));
 }
 
 void send_all(const Socket& connection, std::string_view bytes) {

@@ -1,12 +1,14 @@
 #pragma once
-// The few TCP socket operations of the sign-in's one-shot loopback server, each with a
-// bound on how long it may wait.
+// The few TCP socket operations of the sign-in's loopback server: a listener on loopback,
+// and waits that are bounded or do not wait at all.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/result.h"
 
@@ -34,13 +36,17 @@ class Socket {
 // the operating system's text.
 Result<Socket> listen_on_loopback(std::uint16_t port);
 
-// Waits until `deadline` for one connection. Running out of time fails like the system's
-// own timeout ("Connection timed out").
-Result<Socket> accept_until(const Socket& listener, std::chrono::steady_clock::time_point deadline);
+// Waits until one of `fds` has something to read (a connection to accept, bytes or the end
+// of a stream) or `deadline` passes, and answers the indexes of those that do (none when the
+// deadline passed). A stop of the calling task fails the wait ("Operation canceled").
+Result<std::vector<std::size_t>> wait_readable(const std::vector<int>& fds, std::chrono::steady_clock::time_point deadline);
 
-// One receive call of at most `capacity` bytes, after waiting at most `timeout` for data.
-// A peer that closed without sending reads as no bytes.
-Result<std::string> receive_once(const Socket& connection, std::size_t capacity, std::chrono::milliseconds timeout);
+// A connection waiting on the listener, taken without waiting; none when none waits.
+Result<std::optional<Socket>> accept_now(const Socket& listener);
+
+// One receive call of at most `capacity` bytes, without waiting: none when nothing has
+// arrived yet. A peer that closed without sending reads as no bytes.
+Result<std::optional<std::string>> receive_now(const Socket& connection, std::size_t capacity);
 
 // Writes all of `bytes`, stopping silently at the first write that fails or takes nothing.
 void send_all(const Socket& connection, std::string_view bytes);

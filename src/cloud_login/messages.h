@@ -16,12 +16,14 @@ inline constexpr std::string_view kNoAnswerPrefix = "로그인 응답을 받지 
 inline constexpr std::string_view kBrowserTooLate =
     "로그인 응답을 받지 못했습니다: 브라우저에서 로그인이 제한 시간 안에 끝나지 않았습니다. "
     "Ctrl+Alt+M의 ⚙에서 계정 연결을 다시 시작해 주세요.";
-inline constexpr std::string_view kBrowserSilent =
-    "로그인 응답을 받지 못했습니다: 브라우저가 로그인 결과를 보내지 않았습니다. "
-    "Ctrl+Alt+M의 ⚙에서 계정 연결을 다시 시작해 주세요.";
 inline constexpr std::string_view kMalformedAnswer = "로그인 응답 형식이 올바르지 않습니다.";
 inline constexpr std::string_view kStateMismatch = "로그인 확인값이 일치하지 않습니다.";
 inline constexpr std::string_view kNoCode = "로그인 승인 코드를 받지 못했습니다.";
+// The start address was asked for a second time: someone else may hold what the first
+// answer gave.
+inline constexpr std::string_view kStartAskedTwice =
+    "로그인 시작 주소가 두 번 열렸습니다. 다른 사용자나 프로그램이 로그인을 가로채려 했을 수 있어 로그인을 "
+    "중단했습니다. 다시 연결해 주세요.";
 
 // The token exchange.
 inline constexpr std::string_view kTokenConnectPrefix = "로그인 서버 연결 실패: ";

@@ -1,5 +1,6 @@
-// `cloud_finish_login` against the backend stand-in, with the browser played by the HTTP
-// client: authorize, the web callback page and the loopback listener, redirect by redirect.
+// `cloud_finish_login` against the backend stand-in, with the browser played by the test:
+// the start address, authorize, the web callback page and the loopback listener, redirect
+// by redirect, with the cookie the start address gave.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -21,6 +22,8 @@ namespace {
 using namespace std::chrono_literals;
 using plumquill::testing::BackendStandIn;
 using testing::peek_pending;
+
+std::string page_of(std::string_view answer) { return std::string(answer.substr(answer.find("\r\n\r\n") + 4)); }
 
 class FinishLogin : public ::testing::Test {
  protected:
@@ -46,22 +49,39 @@ class FinishLogin : public ::testing::Test {
     Result<http::Response, http::Error> browser;  // the last page the browser was shown
   };
 
+  // The user's browser: asks the start address, follows it to the backend's sign-in and the
+  // web host's callback page, and brings the callback page's answer to the listener with the
+  // cookie the start address gave. Answers the last page shown.
+  static Result<http::Response, http::Error> browse(const std::string& start_url) {
+    const testing::StartAnswer start = testing::ask_start(start_url);
+    if (start.location.empty()) return std::unexpected(http::Error{.url = start_url, .detail = start.raw});
+    http::Options to_the_callback_page;
+    to_the_callback_page.max_redirects = 1;
+    (void)http::send({.url = start.location}, to_the_callback_page);  // stops before the listener
+    const Json pages = backend().requests("desktop-callback");
+    if (pages.empty()) return std::unexpected(http::Error{.url = start.location});
+    const std::string callback = pages.back()["responseHeaders"]["Location"];
+    testing::LoopbackClient browser;
+    browser.send(testing::browser_request(callback, "Cookie: " + start.cookie + "\r\n"));
+    const std::string answer = browser.read_all();
+    if (!answer.starts_with("HTTP/1.1 ")) return std::unexpected(http::Error{.url = callback, .detail = answer});
+    return http::Response{.status = std::stoi(answer.substr(9, 3)), .body = page_of(answer), .url = callback};
+  }
+
   // Starts a sign-in, lets `cloud_finish_login` (with `finish_config`) wait for it, and
-  // opens the sign-in URL in the "browser".
+  // opens the start address in the "browser".
   static SignIn sign_in(const CloudLoginConfig& finish_config = config()) {
     CloudLoginState state;
     TaskRunner tasks;
     const auto started = cloud_begin_login(state, tasks, config());
     if (!started) return {fail("begin failed: " + started.error()), std::unexpected(http::Error{})};
     auto finishing = std::async(std::launch::async, [&] { return cloud_finish_login(state, finish_config); });
-    auto browser = http::send({.url = (*started)["url"].get<std::string>()});
+    auto browser = browse((*started)["url"].get<std::string>());
     return {finishing.get(), std::move(browser)};
   }
 
   static inline BackendStandIn* backend_ = nullptr;
 };
-
-std::string page_of(std::string_view answer) { return std::string(answer.substr(answer.find("\r\n\r\n") + 4)); }
 
 TEST_F(FinishLogin, TheWholeSignInAnswersTheBackendsWholeTokenReply) {
   const SignIn signed_in = sign_in();
@@ -280,7 +300,7 @@ TEST_F(FinishLogin, EveryFinishNeedsItsOwnStart) {
     const auto started = cloud_begin_login(state, tasks, config());
     ASSERT_TRUE(started);
     auto finishing = std::async(std::launch::async, [&] { return cloud_finish_login(state, config()); });
-    ASSERT_TRUE(http::send({.url = (*started)["url"].get<std::string>()}));
+    ASSERT_TRUE(browse((*started)["url"].get<std::string>()));
     EXPECT_EQ(finishing.get().has_value(), succeed);
 
     const auto again = cloud_finish_login(state, config());
@@ -311,7 +331,7 @@ TEST_F(FinishLogin, OfTwoConcurrentFinishesOneFailsAtOnceAndTheOtherCompletes) {
   ASSERT_FALSE(*early);
   EXPECT_EQ(early->error(), messages::kNotStarted);
 
-  ASSERT_TRUE(http::send({.url = (*started)["url"].get<std::string>()}));
+  ASSERT_TRUE(browse((*started)["url"].get<std::string>()));
   const Result<Json> late = first.valid() ? first.get() : second.get();
   ASSERT_TRUE(late) << late.error();
   EXPECT_TRUE(late->contains("access_token"));

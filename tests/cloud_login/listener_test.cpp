@@ -15,6 +15,8 @@
 namespace plumquill::cloud_login {
 namespace {
 
+using testing::ask_start;
+using testing::browser_request;
 using testing::LoopbackClient;
 using testing::offline_config;
 using testing::peek_pending;
@@ -23,13 +25,22 @@ using testing::take_pending;
 
 constexpr std::chrono::seconds kGenerous{30};
 
+// The browser's part while `waiting` serves the sign-in: the start address, then the web
+// host's answer with the cookie and `code`.
+void browse(const std::string& start_url, const std::string& state, std::string_view code) {
+  const auto start = ask_start(start_url);
+  LoopbackClient browser;
+  browser.send(browser_request("http://127.0.0.1:53682/callback?state=" + state + "&code=" + std::string(code),
+                               "Cookie: " + start.cookie + "\r\n"));
+  EXPECT_EQ(browser.read_all(), kCallbackAnswer);
+}
+
 // Answers the listener of `pending` as the browser would and returns what the wait gave.
 Result<LoginGrant> answer_with_code(PendingCloudLogin pending, std::string_view code) {
-  LoopbackClient browser;
-  browser.send("GET /callback?state=" + pending.state + "&code=" + std::string(code) + " HTTP/1.1\r\n\r\n");
-  auto grant = wait_for_login_callback(std::move(pending), kGenerous);
-  EXPECT_EQ(browser.read_all(), kCallbackAnswer);
-  return grant;
+  const std::string start_url = sign_in_start_url(pending.start_token), state = pending.state;
+  auto waiting = std::async(std::launch::async, [&] { return wait_for_login_callback(std::move(pending), kGenerous); });
+  browse(start_url, state, code);
+  return waiting.get();
 }
 
 TEST(SignInPort, ASecondStartFailsAndLeavesTheFirstIntact) {
@@ -117,15 +128,14 @@ TEST(SignInPort, AStartWhileTheBrowserIsAwaitedFailsAndLeavesTheWaitAlone) {
   TaskRunner tasks;
   ASSERT_TRUE(cloud_begin_login(state, tasks, offline_config()));
   PendingCloudLogin pending = take_pending(state);
-  const std::string expected_state = pending.state;
+  const std::string expected_state = pending.state, start_url = sign_in_start_url(pending.start_token);
   auto waiting = std::async(std::launch::async, [&] { return wait_for_login_callback(std::move(pending), kGenerous); });
 
   const auto second = cloud_begin_login(state, tasks, offline_config());
   ASSERT_FALSE(second);
   EXPECT_EQ(second.error(), messages::kListenerBusy);
 
-  LoopbackClient browser;
-  browser.send("GET /callback?state=" + expected_state + "&code=abc HTTP/1.1\r\n\r\n");
+  browse(start_url, expected_state, "abc");
   const auto grant = waiting.get();
   ASSERT_TRUE(grant) << grant.error();
   EXPECT_EQ(grant->code, "abc");

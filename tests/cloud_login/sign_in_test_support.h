@@ -1,7 +1,7 @@
 #pragma once
-// Helpers of the sign-in tests: a browser-like raw client of the loopback listener, a
-// check that the port is free, settings that reach no backend, and the pending sign-in
-// taken out of the state.
+// Helpers of the sign-in tests: a browser-like raw client of the loopback listener and the
+// start address as a browser follows it, a check that the port is free, settings that
+// reach no backend, and the pending sign-in taken out of the state.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -51,6 +51,48 @@ class LoopbackClient {
  private:
   Socket socket_;
 };
+
+// The path and query of a loopback URL ("http://127.0.0.1:53682/callback?..." gives
+// "/callback?...").
+inline std::string target_of(std::string_view url) {
+  const std::string_view origin = "http://127.0.0.1:53682";
+  if (!url.starts_with(origin)) throw std::runtime_error("not a loopback URL: " + std::string(url));
+  return std::string(url.substr(origin.size()));
+}
+
+// A browser's GET of a loopback URL, with `headers` (each ending in CRLF).
+inline std::string browser_request(std::string_view url, std::string_view headers = "") {
+  return "GET " + target_of(url) + " HTTP/1.1\r\nHost: 127.0.0.1:53682\r\n" + std::string(headers) + "\r\n";
+}
+
+// What a browser makes of the start address's answer: where it goes next, and the cookie
+// ("name=value") it keeps for the loopback origin.
+struct StartAnswer {
+  std::string raw;
+  std::string location;
+  std::string cookie;
+};
+
+// The value of header `name` in a raw answer (its first occurrence), or nothing.
+inline std::string header_of(std::string_view raw, std::string_view name) {
+  const std::string key = "\r\n" + std::string(name) + ": ";
+  const auto at = raw.find(key);
+  if (at == std::string_view::npos) return {};
+  const auto start = at + key.size();
+  return std::string(raw.substr(start, raw.find("\r\n", start) - start));
+}
+
+// Asks the start address as the browser does (the listener must be served meanwhile).
+inline StartAnswer ask_start(std::string_view start_url) {
+  LoopbackClient browser;
+  browser.send(browser_request(start_url));
+  StartAnswer answer;
+  answer.raw = browser.read_all();
+  answer.location = header_of(answer.raw, "Location");
+  const std::string set_cookie = header_of(answer.raw, "Set-Cookie");
+  answer.cookie = set_cookie.substr(0, set_cookie.find(';'));
+  return answer;
+}
 
 inline bool sign_in_port_is_free() { return listen_on_loopback(kLoopbackPort).has_value(); }
 

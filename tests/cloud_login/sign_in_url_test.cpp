@@ -48,38 +48,40 @@ TEST(SignInUrl, CarriesTheStoredStateAndTheChallengeOfTheStoredVerifier) {
   const auto started = cloud_begin_login(state, tasks, offline_config());
   ASSERT_TRUE(started) << started.error();
   ASSERT_EQ(started->size(), 1u);
-  const std::string url = (*started)["url"].get<std::string>();
-  const auto pending = peek_pending(state);
-  ASSERT_TRUE(pending);
+  const PendingCloudLogin pending = take_pending(state);
+  // The page is handed the start address, which the browser asks for the sign-in URL.
+  EXPECT_EQ((*started)["url"], "http://127.0.0.1:53682/sign-in?start=" + pending.start_token);
+  const std::string& url = pending.sign_in_url;
 
-  EXPECT_EQ(pending->code_verifier.size(), 72u);
-  EXPECT_TRUE(is_alphanumeric(pending->code_verifier));
-  EXPECT_EQ(pending->state.size(), 32u);
-  EXPECT_TRUE(is_alphanumeric(pending->state));
+  for (const std::string* text : {&pending.state, &pending.start_token, &pending.browser_cookie}) {
+    EXPECT_EQ(text->size(), 32u);
+    EXPECT_TRUE(is_alphanumeric(*text)) << *text;
+  }
+  EXPECT_EQ(pending.code_verifier.size(), 72u);
+  EXPECT_TRUE(is_alphanumeric(pending.code_verifier));
 
   const std::string prefix = "https://backend.example/auth/v1/authorize?";
   ASSERT_TRUE(url.starts_with(prefix)) << url;
   const FormPairs pairs = form_urldecode(std::string_view(url).substr(prefix.size()));
   ASSERT_EQ(pairs.size(), 7u);
   EXPECT_EQ(pairs[1], (std::pair<std::string, std::string>{
-                          "redirect_to", "https://notes.example/desktop-callback/?desktop_state=" + pending->state}));
+                          "redirect_to", "https://notes.example/desktop-callback/?desktop_state=" + pending.state}));
   EXPECT_EQ(pairs[2].first, "code_challenge");
-  EXPECT_EQ(pairs[2].second, code_challenge_s256(pending->code_verifier));
+  EXPECT_EQ(pairs[2].second, code_challenge_s256(pending.code_verifier));
   EXPECT_EQ(pairs[2].second.size(), 43u);
 }
 
 TEST(SignInUrl, EachStartDrawsNewValues) {
-  std::set<std::string> verifiers, states;
+  std::set<std::string> drawn;
   for (int i = 0; i < 3; ++i) {
     CloudLoginState state;
     TaskRunner tasks;
     ASSERT_TRUE(cloud_begin_login(state, tasks, offline_config()));
     const PendingCloudLogin pending = take_pending(state);
-    verifiers.insert(pending.code_verifier);
-    states.insert(pending.state);
+    for (const std::string& text : {pending.code_verifier, pending.state, pending.start_token, pending.browser_cookie})
+      drawn.insert(text);
   }
-  EXPECT_EQ(verifiers.size(), 3u);
-  EXPECT_EQ(states.size(), 3u);
+  EXPECT_EQ(drawn.size(), 12u);
 }
 
 TEST(SignInUrl, ASettingThatDoesNotParseFailsWithTheParserTextAndFreesThePort) {

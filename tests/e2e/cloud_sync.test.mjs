@@ -93,7 +93,7 @@ describe("a Google account on this computer", () => {
       what: "the connection to finish",
     });
     const [opened] = openedUrls(profile);
-    assert.match(opened, /\/auth\/v1\/authorize\?/);
+    assert.match(opened, /^http:\/\/127\.0\.0\.1:53682\/sign-in\?start=[A-Za-z0-9]{32}$/);
     const session = await program.eval("viewer", `return JSON.parse(localStorage.getItem("${SESSION_KEY}"));`);
     assert.equal(session.user.email, "tester@example.com");
     assert.ok(session.access_token);

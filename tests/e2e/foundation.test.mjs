@@ -442,7 +442,7 @@ describe("shutdown", () => {
       await program.pageReady("main");
       const invoke = (name) => ({ kind: "invoke", name, args: {} });
       const begun = await program.post("main", invoke("cloud_begin_login"));
-      assert.match(begun.ok?.url ?? "", /\/auth\/v1\/authorize\?/, JSON.stringify(begun));
+      assert.match(begun.ok?.url ?? "", /^http:\/\/127\.0\.0\.1:53682\/sign-in\?start=/, JSON.stringify(begun));
       // Waits for a browser that never comes; the answer is never read.
       await program.eval("main", `window.webkit.messageHandlers.plumquill.postMessage(${JSON.stringify(JSON.stringify({ window: "main", ...invoke("cloud_finish_login") }))}); return true;`);
       assert.deepEqual(await program.exit(0), { code: 0, signal: null });

@@ -122,14 +122,15 @@ export async function connectAccount(program) {
   );
 }
 
-/** A fresh profile whose browser, asked to open a URL, follows it and its redirects. */
+/** A fresh profile whose browser, asked to open a URL, follows it and its redirects and keeps
+ *  the cookies they set, as a user's browser does. */
 export function cloudProfile() {
   const profile = makeProfile();
   const browser = path.join(profile.root, "browser");
   fs.writeFileSync(
     browser,
     `#!/bin/sh\nprintf '%s\\n' "$1" >> '${profile.opened}'\n` +
-      `curl -sS -L --max-redirs 10 -o /dev/null "$1" >> '${profile.root}/browser.log' 2>&1 &\n`,
+      `curl -sS -L --max-redirs 10 --cookie '' -o /dev/null "$1" >> '${profile.root}/browser.log' 2>&1 &\n`,
     { mode: 0o755 },
   );
   return profile;
