@@ -274,4 +274,41 @@ Status commit_temp_file(const fs::path& temp, const fs::path& target) {
   return flush_folder(folder_of(target));
 }
 
+Status replace_file(const fs::path& target, std::string_view bytes) {
+  const fs::path folder = folder_of(target);
+  if (auto made = create_folders(folder); !made) return made;
+  if (auto secured = secure_folder(folder); !secured) return secured;
+  SystemCalls& calls = system_calls();
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return fail_with_errno();
+  // Whatever is done to the path from here on, the file goes into the folder checked here.
+  struct stat info {};
+  if (::fstat(dir, &info) != 0) {
+    const int error = errno;
+    ::close(dir);
+    return fail(os_error_text(error));
+  }
+  if (info.st_uid != ::geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    ::close(dir);
+    return fail(std::string(messages::kFolderOfAnotherUser) + ": " + folder.string());
+  }
+  const std::string name = target.filename().string();
+  const std::string temp =
+      "." + name + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(next_file_number());
+  const int fd = ::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    const int error = errno;
+    ::close(dir);
+    return fail(os_error_text(error));
+  }
+  Status written = write_all(fd, bytes);
+  if (written && calls.fsync(fd) != 0) written = fail_with_errno();
+  if (calls.close(fd) != 0 && written) written = fail_with_errno();
+  if (written && ::renameat(dir, temp.c_str(), dir, name.c_str()) != 0) written = fail_with_errno();
+  if (!written) ::unlinkat(dir, temp.c_str(), 0);
+  if (written && ::fsync(dir) != 0) written = fail_with_errno();
+  ::close(dir);
+  return written;
+}
+
 }  // namespace plumquill::storage

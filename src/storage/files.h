@@ -75,4 +75,11 @@ Status write_temp_file(const fs::path& temp, std::string_view bytes);
 // folder, so the new name outlives a crash. A failed rename removes the temporary file.
 Status commit_temp_file(const fs::path& temp, const fs::path& target);
 
+// Puts `bytes` at `target` for the owner only (0600), replacing what was there, for a file
+// the program keeps outside the notes folders (in a folder shared with other programs):
+// the folder is made when missing and secured (secure_folder) and then used through a
+// descriptor checked to be that folder, the user's alone; the bytes go to a fresh name
+// there that no link can stand at, and are renamed to `target` once written and flushed.
+Status replace_file(const fs::path& target, std::string_view bytes);
+
 }  // namespace plumquill::storage

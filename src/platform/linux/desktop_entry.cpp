@@ -1,10 +1,8 @@
 #include "platform/linux/desktop_entry.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <fstream>
-#include <system_error>
+
+#include "storage/files.h"
 
 namespace plumquill::platform {
 
@@ -39,25 +37,8 @@ std::optional<std::string> desktop_entry_exec_argument(std::string_view text) {
 }
 
 Status write_desktop_entry(const std::filesystem::path& path, const std::string& text) {
-  std::error_code ec;
-  std::filesystem::create_directories(path.parent_path(), ec);
-  if (ec) return fail("cannot create " + path.parent_path().string() + ": " + ec.message());
-  const std::filesystem::path temporary = path.string() + ".tmp-" + std::to_string(::getpid());
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) {
-      std::filesystem::remove(temporary, ec);
-      return fail("cannot write " + temporary.string());
-    }
-  }
-  std::filesystem::rename(temporary, path, ec);
-  if (ec) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    return fail("cannot write " + path.string() + ": " + ec.message());
-  }
+  if (auto written = storage::replace_file(path, text); !written)
+    return fail("cannot write " + path.string() + ": " + written.error());
   return {};
 }
 

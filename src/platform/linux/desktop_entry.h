@@ -17,8 +17,8 @@ std::optional<std::string> desktop_entry_string(std::string_view text);
 // then the string-type escaping applies. Nothing for a control character.
 std::optional<std::string> desktop_entry_exec_argument(std::string_view text);
 
-// Writes `text` through a temporary file beside `path`, replacing any older file;
-// the folder is created when missing.
+// Writes `text` at `path`, replacing any older file, as storage::replace_file writes: the
+// folder is created when missing, and refused when another user owns it.
 Status write_desktop_entry(const std::filesystem::path& path, const std::string& text);
 
 }  // namespace plumquill::platform

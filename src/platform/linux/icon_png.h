@@ -8,7 +8,8 @@
 
 namespace plumquill::platform {
 
-// Creates the folder when missing and replaces any older file.
+// Replaces any older file as storage::replace_file writes: the folder is created when
+// missing, and refused when another user owns it.
 Status save_icon_png(const std::vector<unsigned char>& rgba, int size, const std::filesystem::path& file);
 
 }  // namespace plumquill::platform
