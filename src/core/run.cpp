@@ -85,8 +85,11 @@ DesktopServices system_desktop_services() {
       .open_pointer = shell::open_pointer,
       .ensure_start_menu_entry =
           [](const std::vector<unsigned char>& icon_rgba, int icon_size) {
-            ensure_start_menu_shortcut({platform::this_executable, platform::write_start_menu_entry}, icon_rgba,
-                                       icon_size);
+            const auto write_entry = [](std::string_view executable, const std::vector<unsigned char>& rgba,
+                                        int size) {
+              return platform::write_start_menu_entry(manifest::kIdentifier, executable, rgba, size);
+            };
+            ensure_start_menu_shortcut({platform::this_executable, write_entry}, icon_rgba, icon_size);
           },
       .startup_tasks = {platform::has_package_identity, platform::open_startup_task},
       .session = system_desktop_session(),

@@ -9,8 +9,10 @@
 
 namespace plumquill::platform {
 
-// Writes the entry and its icon (square RGBA, rows from the top) anew, so a moved program
-// gets its entry repaired.
-Status write_start_menu_entry(std::string_view executable, const std::vector<unsigned char>& icon_rgba, int icon_size);
+// Writes the entry anew, so a moved program gets its entry repaired. Its icon is the one
+// installed under the application's `identifier` where the desktop has it, else `icon_rgba`
+// (square, rows from the top) written beside the entry.
+Status write_start_menu_entry(std::string_view identifier, std::string_view executable,
+                              const std::vector<unsigned char>& icon_rgba, int icon_size);
 
 }  // namespace plumquill::platform

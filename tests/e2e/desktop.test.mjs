@@ -209,7 +209,10 @@ describe("launching", () => {
       assert.match(text, /^Name=토반-릴 - 빠른 메모$/m);
       const exec = /^Exec=(.*)$/m.exec(text)[1];
       assert.equal(exec, `"${PROGRAM}" --open-quick`);
-      // The program's own icon, as a PNG file beside the entry.
+      // Gone from the menu once the program is removed; listed among the utilities.
+      assert.equal(/^TryExec=(.*)$/m.exec(text)[1], PROGRAM);
+      assert.match(text, /^Categories=Utility;$/m);
+      // Not installed: the program's own icon, as a PNG file beside the entry.
       const icon = /^Icon=(.*)$/m.exec(text)[1];
       assert.equal(icon, path.join(profile.data, "icons", "hicolor", "32x32", "apps", "plumquill-quick-note.png"));
       assert.deepEqual([...fs.readFileSync(icon).subarray(0, 4)], [0x89, 0x50, 0x4e, 0x47]);
@@ -225,6 +228,33 @@ describe("launching", () => {
     }
   });
 
+  test("installed, the launcher entry names the installed icon and the copy goes", async () => {
+    const profile = makeProfile();
+    const copy = path.join(profile.data, "icons", "hicolor", "32x32", "apps", "plumquill-quick-note.png");
+    fs.mkdirSync(path.dirname(copy), { recursive: true });
+    fs.writeFileSync(copy, "from a start before the installation");
+    const system = path.join(profile.root, "system");
+    fs.mkdirSync(path.join(system, "icons", "hicolor", "scalable", "apps"), { recursive: true });
+    fs.copyFileSync(
+      path.join(import.meta.dirname, "..", "..", "packaging", "icon.svg"),
+      path.join(system, "icons", "hicolor", "scalable", "apps", `${IDENTIFIER}.svg`),
+    );
+    const env = { ...profileEnv(profile), XDG_DATA_DIRS: `${system}:${process.env.XDG_DATA_DIRS || "/usr/local/share:/usr/share"}` };
+    const first = spawn(PROGRAM, [], { env, stdio: "ignore" });
+    try {
+      const entry = path.join(profile.data, "applications", "plumquill-quick-note.desktop");
+      const text = await waitFor(() => fs.existsSync(entry) && fs.readFileSync(entry, "utf8"), {
+        what: "the launcher entry",
+      });
+      assert.equal(/^Icon=(.*)$/m.exec(text)[1], IDENTIFIER);
+      assert.equal(fs.existsSync(copy), false);
+    } finally {
+      const helpers = descendants(first.pid);
+      first.kill("SIGKILL");
+      for (const helper of helpers) spawn("kill", ["-9", String(helper.pid)]);
+    }
+  });
+
   test("launch at login switches an XDG autostart entry", async () => {
     const program = await startProgram();
     try {
@@ -233,8 +263,9 @@ describe("launching", () => {
       assert.equal(await shellOp(program, "main", "autostartIsEnabled"), false);
       await shellOp(program, "main", "autostartEnable");
       assert.equal(await shellOp(program, "main", "autostartIsEnabled"), true);
-      const exec = /^Exec=(.*)$/m.exec(fs.readFileSync(entry, "utf8"))[1];
-      assert.equal(exec, `"${fs.realpathSync(program.child.spawnfile)}"`);
+      const text = fs.readFileSync(entry, "utf8");
+      assert.equal(/^Exec=(.*)$/m.exec(text)[1], `"${fs.realpathSync(program.child.spawnfile)}"`);
+      assert.equal(/^TryExec=(.*)$/m.exec(text)[1], fs.realpathSync(program.child.spawnfile));
       await shellOp(program, "main", "autostartDisable");
       assert.equal(fs.existsSync(entry), false);
       assert.equal(await shellOp(program, "main", "autostartIsEnabled"), false);

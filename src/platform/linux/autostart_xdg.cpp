@@ -1,5 +1,6 @@
 // Launch at login as an XDG autostart entry: $XDG_CONFIG_HOME/autostart (else
-// ~/.config/autostart)/<identifier>.desktop, starting this executable with no arguments.
+// ~/.config/autostart)/<identifier>.desktop, starting this executable with no arguments
+// while it is there.
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -38,9 +39,11 @@ Status autostart_enable(std::string_view identifier) {
   auto executable = this_executable();
   if (!executable) return std::unexpected(executable.error());
   auto exec = desktop_entry_exec_argument(executable->string());
-  if (!exec) return fail("this program's path cannot be written into an autostart entry");
-  return write_desktop_entry(*path, "[Desktop Entry]\nType=Application\nName=토반-릴\nExec=" + *exec +
-                                        "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
+  auto program = desktop_entry_string(executable->string());
+  if (!exec || !program) return fail("this program's path cannot be written into an autostart entry");
+  // TryExec: once the program is removed, the session starts nothing at login.
+  return write_desktop_entry(*path, "[Desktop Entry]\nType=Application\nName=토반-릴\nTryExec=" + *program +
+                                        "\nExec=" + *exec + "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
 }
 
 Status autostart_disable(std::string_view identifier) {
