@@ -5,7 +5,7 @@ import { inBackground } from "./background";
 import { context, setCategoryList } from "./context";
 import { BOARD_PASSIVE_TICK } from "./constants";
 import { byId } from "./dom";
-import { adoptNotes, readNotes, replaceListedNotes, storeRevision, visibleNotes, type NoteRecord } from "./store/notes";
+import { adoptNotes, readNotes, storeRevision, visibleNotes, type NoteRecord } from "./store/notes";
 import { migrateTextStylesOnce, queueUnsyncedAttachments } from "./store/queue";
 import { restoreFromLocalBackup } from "./store/restore";
 import { deleteReleasedAttachments } from "./store/trash";
@@ -90,9 +90,9 @@ function onMoveOptimistic(payload: unknown, view: PageView): void {
   if (isTarget && !context.shownNotes.some((shown) => shown.id === note.id)) {
     context.shownNotes = [{ ...note, category: targetCategory }, ...context.shownNotes];
   }
-  if (!isSource && !isTarget) return;
-  replaceListedNotes(context.shownNotes, listCategory());
-  view.renderNoteList(context.shownNotes);
+  // Only drawn: the move is in the store already, and this window's list may be older than
+  // the store (a note saved into the category a moment ago would leave it with the list).
+  if (isSource || isTarget) view.renderNoteList(context.shownNotes);
 }
 
 interface NoteDrop {

@@ -146,11 +146,13 @@ export function writeNotes(notes: unknown[]): void {
   scheduleLocalBackup(notes);
 }
 
-/** Stores notes another window sent, unless the store holds the same notes (then the
- *  revision stays and no backup is written). `revision` is the store revision they were sent
- *  at: every window shares the store, so at that revision it is the very store they came from. */
-export function adoptNotes(notes: NoteRecord[], revision?: unknown): void {
-  if (revision !== undefined && revision === storeRevision()) return;
+/** Stores notes another window sent when they are ahead of the store: `revision` is the
+ *  store revision they were sent at. Every window shares the store, so notes sent at its
+ *  revision or before it are what it holds or an older state of it, and a window that wrote
+ *  them back would undo every change made since (a quick save that lands between a
+ *  broadcast and its delivery). Notes of no known revision are never taken. */
+export function adoptNotes(notes: NoteRecord[], revision: unknown): void {
+  if (typeof revision !== "number" || !Number.isFinite(revision) || revision <= storeRevision()) return;
   if (!sameJson(notes.filter(isObject).map(withDefaults), readNotes())) writeNotes(notes);
 }
 
@@ -159,6 +161,16 @@ export function patchNote(id: string, fields: Partial<NoteRecord>): void {
   const index = notes.findIndex((note) => note.id === id);
   if (index < 0) return;
   notes[index] = { ...notes[index], ...fields };
+  writeNotes(notes);
+}
+
+/** Stores the note in the place of the stored note of its id, or in front when there is none
+ *  (an edit of a note that left the store meanwhile keeps the user's text). */
+export function putNote(note: NoteRecord): void {
+  const notes = readNotes();
+  const index = notes.findIndex((stored) => stored.id === note.id);
+  if (index < 0) notes.unshift(note);
+  else notes[index] = note;
   writeNotes(notes);
 }
 

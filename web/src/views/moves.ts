@@ -4,6 +4,7 @@ import { context } from "../context";
 import { changeStamp, storedNote } from "../store/noteChange";
 import { announceMove, broadcastLocalNotes, patchNote, readNotes, replaceListedNotes, visibleNotes, writeNotes, type NoteRecord } from "../store/notes";
 import { movedOnto, placedInCategory, renumbered } from "../store/order";
+import { currentNoteId } from "../store/renames";
 import { enqueueOperation, enqueueOperations, newOperation } from "../store/queue";
 import { nowIso } from "../store/storage";
 import { texts } from "../texts";
@@ -14,10 +15,10 @@ import { listCategory } from "./view";
  *  edit saved while the drag ran is kept; a note that is gone meanwhile is not moved. */
 export async function moveNoteToCategory(note: NoteRecord, category: string): Promise<void> {
   if (!category || note.category === category) return;
-  const stored = storedNote(note.id);
+  const stored = storedNote(currentNoteId(note.id));
   if (!stored || stored.category === category) return;
   const fields = { category, ...changeStamp(stored) };
-  patchNote(note.id, fields);
+  patchNote(stored.id, fields);
   const moved = { ...stored, ...fields };
   enqueueOperation(newOperation("update", moved));
   listStatus(texts.movedAwaitingSync(category));

@@ -2,10 +2,9 @@
 // synchronisation and shows its result, waiting at most 45 s for it.
 import { BOARD_SYNC_MARK, BOARD_SYNC_TIMEOUT } from "../constants";
 import { byId } from "../dom";
-import { errorText } from "../errors";
 import { translate } from "../i18n/locale";
 import { randomUuid } from "../store/ids";
-import { adoptNotes, visibleNotes, type NoteRecord } from "../store/notes";
+import { readNotes, visibleNotes } from "../store/notes";
 import { requestBoardSync } from "../sync/requests";
 import { texts } from "../texts";
 import type { PageView } from "./pageView";
@@ -106,22 +105,14 @@ interface BoardSyncResult {
 export function onBoardSyncResult(payload: unknown, view: PageView): void {
   const result = (payload ?? {}) as BoardSyncResult;
   if (!requestId || result.requestId !== requestId) return;
-  let success = result.success === true;
-  let message = String(result.message ?? "");
-  if (success && Array.isArray(result.notes)) {
-    const notes = result.notes as NoteRecord[];
-    try {
-      adoptNotes(notes);
-      if (!view.isEditing()) {
-        const shown = visibleNotes(notes, listCategory());
-        view.renderNoteList(shown);
-        listStatus(texts.noteCount(shown.length));
-      }
-    } catch (error) {
-      // The result could not be stored here: show it as the failure it is.
-      success = false;
-      message = errorText(error);
-    }
+  const success = result.success === true;
+  const message = String(result.message ?? "");
+  // `main`'s pass wrote the store every window shares: the list draws what it holds now,
+  // which a change made after the answer left may have moved past the answer's notes.
+  if (success && Array.isArray(result.notes) && !view.isEditing()) {
+    const shown = visibleNotes(readNotes(), listCategory());
+    view.renderNoteList(shown);
+    listStatus(texts.noteCount(shown.length));
   }
   requestId = "";
   clearTimeout(timeoutTimer);

@@ -3,7 +3,7 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { closeBrowser, openHarness, type Harness } from "./support/browser";
-import { emitFrom, note, seed, storedNotes, storedQueue, textOf } from "./listSupport";
+import { broadcastNotes, emitFrom, note, seed, storedNotes, storedQueue, textOf } from "./listSupport";
 import { deliverFiles } from "./quickSupport";
 import { DEFAULT_CATEGORIES } from "../../src/store/categories";
 
@@ -198,9 +198,7 @@ describe("panels", () => {
     );
     // The same note with its members in another order is the same note.
     const k4 = Object.fromEntries(Object.entries(note("k4", { category: "수학", sortOrder: 1 })).reverse());
-    await emitFrom(main, "notes-local-changed", {
-      notes: [note("n1", { sortOrder: -1 }), note("k1"), note("k2", { sortOrder: 1, content: "고침" }), note("k3", { category: "해야할 일" }), k4],
-    });
+    await broadcastNotes(main, [note("n1", { sortOrder: -1 }), note("k1"), note("k2", { sortOrder: 1, content: "고침" }), note("k3", { category: "해야할 일" }), k4]);
     const shown = await board.evaluate(() =>
       [...document.querySelectorAll<HTMLElement>("#boardArea .board-panel")]
         .filter((element) => ["미분류", "해야할 일", "수학"].includes(element.dataset.category!))
@@ -228,7 +226,7 @@ describe("panels", () => {
     await board.clock.runFor(250);
     expect(await classesOf(board, card("e1"))).toContain("expanded");
     // Kept across renderings.
-    await emitFrom(main, "notes-local-changed", { notes: [note("e1", { content: "펼침" })] });
+    await broadcastNotes(main, [note("e1", { content: "펼침" })]);
     expect(await classesOf(board, card("e1"))).toContain("expanded");
     await board.click(`${card("e1")} p`);
     await board.clock.runFor(250);
@@ -391,7 +389,7 @@ describe("panel composers", () => {
     await seed(board, [note("b1")]);
     await board.click(`${panel("미분류")} header button`);
     await board.fill(composer("미분류"), "쓰는 중");
-    await emitFrom(main, "notes-local-changed", { notes: [note("b1"), note("b2", { category: "수학" })] });
+    await broadcastNotes(main, [note("b1"), note("b2", { category: "수학" })]);
     expect(await cardsOf(board, "수학")).toEqual([]);
     expect(await board.inputValue(composer("미분류"))).toBe("쓰는 중");
     await board.fill(composer("미분류"), "");
@@ -424,7 +422,7 @@ describe("editing a card", () => {
     );
     expect(looks).toEqual({ header: false, otherCard: false, fills: true, toolbar: true });
     await board.keyboard.type(" 고침");
-    await emitFrom(main, "notes-local-changed", { notes: [note("c1", { content: "처음" })] });
+    await broadcastNotes(main, [note("c1", { content: "처음" })]);
     expect(await cardsOf(board, "미분류")).toEqual(["c1", "c2"]);
     await board.keyboard.press("Control+Enter");
     await expect.poll(() => textOf(board, `${card("c1")} p`)).toBe("처음 고침");

@@ -104,6 +104,8 @@ describe("board sync button", () => {
     expect(await button(board)).toEqual(SYNCING);
 
     const notes = [{ id: "n1", content: "from main", category: "미분류", archived: false, sortOrder: 0 }];
+    // The pass in main wrote the store every window shares; the board draws it.
+    await board.evaluate((notes) => localStorage.setItem("plumquill-notes-store-v1", JSON.stringify(notes)), notes);
     await answer(requestId, { notes });
     expect(await button(board)).toEqual({
       disabled: false,

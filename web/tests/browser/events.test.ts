@@ -1,7 +1,7 @@
 // Events between windows: several pages of one context share the fake native side.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { emitFrom, note, rowIds } from "./listSupport";
+import { broadcastNotes, emitFrom, note, rowIds } from "./listSupport";
 import { closeBrowser, openHarness, type Harness } from "./support/browser";
 import { DEFAULT_CATEGORIES } from "../../src/store/categories";
 
@@ -36,9 +36,9 @@ beforeEach(async () => {
 });
 
 describe("notes-local-changed", () => {
-  it("a change broadcast by one window is stored and recounted in the list windows' count lines", async () => {
+  it("a change broadcast by one window is recounted in the list windows' count lines", async () => {
     const notes = [note("a"), note("b", { category: "수학" }), note("t", { archived: true })];
-    await emitFrom(quick, "notes-local-changed", { notes });
+    await broadcastNotes(quick, notes);
     expect(await stored(main)).toEqual(notes);
     expect(await text(viewer, "viewerStatus")).toBe("2개의 메모");
     expect(await text(postIt, "viewerStatus")).toBe("1개의 메모");
@@ -51,42 +51,51 @@ describe("notes-local-changed", () => {
         JSON.stringify([{ operationId: "o1", kind: "delete", noteId: "x" }, { operationId: "o2", kind: "restore", noteId: "y" }]),
       ),
     );
-    await emitFrom(quick, "notes-local-changed", { notes: [note("a")] });
+    await broadcastNotes(quick, [note("a")]);
     expect(await text(viewer, "viewerStatus")).toBe("1개의 메모 · 2건 동기화 대기");
   });
 
-  it("a list window that is editing stores the change but keeps its count line", async () => {
-    await emitFrom(quick, "notes-local-changed", { notes: [note("a")] });
+  it("a list window that is editing keeps its count line", async () => {
+    await broadcastNotes(quick, [note("a")]);
     await viewer.evaluate(() => {
       const row = document.createElement("div");
       row.className = "viewer-note editing";
       document.getElementById("notesList")!.append(row);
     });
-    const notes = [note("a"), note("b"), note("c")];
-    await emitFrom(quick, "notes-local-changed", { notes });
-    expect(await stored(viewer)).toEqual(notes);
+    await broadcastNotes(quick, [note("a"), note("b"), note("c")]);
     expect(await text(viewer, "viewerStatus")).toBe("1개의 메모");
     expect(await text(postIt, "viewerStatus")).toBe("0개의 메모");
   });
 
   it("without a notes array nothing is written and list windows count their own store", async () => {
-    await emitFrom(quick, "notes-local-changed", { notes: [note("a"), note("b")] });
+    await broadcastNotes(quick, [note("a"), note("b")]);
     const revision = await main.evaluate(() => localStorage.getItem("plumquill-notes-store-revision-v1"));
     await emitFrom(quick, "notes-local-changed", { notes: "nope" });
     expect(await main.evaluate(() => localStorage.getItem("plumquill-notes-store-revision-v1"))).toBe(revision);
     expect(await text(viewer, "viewerStatus")).toBe("2개의 메모");
   });
 
-  it("a window's own broadcast reaches it too, and a payload equal to the store writes nothing", async () => {
-    await emitFrom(viewer, "notes-local-changed", { notes: [note("a")] });
-    const revision = await main.evaluate(() => localStorage.getItem("plumquill-notes-store-revision-v1"));
-    await emitFrom(viewer, "notes-local-changed", { notes: [note("a")] });
-    expect(await main.evaluate(() => localStorage.getItem("plumquill-notes-store-revision-v1"))).toBe(revision);
-    expect(await text(viewer, "viewerStatus")).toBe("1개의 메모");
+  it("a broadcast delivered after a later save is never written back over it", async () => {
+    await broadcastNotes(viewer, [note("a")]);
+    const sentAt = Number(await main.evaluate(() => localStorage.getItem("plumquill-notes-store-revision-v1")));
+    // A quick save lands between the broadcast and its delivery.
+    await quick.evaluate(() => {
+      const notes = JSON.parse(localStorage.getItem("plumquill-notes-store-v1")!);
+      localStorage.setItem("plumquill-notes-store-v1", JSON.stringify([{ ...notes[0], id: "q", content: "q" }, ...notes]));
+      localStorage.setItem("plumquill-notes-store-revision-v1", String(Number(localStorage.getItem("plumquill-notes-store-revision-v1")) + 1));
+    });
+    for (const payload of [{ notes: [note("a")], revision: sentAt }, { notes: [note("a")] }]) {
+      await emitFrom(viewer, "notes-local-changed", payload);
+      expect((await stored(main)).map((item: { id: string }) => item.id)).toEqual(["q", "a"]);
+      expect(Number(await main.evaluate(() => localStorage.getItem("plumquill-notes-store-revision-v1")))).toBe(sentAt + 1);
+    }
+    // A notes payload ahead of the store moves it forward.
+    await emitFrom(viewer, "notes-local-changed", { notes: [note("b")], revision: sentAt + 5 });
+    expect(await stored(main)).toEqual([note("b")]);
   });
 
   it("a window at the revision a change was sent at stores nothing and reads the payload only to draw it", async () => {
-    await emitFrom(quick, "notes-local-changed", { notes: [note("a"), note("s", { category: "수학" })] });
+    await broadcastNotes(quick, [note("a"), note("s", { category: "수학" })]);
     const revision = Number(await main.evaluate(() => localStorage.getItem("plumquill-notes-store-revision-v1")));
     const pages = [main, quick, viewer, postIt];
     // Counts the readings of a change's payload text, told from the store's own text.
@@ -136,7 +145,7 @@ describe("notes-local-changed", () => {
     const named = DEFAULT_CATEGORIES.map((entry) => (entry.slot === 8 ? { ...entry, name: '수학 "심화"\\' } : entry));
     await emitFrom(main, "categories-changed", named);
     try {
-      await emitFrom(quick, "notes-local-changed", { notes: [note("q", { category: '수학 "심화"\\' }), note("r")] });
+      await broadcastNotes(quick, [note("q", { category: '수학 "심화"\\' }), note("r")]);
       expect(await rowIds(postIt)).toEqual(["q"]);
     } finally {
       await emitFrom(main, "categories-changed", DEFAULT_CATEGORIES);
@@ -144,10 +153,10 @@ describe("notes-local-changed", () => {
   });
 
   it("a list window draws the changed notes' rows anew and keeps the rows of the others", async () => {
-    await emitFrom(quick, "notes-local-changed", { notes: [note("a", { sortOrder: 1 }), note("b", { sortOrder: 2 }), note("c", { sortOrder: 3 })] });
+    await broadcastNotes(quick, [note("a", { sortOrder: 1 }), note("b", { sortOrder: 2 }), note("c", { sortOrder: 3 })]);
     await viewer.evaluate(() => document.querySelectorAll<HTMLElement>(".viewer-note").forEach((row) => (row.dataset.mark = "old")));
     const notes = [note("n", { sortOrder: 0 }), note("a", { sortOrder: 1 }), note("b", { sortOrder: 2, content: "고침" })];
-    await emitFrom(quick, "notes-local-changed", { notes });
+    await broadcastNotes(quick, notes);
     const rows = await viewer.evaluate(() =>
       [...document.querySelectorAll<HTMLElement>("#notesList > *")].map((row) => [row.dataset.noteId, row.dataset.mark ?? "new", row.querySelector("p")?.textContent]),
     );
@@ -158,17 +167,16 @@ describe("notes-local-changed", () => {
     ]);
   });
 
-  it("a hidden list window draws a change when it is shown again, and stores it at once", async () => {
+  it("a hidden list window draws a change when it is shown again", async () => {
     const showAs = (state: string) =>
       viewer.evaluate((state) => {
         Object.defineProperty(document, "visibilityState", { configurable: true, get: () => state });
         document.dispatchEvent(new Event("visibilitychange"));
       }, state);
-    await emitFrom(quick, "notes-local-changed", { notes: [note("a")] });
+    await broadcastNotes(quick, [note("a")]);
     await showAs("hidden");
     const notes = [note("a"), note("b", { sortOrder: 1 })];
-    await emitFrom(quick, "notes-local-changed", { notes });
-    expect(await stored(viewer)).toEqual(notes);
+    await broadcastNotes(quick, notes);
     expect(await rowIds(viewer)).toEqual(["a"]);
     await showAs("visible");
     expect(await rowIds(viewer)).toEqual(["a", "b"]);
@@ -178,7 +186,7 @@ describe("notes-local-changed", () => {
 
   it("a hostile sync diagnostic shows as plain text, and a stored hostile note adds no element", async () => {
     const hostile = '<img src=x onerror="document.body.dataset.owned=1">';
-    await emitFrom(quick, "notes-local-changed", { notes: [note(hostile, { category: hostile })] });
+    await broadcastNotes(quick, [note(hostile, { category: hostile })]);
     await harness.fake.emitFromNative("sync-diagnostic", hostile);
     expect(await text(viewer, "viewerStatus")).toBe(`동기화 실패 · ${hostile}`);
     expect(await viewer.evaluate(() => [document.body.dataset.owned, document.querySelectorAll("img:not(#imageLightboxPicture)").length])).toEqual([
@@ -219,18 +227,17 @@ describe("other events", () => {
     expect(await text(main, "statusText")).toBe(before);
   });
 
-  it("a move notice puts the note into the target window's list and the store", async () => {
-    await emitFrom(quick, "notes-local-changed", {
-      notes: [note("m", { category: "미분류" }), note("k", { category: "수학" }), note("o", { category: "업무포털" })],
-    });
+  it("a move notice draws the note in the target window's list and leaves the store to the move", async () => {
+    const notes = [note("m", { category: "미분류" }), note("k", { category: "수학" }), note("o", { category: "업무포털" })];
+    await broadcastNotes(quick, notes);
     await emitFrom(quick, "notes-move-optimistic", {
       note: note("m", { category: "미분류" }),
       sourceLabel: "unclassified",
       targetCategory: "수학",
       rollback: false,
     });
-    // The target window writes the store; another page sees the write once storage has passed it on.
-    const categories = async () => (await stored(main)).map((item: { id: string; category: string }) => `${item.id}:${item.category}`);
-    await expect.poll(categories).toEqual(["m:수학", "k:수학", "o:업무포털"]);
+    await expect.poll(() => rowIds(postIt)).toEqual(["m", "k"]);
+    expect(await stored(main)).toEqual(notes);
   });
+
 });

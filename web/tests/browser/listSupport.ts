@@ -14,14 +14,25 @@ export async function emitFrom(page: Page, event: string, payload: unknown): Pro
   );
 }
 
+/** What a window does after a change: stores the notes at the next revision and tells every
+ *  window, with the revision they were sent at. */
+export async function broadcastNotes(page: Page, notes: unknown[]): Promise<void> {
+  const revision = await page.evaluate((notes) => {
+    const next = Number(localStorage.getItem("plumquill-notes-store-revision-v1") ?? 0) + 1;
+    localStorage.setItem("plumquill-notes-store-v1", JSON.stringify(notes));
+    localStorage.setItem("plumquill-notes-store-revision-v1", String(next));
+    return next;
+  }, notes);
+  await emitFrom(page, "notes-local-changed", { notes, revision });
+}
+
 /** Empties the shared store, queue and purge list, then gives every window these notes. */
 export async function seed(page: Page, notes: unknown[], queue: unknown[] = []): Promise<void> {
   await page.evaluate((queue) => {
-    localStorage.removeItem("plumquill-notes-store-v1");
     localStorage.removeItem("plumquill-cloud-purge-ids-v1");
     localStorage.setItem("plumquill-sync-queue-v1", JSON.stringify(queue));
   }, queue);
-  await emitFrom(page, "notes-local-changed", { notes });
+  await broadcastNotes(page, notes);
 }
 
 /** The note ids of the rows shown, in order. */

@@ -3,7 +3,7 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { closeBrowser, openHarness, type Harness } from "./support/browser";
-import { emitFrom, note, row, rowClasses, rowIds, seed, storedNotes, storedQueue, textOf } from "./listSupport";
+import { broadcastNotes, emitFrom, note, row, rowClasses, rowIds, seed, storedNotes, storedQueue, textOf } from "./listSupport";
 
 let harness: Harness;
 let viewer: Page;
@@ -240,7 +240,7 @@ describe("editing in place", () => {
     await seed(unclassified, three());
     await unclassified.dblclick(`${row("n1")} p`);
     await unclassified.keyboard.type(" 고침");
-    await emitFrom(viewer, "notes-local-changed", { notes: [...three(), note("z", { content: "다른 창", sortOrder: -5 })] });
+    await broadcastNotes(viewer, [...three(), note("z", { content: "다른 창", sortOrder: -5 })]);
     expect(await rowIds(unclassified)).toEqual(["n1", "n2", "n3"]);
     expect(await unclassified.evaluate(() => document.querySelector<HTMLTextAreaElement>(".inline-note-editor")!.value)).toBe("첫째 고침");
 
@@ -252,6 +252,21 @@ describe("editing in place", () => {
     expect((await storedQueue(unclassified)).map((operation) => [operation.kind, operation.note?.content])).toEqual([["update", "첫째 고침"]]);
     // The backup is written with the save, not after the timer (the clock stands still).
     expect(lastBackupNote("n1")).toMatchObject({ content: "첫째 고침", revision: 2 });
+  });
+
+  it("follows its note through the service's id given while it was open", async () => {
+    await seed(unclassified, [note("local-n", { content: "새 글" })]);
+    await unclassified.dblclick(`${row("local-n")} p`);
+    await unclassified.keyboard.type(" 고침");
+    // The drain in main: the service took the create and gave the note its id.
+    const renamed = (await storedNotes(viewer)).map((item) => ({ ...item, id: "srv-1", revision: 1 }));
+    await viewer.evaluate(() => localStorage.setItem("plumquill-note-renames-v1", JSON.stringify([["local-n", "srv-1"]])));
+    await broadcastNotes(viewer, renamed);
+    await unclassified.keyboard.press("Control+Enter");
+    await expect.poll(async () => (await storedNotes(unclassified)).map((item) => [item.id, item.content, item.revision])).toEqual([
+      ["srv-1", "새 글 고침", 2],
+    ]);
+    expect((await storedQueue(unclassified)).map((operation) => [operation.kind, operation.noteId ?? operation.note?.id])).toEqual([["update", "srv-1"]]);
   });
 
   it("white space alone saves nothing and the editor stays", async () => {

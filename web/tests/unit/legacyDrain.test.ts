@@ -22,6 +22,8 @@ const { drainWith } = await import("../../src/sync/drainTimer");
 const { LAST_ERROR_KEY } = await import("../../src/sync/lastError");
 const { API_TOKEN_KEY, WEB_APP_URL_KEY } = await import("../../src/sync/mode");
 const { drainQueue } = await import("../../src/sync/legacy/drain");
+const { purgeNotes } = await import("../../src/sync/legacy/trash");
+const { currentNoteId } = await import("../../src/store/renames");
 const { drawSyncReports } = await import("../../src/views/syncReports");
 type NoteRecord = import("../../src/store/notes").NoteRecord;
 
@@ -85,6 +87,8 @@ describe("queue drain", () => {
       updatedAt: "2026-02-02T00:00:00.000Z",
     });
     expect(queueShape()).toEqual(["update:note-1@1", "delete:note-1"]);
+    // An editor opened on the note before finds it under the service's id.
+    expect(currentNoteId("local-1")).toBe("note-1");
 
     await drainQueue();
     expect(service.commands()).toEqual(["save_to_google", "update_google_note", "update_google_note", "delete_google_note"]);
@@ -104,11 +108,11 @@ describe("queue drain", () => {
     expect(service.find("note-1")?.archived).toBe(true);
   });
 
-  it("a create whose note left the store: the store stays, later entries still move to the service's id", async () => {
+  it("a create whose note left the store without a purge: the note comes back under the service's id, nothing is purged", async () => {
     writeNotes([note("b")]);
     writeQueue([newOperation("create", note("local-1")), newOperation("update", note("local-1", { content: "later" }))]);
     await drainQueue();
-    expect(readNotes().map((kept) => kept.id)).toEqual(["b"]);
+    expect(readNotes().map((kept) => kept.id)).toEqual(["note-1", "b"]);
     expect(service.commands()).toEqual(["save_to_google", "update_google_note"]);
     expect(service.argsOf("update_google_note")[0]).toMatchObject({ id: "note-1", revision: 1, content: "later" });
   });
@@ -120,6 +124,8 @@ describe("queue drain", () => {
     const pass = drainQueue();
     await vi.waitFor(() => expect(service.commands()).toEqual(["save_to_google"]));
     // The trash's purge: the note and every entry of it leave; a "local-" id is not sent.
+    await purgeNotes(["local-1"]);
+    expect(service.commands()).toEqual(["save_to_google"]);
     writeNotes(readNotes().filter((kept) => kept.id !== "local-1"));
     writeQueue(readQueue().filter((entry) => !("noteId" in entry && entry.noteId === "local-1") && !("note" in entry && entry.note.id === "local-1")));
     release();
@@ -149,6 +155,8 @@ describe("queue drain", () => {
   it("a purge the service does not take is tried again at the head of the next pass", async () => {
     writeNotes([note("b")]);
     writeQueue([newOperation("create", note("local-1")), newOperation("update", note("b"))]);
+    // Purged here before its create went.
+    await purgeNotes(["local-1"]);
     service.add({ id: "b" });
     service.fail("purge_google_notes", SEND_FAILURE);
     await drainQueue();

@@ -176,12 +176,16 @@ describe("notes another window sent", () => {
     expect(backupPayloads()).toHaveLength(1);
   });
 
-  it("notes that differ from the store are stored, once", async () => {
+  it("notes sent at an older revision, or at none, never replace the store; notes ahead of it do, once", () => {
     writeNotes([note("a")]);
-    adoptNotes([note("a", { content: "from another profile" })] as never[], 7);
-    adoptNotes([note("a", { content: "from another profile" })] as never[]);
-    expect(readNotes()[0].content).toBe("from another profile");
+    writeNotes([note("q"), note("a")]);
+    for (const revision of [1, 2, undefined, "3", Number.NaN]) adoptNotes([note("a")] as never[], revision);
+    expect(readNotes().map((kept) => kept.id)).toEqual(["q", "a"]);
     expect(storeRevision()).toBe(2);
+    adoptNotes([note("a", { content: "ahead" })] as never[], 7);
+    adoptNotes([note("a", { content: "ahead" })] as never[], 8);
+    expect(readNotes().map((kept) => kept.content)).toEqual(["ahead"]);
+    expect(storeRevision()).toBe(3);
   });
 });
 

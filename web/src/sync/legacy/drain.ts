@@ -7,6 +7,7 @@ import { errorText } from "../../errors";
 import { context } from "../../context";
 import { writePendingBackup } from "../../store/backup";
 import { isLocalNoteId } from "../../store/ids";
+import { recordRename } from "../../store/renames";
 import { broadcastLocalNotes, patchNote, readNotes, writeNotes } from "../../store/notes";
 import { dropOperation, readQueue, refreshQueuedAttachments, writeQueue, type QueueOperation } from "../../store/queue";
 import { normalizeTextStyle } from "../../store/textStyle";
@@ -16,7 +17,7 @@ import { clearSyncError, storeSyncError } from "../lastError";
 import { report } from "../reports";
 import { legacyCredentials, type LegacyCredentials } from "../mode";
 import { createdRecord, hasFurtherEntries, queueAfterCreate, queueAfterUpdate, readStoredNote, updatePatch } from "./adopt";
-import { rememberServicePurge, sendServicePurges, servicePurgesWaiting } from "./purges";
+import { forgetUnsentPurges, purgedOnItsWay, sendServicePurges, servicePurgesWaiting } from "./purges";
 import { checkedServiceFields } from "./serviceNote";
 import { uploadLegacyAttachments } from "./uploads";
 
@@ -49,9 +50,11 @@ async function sendCreate(entry: NoteEntry, credentials: LegacyCredentials): Pro
   const stored = index >= 0 ? notes[index] : undefined;
   const furtherEntries = hasFurtherEntries(queue, entry.operationId, localId);
   if (stored) notes[index] = createdRecord(reply, stored, entry.note, stored.archived || furtherEntries);
-  // Gone with nothing else queued for it: purged while the create was on its way. The
-  // service's copy goes too, before the create leaves the queue.
-  else if (!furtherEntries) rememberServicePurge(reply.id);
+  // Purged here while the create was on its way: the service's copy goes too, before the
+  // create leaves the queue. A note missing for any other reason is not the user's doing:
+  // it comes back as the service stored it.
+  else if (!purgedOnItsWay(localId, reply.id)) notes.unshift(createdRecord(reply, entry.note, entry.note, furtherEntries));
+  recordRename(localId, reply.id);
   writeNotes(notes);
   writeQueue(queueAfterCreate(queue, { operationId: entry.operationId, localId }, reply, stored?.archived === true));
 }
@@ -144,6 +147,7 @@ export async function drainQueue(): Promise<void> {
   if (!credentials) return;
   draining = true;
   try {
+    forgetUnsentPurges();
     for (;;) {
       const entry = readQueue()[0];
       if (!entry && !servicePurgesWaiting()) return;

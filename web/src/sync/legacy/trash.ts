@@ -5,6 +5,7 @@ import { isLocalNoteId } from "../../store/ids";
 import type { NoteRecord } from "../../store/notes";
 import { texts } from "../../texts";
 import { legacyCredentials } from "../mode";
+import { recordLocalPurges } from "./purges";
 import { checkedServiceFields, checkedServiceNote } from "./serviceNote";
 
 /** The service's trashed notes; null without a URL and token (the store's trash is all). */
@@ -25,8 +26,11 @@ export async function restoreNote(id: string): Promise<Partial<NoteRecord> | nul
   return checkedServiceFields(reply);
 }
 
+/** Purges the service's copies; a note whose create is queued has none yet, and its copy is
+ *  purged once the create is answered. */
 export async function purgeNotes(ids: string[]): Promise<void> {
   const credentials = legacyCredentials();
+  recordLocalPurges(ids);
   const sent = ids.filter((id) => !isLocalNoteId(id));
   if (credentials && sent.length > 0) await invokeCommand("purge_google_notes", { ...credentials, ids: sent });
 }

@@ -8,7 +8,8 @@ import { guardSave } from "../../composer/saveGuard";
 import { changeStamp, storedNote } from "../../store/noteChange";
 import { showNotice } from "../../notice";
 import { writePendingBackup } from "../../store/backup";
-import { patchNote, type NoteRecord } from "../../store/notes";
+import { putNote, type NoteRecord } from "../../store/notes";
+import { currentNoteId } from "../../store/renames";
 import { enqueueOperation, newOperation } from "../../store/queue";
 import { normalizeTextStyle } from "../../store/textStyle";
 import { texts } from "../../texts";
@@ -65,7 +66,9 @@ export function editNoteInline(row: HTMLElement, note: NoteRecord, options: Inli
       showNotice("viewerStatus", texts.attachmentSaveFailed(errorText(error)));
       return;
     }
-    const base = storedNote(note.id) ?? edited;
+    // The note may have taken the service's id while the editor was open.
+    const id = currentNoteId(note.id);
+    const base = storedNote(id) ?? { ...edited, id };
     const fields = {
       content,
       textStyle: { ...style },
@@ -74,7 +77,7 @@ export function editNoteInline(row: HTMLElement, note: NoteRecord, options: Inli
       attachmentMeta: edited.attachmentMeta ?? {},
     };
     try {
-      patchNote(note.id, fields);
+      putNote({ ...base, ...fields });
     } catch (error) {
       showNotice("viewerStatus", texts.noteSaveFailed(errorText(error)));
       return;
