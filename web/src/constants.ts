@@ -28,3 +28,5 @@ export const LIGHTBOX_PICTURE_NAME = "토반-릴-이미지.jpg";
 export const numberedCategory = (number: number): string => `카테고리 ${number}`;
 /** The script service's refusal of an update sent from an older revision. */
 export const STALE_UPDATE_REFUSAL = "다른 기기에서 이 메모가 먼저 수정되었습니다";
+/** The script service's answer for a note it does not hold (removed by another device). */
+export const NOTE_NOT_FOUND = "메모를 찾을 수 없습니다";

@@ -25,6 +25,8 @@ export const texts = {
   dropNoteAdded: (): string => "첨부 메모 추가됨 · 동기화 대기",
   moveFailed: (reason: string): string => `분류 이동 실패: ${reason}`,
   syncFailed: (reason: string): string => `동기화 실패 · ${reason}`,
+  changeSetAside: (content: string, count: number, reason: string): string =>
+    `동기화 보류 · ‘${content}’ 메모는 서비스에 없어 이 컴퓨터에만 남겨 두었습니다${count > 1 ? ` (외 ${count - 1}건)` : ""} · ${reason}`,
   sizeRestored: (width: number, height: number): string => `기본 크기 ${width} × ${height}로 복원됨`,
   sizeRestoreFailed: (reason: string): string => `크기 복원 실패: ${reason}`,
   attachmentLabel: (name: string): string => `첨부 · ${name}`,

@@ -1,9 +1,10 @@
 // What the page keeps in local storage beside the notes and must not lose: the store's
 // revision, the operation queue, the category dirty flag, the cloud login, the notes the
-// script service still has to purge, the id each window asks the backend's sync lock
-// under and the cloud merge's base (what this computer last took from Drive). Local storage reaches disk only some hundred milliseconds after a change, so every
-// local backup carries this state with the notes, and `main` takes both back at start when
-// its newest backup is ahead of local storage. The state revision tells which is ahead: every
+// script service still has to purge, the changes it refused for good, the id each window
+// asks the backend's sync lock under and the cloud merge's base (what this computer last
+// took from Drive). Local storage reaches disk only some hundred milliseconds after a change,
+// so every local backup carries this state with the notes, and `main` takes both back at
+// start when its newest backup is ahead of local storage. The state revision tells which is ahead: every
 // change of the notes, the categories or this state moves it.
 import { readJson } from "./storage";
 
@@ -15,6 +16,7 @@ export const CLOUD_SESSION_KEY = "plumquill-cloud-session-v1";
 export const STATE_REVISION_KEY = "plumquill-page-state-revision-v1";
 export const SERVICE_PURGES_KEY = "plumquill-legacy-purge-ids-v1";
 export const CLOUD_BASE_KEY = "plumquill-cloud-merge-base-v1";
+export const SET_ASIDE_KEY = "plumquill-legacy-set-aside-v1";
 /** Followed by ":" and the window's label. */
 export const SYNC_LOCK_ID_KEY = "plumquill-cloud-sync-lock-id-v1";
 
@@ -28,6 +30,8 @@ export interface PageState {
   cloudSession: unknown;
   /** Ids of notes purged here whose copy the script service still holds. */
   servicePurges: string[];
+  /** Changes the script service refused for good, kept here with their notes. */
+  setAside: SetAsideChange[];
   /** The backend sync-lock id of each window that has one, by window label. */
   syncLockIds: Record<string, string>;
   /** The cloud merge's base as stored (checked where it is used), null when there is none. */
@@ -41,6 +45,31 @@ function storedNumber(key: string): number {
 
 const noteIds = (value: unknown): string[] =>
   Array.isArray(value) ? value.filter((id): id is string => typeof id === "string" && id !== "") : [];
+
+/** A change the script service will never take (its note is gone there): the note stays
+ *  here as it is, out of reach of the service's lists, and the windows say why. */
+export interface SetAsideChange {
+  noteId: string;
+  kind: string;
+  /** The note's text when it was set aside, to name it. */
+  content: string;
+  error: string;
+}
+
+function setAsideChanges(value: unknown): SetAsideChange[] {
+  if (!Array.isArray(value)) return [];
+  return value.filter(
+    (entry): entry is SetAsideChange =>
+      entry !== null && typeof entry === "object" && ["noteId", "kind", "content", "error"].every((key) => typeof entry[key] === "string"),
+  );
+}
+
+export const readSetAside = (): SetAsideChange[] => setAsideChanges(readJson(SET_ASIDE_KEY));
+
+export function writeSetAside(changes: readonly SetAsideChange[]): void {
+  if (changes.length === 0) localStorage.removeItem(SET_ASIDE_KEY);
+  else localStorage.setItem(SET_ASIDE_KEY, JSON.stringify(changes));
+}
 
 /** The notes the script service still has to purge. */
 export const readServicePurges = (): string[] => noteIds(readJson(SERVICE_PURGES_KEY));
@@ -87,6 +116,7 @@ export function readPageState(): PageState {
     categoriesDirty: localStorage.getItem(CATEGORY_DIRTY_KEY) === "1",
     cloudSession: readJson(CLOUD_SESSION_KEY) ?? null,
     servicePurges: readServicePurges(),
+    setAside: readSetAside(),
     syncLockIds: readSyncLockIds(),
     cloudBase: readJson(CLOUD_BASE_KEY) ?? null,
   };
@@ -97,10 +127,11 @@ const isCount = (value: unknown): value is number => Number.isSafeInteger(value)
 
 /** A backup's page state as it came from the file, or null when it has none or is not one
  *  (a backup of an earlier version, or one changed by hand). A state written before the
- *  script service's purges, the lock ids or the cloud base were kept in it has none of them. */
+ *  script service's purges, its refused changes, the lock ids or the cloud base were kept in
+ *  it has none of them. */
 export function backupPageState(value: unknown): PageState | null {
   if (!isObject(value)) return null;
-  const { revision, storeRevision: store, queue, categoriesDirty, cloudSession, servicePurges, syncLockIds, cloudBase } = value;
+  const { revision, storeRevision: store, queue, categoriesDirty, cloudSession, servicePurges, setAside, syncLockIds, cloudBase } = value;
   if (!isCount(revision) || !isCount(store) || !Array.isArray(queue) || typeof categoriesDirty !== "boolean") return null;
   if (cloudSession !== null && (!isObject(cloudSession) || Array.isArray(cloudSession))) return null;
   return {
@@ -110,6 +141,7 @@ export function backupPageState(value: unknown): PageState | null {
     categoriesDirty,
     cloudSession,
     servicePurges: noteIds(servicePurges),
+    setAside: setAsideChanges(setAside),
     syncLockIds: isObject(syncLockIds) && !Array.isArray(syncLockIds) ? lockIds(Object.entries(syncLockIds)) : {},
     cloudBase: isObject(cloudBase) && !Array.isArray(cloudBase) ? cloudBase : null,
   };
@@ -130,6 +162,7 @@ export function takePageState(state: PageState): void {
   if (state.cloudSession === null) localStorage.removeItem(CLOUD_SESSION_KEY);
   else localStorage.setItem(CLOUD_SESSION_KEY, JSON.stringify(state.cloudSession));
   writeServicePurges(state.servicePurges);
+  writeSetAside(state.setAside);
   for (const [label, id] of Object.entries(state.syncLockIds)) writeSyncLockId(label, id);
   // A backup from before the base was kept leaves the one here: it is about Drive, not the notes.
   if (state.cloudBase !== null) localStorage.setItem(CLOUD_BASE_KEY, JSON.stringify(state.cloudBase));

@@ -1,4 +1,7 @@
-// The text of the last failed synchronisation, cleared by the next success.
+// The text of the last failed synchronisation, cleared by the next success, and what the
+// status lines go on showing about the synchronisation.
+import { readNotes } from "../store/notes";
+import { readSetAside } from "../store/pageState";
 import { readQueue } from "../store/queue";
 import { readText } from "../store/storage";
 import { texts } from "../texts";
@@ -23,4 +26,16 @@ export function storeSyncError(text: string): void {
 
 export function clearSyncError(): void {
   localStorage.removeItem(LAST_ERROR_KEY);
+}
+
+/** What the windows say while changes the service refused for good are set aside, "" when
+ *  none is (a note purged since takes its change with it). */
+export function setAsideNotice(): string {
+  const changes = readSetAside();
+  if (changes.length === 0) return "";
+  const stored = new Set(readNotes().map((note) => note.id));
+  const kept = changes.filter((change) => stored.has(change.noteId));
+  if (kept.length === 0) return "";
+  const latest = kept[kept.length - 1];
+  return texts.changeSetAside(latest.content, kept.length, latest.error);
 }

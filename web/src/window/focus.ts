@@ -1,7 +1,7 @@
 // Putting the focus into the quick text box.
 import { context } from "../context";
 import { byId } from "../dom";
-import { pendingSyncFailure } from "../sync/lastError";
+import { pendingSyncFailure, setAsideNotice } from "../sync/lastError";
 import { texts } from "../texts";
 
 let focusToken = 0;
@@ -36,7 +36,7 @@ function settingsShown(): boolean {
 export function focusQuickInput(): void {
   if (context.isListWindow || !context.windowReady) return;
   const token = ++focusToken;
-  byId("statusText").textContent = context.quickNotice || quickSyncFailure() || texts.saveHint();
+  byId("statusText").textContent = context.quickNotice || quickSyncFailure() || setAsideNotice() || texts.saveHint();
   clearTimeout(focusTimer);
   const steps: [number, string][] = [
     [30, "noteInput"],

@@ -19,11 +19,12 @@ const { readNotes, writeNotes } = await import("../../src/store/notes");
 const { enqueueOperation, newOperation, readQueue, writeQueue } = await import("../../src/store/queue");
 const { texts } = await import("../../src/texts");
 const { drainWith } = await import("../../src/sync/drainTimer");
-const { LAST_ERROR_KEY } = await import("../../src/sync/lastError");
+const { LAST_ERROR_KEY, setAsideNotice } = await import("../../src/sync/lastError");
 const { API_TOKEN_KEY, WEB_APP_URL_KEY } = await import("../../src/sync/mode");
 const { drainQueue } = await import("../../src/sync/legacy/drain");
 const { purgeNotes } = await import("../../src/sync/legacy/trash");
 const { currentNoteId } = await import("../../src/store/renames");
+const { refreshFromLegacy } = await import("../../src/sync/legacy/refresh");
 const { drawSyncReports } = await import("../../src/views/syncReports");
 type NoteRecord = import("../../src/store/notes").NoteRecord;
 
@@ -183,6 +184,35 @@ describe("queue drain", () => {
     expect(statusLine.textContent).toBe("Ctrl+Enter로 저장");
     expect(storage.getItem(LAST_ERROR_KEY)).toBeNull();
     expect(emitted("notes-local-changed")).toHaveLength(2);
+  });
+
+  it("changes of a note another device removed are set aside with it, named, and the rest goes on", async () => {
+    // The service holds neither "gone" nor "gone-too"; their edit, restore and delete can never go.
+    writeNotes([note("gone", { content: "회의 메모 고침" }), note("gone-too", { content: "복원" }), note("local-3"), note("b")]);
+    service.add({ id: "b" });
+    writeQueue([
+      newOperation("update", note("gone", { content: "회의 메모 고침" })),
+      newOperation("restore", "gone-too"),
+      newOperation("delete", "gone"),
+      newOperation("create", note("local-3")),
+    ]);
+    await drainQueue();
+    expect(service.commands()).toEqual(["update_google_note", "restore_google_note", "delete_google_note", "save_to_google"]);
+    expect(queueShape()).toEqual([]);
+    expect(storage.getItem(LAST_ERROR_KEY)).toBeNull();
+    expect(setAsideNotice()).toBe("동기화 보류 · ‘복원’ 메모는 서비스에 없어 이 컴퓨터에만 남겨 두었습니다 (외 1건) · 메모를 찾을 수 없습니다.");
+    // The service's list lacks them: a refresh keeps them all the same, the user's text with them.
+    vi.stubGlobal("navigator", { onLine: true });
+    await refreshFromLegacy();
+    expect(readNotes().map((kept) => [kept.id, kept.content])).toEqual([
+      ["b", ""],
+      ["note-1", "local-3"],
+      ["gone", "회의 메모 고침"],
+      ["gone-too", "복원"],
+    ]);
+    // Once purged here the notice goes with the notes.
+    writeNotes(readNotes().filter((kept) => !kept.id.startsWith("gone")));
+    expect(setAsideNotice()).toBe("");
   });
 
   it("a failure holds the entry at the head, tells every window and tries again 30 s later", async () => {

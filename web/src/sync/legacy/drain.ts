@@ -19,6 +19,7 @@ import { legacyCredentials, type LegacyCredentials } from "../mode";
 import { createdRecord, hasFurtherEntries, queueAfterCreate, queueAfterUpdate, readStoredNote, updatePatch } from "./adopt";
 import { forgetUnsentPurges, purgedOnItsWay, sendServicePurges, servicePurgesWaiting } from "./purges";
 import { checkedServiceFields } from "./serviceNote";
+import { refusedForGood, setAside } from "./setAside";
 import { uploadLegacyAttachments } from "./uploads";
 
 type NoteEntry = Extract<QueueOperation, { note: unknown }>;
@@ -117,10 +118,13 @@ async function handle(entry: QueueOperation, credentials: LegacyCredentials): Pr
   try {
     await send(entry, credentials);
   } catch (error) {
-    if (entry.kind !== "update" || !errorText(error).includes(STALE_UPDATE_REFUSAL)) throw error;
-    // The note keeps its local content until a refresh brings the service's copy.
-    console.warn(`PlumQuill stale update skipped: ${entry.note.id}`);
-    dropOperation(entry.operationId);
+    const text = errorText(error);
+    if (entry.kind === "update" && text.includes(STALE_UPDATE_REFUSAL)) {
+      // The note keeps its local content until a refresh brings the service's copy.
+      console.warn(`PlumQuill stale update skipped: ${entry.note.id}`);
+      dropOperation(entry.operationId);
+    } else if (refusedForGood(entry, text)) setAside(entry, text);
+    else throw error;
   }
   clearSyncError();
   // What the service has taken is on disk before the next entry goes: a crash must not send

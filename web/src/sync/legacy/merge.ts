@@ -18,7 +18,7 @@ export interface MergeInputs {
   remote: readonly unknown[];
   /** The store, in store order. */
   local: readonly NoteRecord[];
-  /** Ids of notes with a queued operation: their local copy always wins. */
+  /** Ids of notes with a queued operation, or a change set aside: their local copy always wins. */
   queued: ReadonlySet<string>;
   /** The store as the fetch began: a note that differs from its copy there, or is new since,
    *  was changed meanwhile and wins too. Its time says nothing: the service's clock may be

@@ -4,12 +4,12 @@
 import { invokeCommand } from "../../shell";
 import { context } from "../../context";
 import { broadcastLocalNotes, readNotes, replaceListedNotes, storeRevision, writeNotes, type NoteRecord } from "../../store/notes";
-import { queuedNoteIds } from "../../store/queue";
 import { texts } from "../../texts";
 import { legacyCredentials, syncMode, type LegacyCredentials } from "../mode";
 import { passively } from "../passive";
 import { drainQueue, isDraining } from "./drain";
 import { mergeFullRefresh, mergeListRefresh, storeAtFetch } from "./merge";
+import { protectedNoteIds } from "./setAside";
 
 let refreshing = false;
 
@@ -45,7 +45,7 @@ export async function refreshFromLegacy(): Promise<void> {
     const atFetch = storeAtFetch(readNotes());
     const remote = await fetchNotes(credentials, "");
     if (storeRevision() !== revision) return;
-    writeNotes(mergeFullRefresh({ remote, local: readNotes(), queued: queuedNoteIds(), atFetch }));
+    writeNotes(mergeFullRefresh({ remote, local: readNotes(), queued: protectedNoteIds(), atFetch }));
     await broadcastLocalNotes();
   } catch (error) {
     console.warn("PlumQuill remote refresh failed", error);
@@ -74,7 +74,7 @@ export async function refreshCategory(category: string): Promise<NoteRecord[] | 
   const atFetch = storeAtFetch(readNotes());
   const remote = await fetchNotes(credentials, category);
   if (storeRevision() !== revision) return null;
-  const merged = mergeListRefresh({ remote, local: readNotes(), queued: queuedNoteIds(), atFetch, category });
+  const merged = mergeListRefresh({ remote, local: readNotes(), queued: protectedNoteIds(), atFetch, category });
   replaceListedNotes(merged, category);
   return merged.filter((note) => !note.archived);
 }

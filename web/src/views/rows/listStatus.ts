@@ -1,7 +1,7 @@
 // The status line every list window writes; only the viewer shows it.
 import { byId } from "../../dom";
 import { readQueue } from "../../store/queue";
-import { pendingSyncFailure } from "../../sync/lastError";
+import { pendingSyncFailure, setAsideNotice } from "../../sync/lastError";
 import { texts } from "../../texts";
 
 export function listStatus(text: string): void {
@@ -10,9 +10,10 @@ export function listStatus(text: string): void {
 }
 
 /** The count line for the notes drawn: with the changes still waiting, and while they wait
- *  after a failed synchronisation, that failure and its reason in place of the count. */
+ *  after a failed synchronisation, that failure and its reason in place of the count; while
+ *  changes the service refused are set aside, which. */
 export function countStatus(count: number): string {
   const queued = readQueue().length;
   const failure = pendingSyncFailure();
-  return failure ? texts.syncFailedCount(queued, failure) : texts.noteCount(count, queued);
+  return failure ? texts.syncFailedCount(queued, failure) : setAsideNotice() || texts.noteCount(count, queued);
 }
