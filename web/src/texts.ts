@@ -13,6 +13,8 @@ export const texts = {
   attachmentSaveFailed: (reason: string): string => `첨부 저장 실패: ${reason}`,
   noteSaveFailed: (reason: string): string => `메모 저장 실패: ${reason}`,
   notesDoNotFit: (): string => "메모 저장 공간(5MB)이 가득 찼습니다. 휴지통을 비우거나 메모를 줄여 주세요.",
+  storeNearlyFull: (percent: number, notes: number): string =>
+    `메모 저장 공간(5MB)이 ${percent}% 찼습니다 · 메모 약 ${notes}개를 더 저장할 수 있습니다. 휴지통을 비우거나 메모를 줄이면 공간이 늘어납니다.`,
   backupDidNotFit: (count: number, path: string | null): string =>
     `백업의 메모 ${count}개가 메모 저장 공간(5MB)에 들어가지 않아 불러오지 못했습니다. ` +
     (path ? `백업은 ${path}에 그대로 보관됩니다.` : "백업을 따로 보관하지 못했으니 recovery 폴더의 백업 파일을 다른 곳에 복사해 두세요."),
@@ -79,6 +81,7 @@ export const texts = {
   purged: (count: number): string => `${count}개 메모를 완전히 삭제했습니다.`,
   purgeFailed: (reason: string): string => `완전 삭제 실패: ${reason}`,
   restoreFailed: (reason: string): string => `복원 실패: ${reason}`,
+  deleteFailed: (reason: string): string => `삭제 실패: ${reason}`,
   pictureLoadingTitle: (): string => "사진을 불러오는 중",
   pictureLoading: (): string => "사진 불러오는 중…",
   pictureMissing: (): string => "사진 데이터가 없습니다.",

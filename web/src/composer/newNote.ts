@@ -2,10 +2,11 @@
 // dropped on a post-it window): its attachments, its record, the store, the queue, the
 // backup and the news to the other windows, in one routine every composer calls.
 import { errorText } from "../errors";
-import { backUpNow, writePendingBackup } from "../store/backup";
 import { newNoteId } from "../store/ids";
-import { broadcastLocalNotes, readNotes, writeNotes, type AttachmentMeta, type NoteRecord } from "../store/notes";
-import { enqueueOperation, newOperation } from "../store/queue";
+import { changeStamp, saveChange, storedNote, withNote } from "../store/noteChange";
+import { broadcastLocalNotes, readNotes, type AttachmentMeta, type NoteRecord } from "../store/notes";
+import { newOperation } from "../store/queue";
+import { currentNoteId } from "../store/renames";
 import type { TextStyle } from "../store/textStyle";
 import { texts } from "../texts";
 import { describePending, storePending, type PendingFile, type PendingImage } from "./pending";
@@ -36,22 +37,6 @@ function buildNewNote(fields: NewNoteFields, now = new Date()): NoteRecord {
   } as unknown as NoteRecord;
 }
 
-/** Writes the note in front of the store, queues its "create" and writes the backup at
- *  once. When the queue cannot be written the store is put back, so a failed save leaves no
- *  unsynchronised note. A backup that fails rejects with the native error: the note stays
- *  stored and queued, and the next backup that is written takes it. */
-async function storeNewNote(note: NoteRecord): Promise<void> {
-  const before = readNotes();
-  writeNotes([note, ...before]);
-  try {
-    enqueueOperation(newOperation("create", note));
-  } catch (error) {
-    writeNotes(before);
-    throw error;
-  }
-  await writePendingBackup();
-}
-
 /** The content of a note that has no text: the first file's name, else a photo note. */
 function attachmentContent(firstFileName: string | undefined): string {
   return firstFileName !== undefined ? texts.attachmentLabel(firstFileName) : texts.photoNote();
@@ -69,57 +54,44 @@ export interface NoteDraft {
   textStyle: TextStyle;
 }
 
-/** A draft's text and attachments (type, size and name of each): a save of the same key
- *  after a failed backup is the same note tried again. */
-function draftKey(draft: NoteDraft): string {
-  const images = draft.images.map((image) => [image.blob.type, image.blob.size, (image.blob as Partial<File>).name ?? ""]);
-  const files = draft.files.map((file) => [file.mimeType, file.size, file.name]);
-  return JSON.stringify([draft.text, images, files]);
-}
-
-const isStored = (id: string): boolean => readNotes().some((note) => note.id === id);
-
 /** Saves a draft; `saved` runs once it is saved for good, before the other windows hear of it. */
 export type NoteSave = (draft: NoteDraft, saved?: () => void) => Promise<boolean>;
 
-/** A composer's save. It stores the draft's attachments, then the note, its queued "create"
- *  and the backup, then tells every window; it answers whether the note is saved for good.
- *  When it is not, `fail` is told why and the composer keeps what it holds. A note stored
- *  whose backup failed is remembered: saving the same draft again writes the backup rather
- *  than a second note. */
+/** A composer's save. It stores the draft's attachments, then the note and its queued
+ *  "create" in one step, then writes the backup, then tells every window; it answers whether
+ *  the note is saved for good. When it is not, `fail` is told why and the composer keeps what
+ *  it holds. A save whose note was stored but whose backup failed leaves the composer bound
+ *  to that note: the next save, with the text changed or not, updates it rather than making
+ *  a second one (under the service's id, should the note have taken it meanwhile). */
 export function noteSaver(fail: (message: string) => void): NoteSave {
-  let unbacked: { id: string; key: string } | null = null;
+  let bound: string | null = null;
   return async (draft, saved) => {
-    const key = draftKey(draft);
-    if (unbacked?.key === key && isStored(unbacked.id)) {
-      try {
-        await backUpNow();
-      } catch (error) {
-        fail(texts.noteSaveFailed(errorText(error)));
-        return false;
-      }
-    } else {
-      try {
-        await storePending(draft.images, draft.files);
-      } catch (error) {
-        fail(texts.attachmentSaveFailed(errorText(error)));
-        return false;
-      }
-      const note = buildNewNote({
-        category: draft.category,
-        content: draft.text || attachmentContent(draft.files[0]?.name),
-        ...describePending(draft.images, draft.files, draft.pictureName),
-        textStyle: draft.textStyle,
-      });
-      try {
-        await storeNewNote(note);
-      } catch (error) {
-        unbacked = isStored(note.id) ? { id: note.id, key } : null;
-        fail(texts.noteSaveFailed(errorText(error)));
-        return false;
-      }
+    try {
+      await storePending(draft.images, draft.files);
+    } catch (error) {
+      fail(texts.attachmentSaveFailed(errorText(error)));
+      return false;
     }
-    unbacked = null;
+    const fields = {
+      category: draft.category,
+      content: draft.text || attachmentContent(draft.files[0]?.name),
+      ...describePending(draft.images, draft.files, draft.pictureName),
+      textStyle: { ...draft.textStyle },
+    };
+    const kept = bound === null ? undefined : storedNote(currentNoteId(bound));
+    const live = kept && !kept.archived ? kept : undefined;
+    const note = live ? { ...live, ...fields, ...changeStamp(live) } : buildNewNote(fields);
+    const operation = live
+      ? newOperation("update", note.id, ["content", "category", "textStyle", "attachments"])
+      : newOperation("create", note.id);
+    try {
+      await saveChange(withNote(readNotes(), note), [operation]);
+    } catch (error) {
+      if (storedNote(note.id)) bound = note.id;
+      fail(texts.noteSaveFailed(errorText(error)));
+      return false;
+    }
+    bound = null;
     saved?.();
     // The note is stored and queued; a window that misses the news reads the store later.
     await broadcastLocalNotes().catch(() => undefined);

@@ -3,11 +3,10 @@
 // what the last writer in any window stored.
 import { UNCLASSIFIED } from "../constants";
 import { emitEvent } from "../shell";
-import { texts } from "../texts";
 import { scheduleLocalBackup } from "./backup";
 import { moveStateRevision, REVISION_KEY, STORE_KEY, storeRevision } from "./pageState";
 import { sameJson } from "./sameJson";
-import { readJson } from "./storage";
+import { readJson, storageFailure } from "./storage";
 import { normalizeTextStyle, type TextStyle } from "./textStyle";
 
 export { REVISION_KEY, STORE_KEY, storeRevision };
@@ -105,12 +104,6 @@ function nextRevision(atLeast: number): string {
   return String(Math.max(Number.isFinite(value) ? value : 0, atLeast) + 1);
 }
 
-/** A full storage said in words a user can act on; other failures as they are. */
-function storageFailure(error: unknown): unknown {
-  const full = error instanceof DOMException && error.name === "QuotaExceededError";
-  return full ? new Error(texts.notesDoNotFit()) : error;
-}
-
 /** Stores the notes text and moves the revision past `atLeast` too, and the state revision;
  *  a failed write leaves all as they were. Schedules no backup (a restore stores what came
  *  from the backup). */
@@ -161,16 +154,6 @@ export function patchNote(id: string, fields: Partial<NoteRecord>): void {
   const index = notes.findIndex((note) => note.id === id);
   if (index < 0) return;
   notes[index] = { ...notes[index], ...fields };
-  writeNotes(notes);
-}
-
-/** Stores the note in the place of the stored note of its id, or in front when there is none
- *  (an edit of a note that left the store meanwhile keeps the user's text). */
-export function putNote(note: NoteRecord): void {
-  const notes = readNotes();
-  const index = notes.findIndex((stored) => stored.id === note.id);
-  if (index < 0) notes.unshift(note);
-  else notes[index] = note;
   writeNotes(notes);
 }
 

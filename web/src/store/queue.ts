@@ -5,41 +5,57 @@ import { notePageStateChange } from "./backup";
 import { randomUuid } from "./ids";
 import { readNotes, type NoteRecord } from "./notes";
 import { QUEUE_KEY } from "./pageState";
-import { readJson } from "./storage";
+import { readJson, storageFailure } from "./storage";
 import { isDefaultTextStyle, normalizeTextStyle } from "./textStyle";
 
 export { QUEUE_KEY };
 export const TEXT_STYLE_PASS_KEY = "plumquill-text-style-sync-v1";
 
+/** One queued change: which note, and what kind of change. The note itself stays in the
+ *  store alone, and the synchronisation sends it as it stands then: a queue that held a copy
+ *  of every changed note would need as much room as the store, and a reorder of a long list
+ *  would not fit beside it. An update names the fields it changed. */
 export type QueueOperation =
-  | { operationId: string; kind: "create" | "update"; note: NoteRecord }
-  | { operationId: string; kind: "delete" | "restore"; noteId: string };
+  | { operationId: string; kind: "create" | "delete" | "restore"; noteId: string }
+  | { operationId: string; kind: "update"; noteId: string; fields: string[] };
 
-/** Whether a value read from outside (a backup) is an operation the drains can send. */
-export function isQueueOperation(value: unknown): value is QueueOperation {
-  if (value === null || typeof value !== "object") return false;
-  const { operationId, kind, note, noteId } = value as Record<string, unknown>;
-  if (typeof operationId !== "string") return false;
-  if (kind === "create" || kind === "update") {
-    return note !== null && typeof note === "object" && typeof (note as { id?: unknown }).id === "string";
-  }
-  return (kind === "delete" || kind === "restore") && typeof noteId === "string";
+export type UpdateField = "content" | "textStyle" | "attachments" | "category" | "sortOrder";
+
+const KINDS = new Set(["create", "update", "delete", "restore"]);
+const isText = (value: unknown): value is string => typeof value === "string";
+
+/** The operation a stored or backed-up entry stands for, or null when it is none. An entry
+ *  written before the queue named notes by id alone carries a copy of its note: its id
+ *  names the note, and an update of it changed every field of that copy. */
+export function queueOperation(value: unknown): QueueOperation | null {
+  if (value === null || typeof value !== "object") return null;
+  const { operationId, kind, note, noteId, fields } = value as Record<string, unknown>;
+  if (!isText(operationId) || !isText(kind) || !KINDS.has(kind)) return null;
+  const copy = note !== null && typeof note === "object" ? (note as Record<string, unknown>) : null;
+  const id = isText(noteId) ? noteId : copy && isText(copy.id) ? copy.id : null;
+  if (id === null) return null;
+  if (kind !== "update") return { operationId, kind: kind as "create" | "delete" | "restore", noteId: id };
+  const changed = Array.isArray(fields) ? fields.filter(isText) : copy ? Object.keys(copy).filter((key) => key !== "id") : [];
+  return { operationId, kind, noteId: id, fields: changed };
 }
 
 export function readQueue(): QueueOperation[] {
   const queue = readJson(QUEUE_KEY);
-  return Array.isArray(queue) ? (queue as QueueOperation[]) : [];
+  return Array.isArray(queue) ? queue.map(queueOperation).filter((operation) => operation !== null) : [];
 }
 
-/** Stores the queue; the next backup carries it. */
+/** Stores the queue; the next backup carries it. A full store throws the store's words and
+ *  leaves the queue as it was. */
 export function writeQueue(queue: QueueOperation[]): void {
-  localStorage.setItem(QUEUE_KEY, JSON.stringify(queue));
+  try {
+    localStorage.setItem(QUEUE_KEY, JSON.stringify(queue));
+  } catch (error) {
+    throw storageFailure(error);
+  }
   notePageStateChange();
 }
 
-export function operationNoteId(operation: QueueOperation): string {
-  return "note" in operation ? operation.note?.id : operation.noteId;
-}
+export const operationNoteId = (operation: QueueOperation): string => operation.noteId;
 
 export function queuedNoteIds(): Set<string> {
   return new Set(readQueue().map(operationNoteId));
@@ -51,31 +67,32 @@ export function dropOperation(operationId: string): void {
   if (rest.length !== queue.length) writeQueue(rest);
 }
 
-export function refreshQueuedAttachments(note: NoteRecord): void {
-  let changed = false;
-  const queue = readQueue().map((operation) => {
-    if (!("note" in operation) || operation.note?.id !== note.id) return operation;
-    changed = true;
-    return {
-      ...operation,
-      note: {
-        ...operation.note,
-        imageIds: note.imageIds ?? [],
-        imageRefs: note.imageRefs ?? [],
-        attachmentMeta: note.attachmentMeta ?? {},
-      },
-    };
-  });
-  if (changed) writeQueue(queue);
+export function newOperation(kind: "create" | "delete" | "restore", noteId: string): QueueOperation;
+export function newOperation(kind: "update", noteId: string, fields: readonly UpdateField[]): QueueOperation;
+export function newOperation(kind: QueueOperation["kind"], noteId: string, fields: readonly string[] = []): QueueOperation {
+  const operationId = randomUuid();
+  return kind === "update" ? { operationId, kind, noteId, fields: [...fields] } : { operationId, kind, noteId };
 }
 
-export function newOperation(kind: "create" | "update", note: NoteRecord): QueueOperation;
-export function newOperation(kind: "delete" | "restore", noteId: string): QueueOperation;
-export function newOperation(kind: QueueOperation["kind"], subject: NoteRecord | string): QueueOperation {
-  const operationId = randomUuid();
-  return kind === "create" || kind === "update"
-    ? { operationId, kind, note: structuredClone(subject as NoteRecord) }
-    : { operationId, kind, noteId: subject as string };
+/** The queue with the operations added in their order: an update takes the place of a queued
+ *  update of the same note, and then names the fields of both. */
+export function withOperations(queue: readonly QueueOperation[], operations: readonly QueueOperation[]): QueueOperation[] {
+  const next = [...queue];
+  const updateAt = new Map<string, number>();
+  next.forEach((queued, index) => {
+    if (queued.kind === "update" && !updateAt.has(queued.noteId)) updateAt.set(queued.noteId, index);
+  });
+  for (const operation of operations) {
+    const index = operation.kind === "update" ? updateAt.get(operation.noteId) : undefined;
+    const queued = index === undefined ? undefined : next[index];
+    if (index !== undefined && queued?.kind === "update" && operation.kind === "update") {
+      next[index] = { ...operation, fields: [...new Set([...queued.fields, ...operation.fields])] };
+    } else {
+      if (operation.kind === "update") updateAt.set(operation.noteId, next.length);
+      next.push(operation);
+    }
+  }
+  return next;
 }
 
 /** Queues one operation (an update replaces a queued update of the same note in place). */
@@ -87,60 +104,35 @@ export function enqueueOperation(operation: QueueOperation): void {
  *  one write of the queue and one "sync-schedule" notice for them all. */
 export function enqueueOperations(operations: readonly QueueOperation[]): void {
   if (operations.length === 0) return;
-  const queue = readQueue();
-  const updateAt = new Map<string, number>();
-  queue.forEach((queued, index) => {
-    if (queued.kind === "update" && !updateAt.has(operationNoteId(queued))) updateAt.set(operationNoteId(queued), index);
-  });
-  for (const operation of operations) {
-    const noteId = operationNoteId(operation);
-    const index = operation.kind === "update" ? updateAt.get(noteId) : undefined;
-    if (index !== undefined) {
-      queue[index] = operation;
-    } else {
-      if (operation.kind === "update" && !updateAt.has(noteId)) updateAt.set(noteId, queue.length);
-      queue.push(operation);
-    }
-  }
-  writeQueue(queue);
+  writeQueue(withOperations(readQueue(), operations));
   void askForDrain();
 }
 
 /** "sync-schedule": `main` takes the queue to the synchronisation 5 s after the last one. */
 export const askForDrain = (): Promise<void> => emitEvent("sync-schedule").catch(() => undefined);
 
-function hasQueuedChange(queue: QueueOperation[], noteId: string): boolean {
-  return queue.some((operation) => "note" in operation && operation.note?.id === noteId);
-}
+const hasQueuedChange = (queue: QueueOperation[], noteId: string): boolean =>
+  queue.some((operation) => (operation.kind === "create" || operation.kind === "update") && operation.noteId === noteId);
 
-function appendUpdates(select: (note: NoteRecord) => NoteRecord | null): void {
+function appendUpdates(field: UpdateField, needsUpdate: (note: NoteRecord) => boolean): void {
   const queue = readQueue();
-  let appended = false;
-  for (const note of readNotes()) {
-    if (hasQueuedChange(queue, note.id)) continue;
-    const copy = select(note);
-    if (copy) {
-      queue.push(newOperation("update", copy));
-      appended = true;
-    }
-  }
-  if (appended) writeQueue(queue);
+  const appended = readNotes()
+    .filter((note) => !hasQueuedChange(queue, note.id) && needsUpdate(note))
+    .map((note) => newOperation("update", note.id, [field]));
+  if (appended.length > 0) writeQueue([...queue, ...appended]);
 }
 
 /** Start-up pass: notes with an attachment that was never uploaded get an update queued. */
 export function queueUnsyncedAttachments(): void {
-  appendUpdates((note) => {
+  appendUpdates("attachments", (note) => {
     const referenced = new Set(note.imageRefs.map((ref) => ref?.localId));
-    return note.imageIds.some((id) => !referenced.has(id)) ? note : null;
+    return note.imageIds.some((id) => !referenced.has(id));
   });
 }
 
 /** One-time pass: notes with a non-default text style get an update queued. */
 export function migrateTextStylesOnce(): void {
   if (localStorage.getItem(TEXT_STYLE_PASS_KEY) === "done") return;
-  appendUpdates((note) => {
-    const style = normalizeTextStyle(note.textStyle);
-    return isDefaultTextStyle(style) ? null : { ...note, textStyle: style };
-  });
+  appendUpdates("textStyle", (note) => !isDefaultTextStyle(normalizeTextStyle(note.textStyle)));
   localStorage.setItem(TEXT_STYLE_PASS_KEY, "done");
 }

@@ -12,7 +12,7 @@ import { CATEGORIES_KEY, type CategoryConfig } from "./categories";
 import { mergeBackupNotes } from "./mergeBackup";
 import { broadcastLocalNotes, readNotes, storeNotesText, type NoteRecord } from "./notes";
 import { backupPageState, stateRevision, takePageState, type PageState } from "./pageState";
-import { isQueueOperation } from "./queue";
+import { queueOperation } from "./queue";
 import { sameJson } from "./sameJson";
 
 /** A backup whose notes did not fit into the store. */
@@ -57,7 +57,7 @@ export async function restoreFromLocalBackup(): Promise<LocalRestore> {
       return nothing({ count: backupNotes.length, path: typeof path === "string" ? path : null });
     }
   }
-  if (ahead) takePageState({ ...state, queue: state.queue.filter(isQueueOperation) });
+  if (ahead) takePageState({ ...state, queue: state.queue.map(queueOperation).filter((operation) => operation !== null) });
   const categories =
     isObject(backup) && Array.isArray(backup.categories) && (ahead || (taken && localStorage.getItem(CATEGORIES_KEY) === null))
       ? await adoptCategories(backup.categories)

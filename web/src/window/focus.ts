@@ -1,6 +1,7 @@
 // Putting the focus into the quick text box.
 import { context } from "../context";
 import { byId } from "../dom";
+import { spaceWarning } from "../store/space";
 import { pendingSyncFailure, setAsideNotice } from "../sync/lastError";
 import { texts } from "../texts";
 
@@ -36,7 +37,10 @@ function settingsShown(): boolean {
 export function focusQuickInput(): void {
   if (context.isListWindow || !context.windowReady) return;
   const token = ++focusToken;
-  byId("statusText").textContent = context.quickNotice || quickSyncFailure() || setAsideNotice() || texts.saveHint();
+  const line = byId("statusText");
+  const warning = context.quickNotice || spaceWarning();
+  line.textContent = warning || quickSyncFailure() || setAsideNotice() || texts.saveHint();
+  line.classList.toggle("notice", warning !== "");
   clearTimeout(focusTimer);
   const steps: [number, string][] = [
     [30, "noteInput"],

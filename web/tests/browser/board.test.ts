@@ -290,7 +290,7 @@ describe("panel composers", () => {
     expect(created.sortOrder).toBeLessThan(0);
     expect((await cardsOf(board, "카테고리 3"))[0]).toBe(created.id);
     expect(await composing("카테고리 3")).toBe(false);
-    expect((await storedQueue(board)).map((operation) => [operation.kind, operation.note?.id])).toEqual([["create", created.id]]);
+    expect((await storedQueue(board)).map((operation) => [operation.kind, operation.noteId])).toEqual([["create", created.id]]);
   });
 
   it("white space alone saves nothing", async () => {
@@ -360,7 +360,7 @@ describe("panel composers", () => {
     expect(await storedQueue(board)).toEqual([]);
   });
 
-  it("a backup that fails keeps the composer; Ctrl+Enter again writes the backup, not a second note", async () => {
+  it("a backup that fails keeps the composer; Ctrl+Enter again, the text corrected, updates that note, not a second one", async () => {
     await seed(board, []);
     harness.fake.handle("save_local_backup", () => {
       throw "백업 폴더에 쓸 수 없습니다.";
@@ -374,10 +374,11 @@ describe("panel composers", () => {
 
     harness.fake.resetHandlers();
     const written = harness.fake.backups.length;
+    await board.fill(composer("수학"), "한 번만 저장할 글, 고침");
     await board.press(composer("수학"), "Control+Enter");
     await expect.poll(() => composing("수학")).toBe(false);
     const notes = await storedNotes(board);
-    expect(notes.map((stored) => stored.content)).toEqual(["한 번만 저장할 글"]);
+    expect(notes.map((stored) => [stored.content, stored.revision])).toEqual([["한 번만 저장할 글, 고침", 2]]);
     expect(notes[0].imageIds).toHaveLength(1);
     expect((await storedQueue(board)).filter((operation) => operation.kind === "create")).toHaveLength(1);
     expect(harness.fake.backups.length).toBeGreaterThan(written);
@@ -472,20 +473,27 @@ describe("card drags", () => {
   }
 
   it.each([
-    ["before the card under the upper half", "c", card("a"), { x: 0.5, y: 0.2 }, ["c", "a", "b"]],
-    ["after the card under the lower half", "a", card("b"), { x: 0.5, y: 0.8 }, ["b", "a", "c"]],
-    ["onto itself: last", "a", card("a"), { x: 0.5, y: 0.5 }, ["b", "c", "a"]],
-    ["on the empty area: last", "b", `${panel("미분류")} .board-notes`, { x: 0.5, y: 0.95 }, ["a", "c", "b"]],
-  ])("in its panel %s, the whole category numbered again with one time", async (_name, dragged, target, at, order) => {
-    await seed(board, FOUR());
+    ["before the card under the upper half", "c", card("a"), { x: 0.5, y: 0.2 }, ["c", "a", "b"], ["c", "a", "b"]],
+    ["after the card under the lower half", "a", card("b"), { x: 0.5, y: 0.8 }, ["b", "a", "c"], ["b", "a"]],
+    ["onto itself: last", "a", card("a"), { x: 0.5, y: 0.5 }, ["b", "c", "a"], ["b", "c", "a"]],
+    ["on the empty area: last", "b", `${panel("미분류")} .board-notes`, { x: 0.5, y: 0.95 }, ["a", "c", "b"], ["c", "b"]],
+  ])("in its panel %s, the category numbered again; only the notes whose number moved change and are queued", async (_name, dragged, target, at, order, changed) => {
+    const before = FOUR();
+    await seed(board, before);
     await drag(dragged, target, at);
     await expect.poll(() => cardsOf(board, "미분류")).toEqual(order);
     const stored = await storedNotes(board);
     const listed = order.map((id) => stored.find((item) => item.id === id)!);
     expect(listed.map((item) => item.sortOrder)).toEqual([1000, 2000, 3000]);
-    expect(new Set(listed.map((item) => item.updatedAt)).size).toBe(1);
-    expect(listed.find((item) => item.id === "a")!.revision).toBe(4);
-    expect((await storedQueue(board)).map((operation) => [operation.kind, operation.note.id])).toEqual(order.map((id) => ["update", id]));
+    const moved = listed.filter((item) => changed.includes(item.id));
+    expect(new Set(moved.map((item) => item.updatedAt)).size).toBe(1);
+    for (const item of listed) {
+      const old = before.find((entry) => entry.id === item.id)!;
+      expect([item.id, item.revision]).toEqual([item.id, Number(old.revision) + (changed.includes(item.id) ? 1 : 0)]);
+    }
+    expect((await storedQueue(board)).map((operation) => [operation.kind, operation.noteId, operation.fields])).toEqual(
+      changed.map((id) => ["update", id, ["sortOrder"]]),
+    );
     expect(stored.find((item) => item.id === "m")).toMatchObject({ sortOrder: 1000, revision: 1 });
     expect(harness.fake.eventsOf("notes-move-optimistic")).toEqual([]);
   });
@@ -498,7 +506,8 @@ describe("card drags", () => {
     const stored = await storedNotes(board);
     expect(stored.find((item) => item.id === "b")).toMatchObject({ category: "수학", sortOrder: 2000, revision: 2 });
     expect(stored.find((item) => item.id === "c")).toMatchObject({ sortOrder: 3000, revision: 1 });
-    expect((await storedQueue(board)).map((operation) => operation.note.id)).toEqual(["m", "b"]);
+    // Only the card that moved changed: the note already in place keeps its number and is not queued.
+    expect((await storedQueue(board)).map((operation) => [operation.noteId, operation.fields])).toEqual([["b", ["category", "sortOrder"]]]);
     // Every other window hears of it.
     expect(harness.fake.eventsOf("notes-local-changed").at(-1)!.window).toBe("board");
   });

@@ -249,7 +249,9 @@ describe("editing in place", () => {
     expect(await textOf(unclassified, `${row("n1")} p`)).toBe("첫째 고침");
     const saved = (await storedNotes(unclassified)).find((item) => item.id === "n1")!;
     expect(saved).toMatchObject({ content: "첫째 고침", revision: 2 });
-    expect((await storedQueue(unclassified)).map((operation) => [operation.kind, operation.note?.content])).toEqual([["update", "첫째 고침"]]);
+    expect((await storedQueue(unclassified)).map((operation) => [operation.kind, operation.noteId, operation.fields])).toEqual([
+      ["update", "n1", ["content", "textStyle", "attachments"]],
+    ]);
     // The backup is written with the save, not after the timer (the clock stands still).
     expect(lastBackupNote("n1")).toMatchObject({ content: "첫째 고침", revision: 2 });
   });
@@ -266,7 +268,7 @@ describe("editing in place", () => {
     await expect.poll(async () => (await storedNotes(unclassified)).map((item) => [item.id, item.content, item.revision])).toEqual([
       ["srv-1", "새 글 고침", 2],
     ]);
-    expect((await storedQueue(unclassified)).map((operation) => [operation.kind, operation.noteId ?? operation.note?.id])).toEqual([["update", "srv-1"]]);
+    expect((await storedQueue(unclassified)).map((operation) => [operation.kind, operation.noteId])).toEqual([["update", "srv-1"]]);
   });
 
   it("white space alone saves nothing and the editor stays", async () => {
@@ -421,10 +423,18 @@ describe("drags", () => {
     expect(await rowClasses(unclassified, "r3")).toContain("reorder-target");
     await unclassified.mouse.up();
     await expect.poll(() => rowIds(unclassified)).toEqual(["r2", "r3", "r1", "r4", "r5"]);
-    expect((await storedQueue(unclassified)).map((operation) => [operation.note.id, operation.note.sortOrder, operation.note.revision])).toEqual([
+    expect((await storedQueue(unclassified)).map((operation) => [operation.noteId, operation.fields])).toEqual([
+      ["r2", ["sortOrder"]],
+      ["r3", ["sortOrder"]],
+      ["r1", ["sortOrder"]],
+    ]);
+    const renumbered = await storedNotes(unclassified);
+    expect(five.map(({ id }) => renumbered.find((item) => item.id === id)).map((item) => [item!.id, item!.sortOrder, item!.revision])).toEqual([
+      ["r1", 3000, 2],
       ["r2", 1000, 2],
       ["r3", 2000, 2],
-      ["r1", 3000, 2],
+      ["r4", 4000, 1],
+      ["r5", 5000, 1],
     ]);
     // The renumbered notes are queued together: one notice to the drain, not one per note.
     expect(harness.fake.eventsOf("sync-schedule")).toHaveLength(1);
@@ -450,9 +460,7 @@ describe("drags", () => {
     await expect.poll(() => textOf(unclassified, "#viewerStatus")).toBe("분류 이동 실패: event delivery failed");
     const moved = (await storedNotes(second)).find((item) => item.id === "m")!;
     expect(moved).toMatchObject({ category: "카테고리 2", content: "저장된 글", revision: 2 });
-    expect((await storedQueue(second)).map((operation) => [operation.kind, operation.note.category, operation.note.content])).toEqual([
-      ["update", "카테고리 2", "저장된 글"],
-    ]);
+    expect((await storedQueue(second)).map((operation) => [operation.kind, operation.noteId, operation.fields])).toEqual([["update", "m", ["category"]]]);
     const [notice] = harness.fake.eventsOf("notes-move-optimistic");
     expect(notice.payload).toMatchObject({ note: { id: "m", category: "미분류", revision: 2 }, sourceLabel: "unclassified", targetCategory: "카테고리 2", rollback: false });
   });

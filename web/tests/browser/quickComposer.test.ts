@@ -137,15 +137,11 @@ describe("saveQuickMemo", () => {
     // Said saved only once the backup holding the note is written, before its timer ran.
     expect((harness.fake.backups.at(-1) as { notes: { content: string }[] }).notes[0].content).toBe(row.content);
 
-    // The record as created travels in the queue; another window taking the broadcast may
-    // store it again with its defaults filled in.
+    // The queue names the note the store holds.
     const queue = await storedQueue(page);
-    expect(queue).toHaveLength(1);
-    const note = queue[0].note;
-    expect(queue[0]).toEqual({ operationId: expect.stringMatching(new RegExp(`^${UUID}$`)), kind: "create", note });
-    const [first, ...others] = await storedNotes(page);
+    const [note, ...others] = await storedNotes(page);
     expect(others).toEqual([]);
-    expect(first).toMatchObject(note);
+    expect(queue).toEqual([{ operationId: expect.stringMatching(new RegExp(`^${UUID}$`)), kind: "create", noteId: note.id }]);
     expect(Object.keys(note).sort()).toEqual(RECORD_FIELDS);
     expect(note.id).toMatch(new RegExp(`^local-${UUID}$`));
     expect(note).toMatchObject({ category: "미분류", content: row.content, tags: "", pinned: false, archived: false, revision: 1 });
@@ -238,7 +234,7 @@ describe("a failed save keeps the text, the attachments and the window", () => {
     {
       name: "the queue is full (the store is put back)",
       arrange: () => failWrites(main, "plumquill-sync-queue-v1"),
-      status: "메모 저장 실패: storage full",
+      status: "메모 저장 실패: 메모 저장 공간(5MB)이 가득 찼습니다. 휴지통을 비우거나 메모를 줄여 주세요.",
     },
   ];
 
@@ -248,6 +244,8 @@ describe("a failed save keeps the text, the attachments and the window", () => {
     await arrange();
     await pressSave(main);
     await settled(main, status);
+    // Quick mode hides its line, but not while it says why a save failed.
+    expect(await main.evaluate(() => getComputedStyle(document.getElementById("statusText")!).display)).not.toBe("none");
     await main.clock.runFor(500);
     expect(hides("main")).toBe(0);
     expect(await storedNotes(main)).toEqual([]);
@@ -262,6 +260,7 @@ describe("a failed save keeps the text, the attachments and the window", () => {
     const tried = harness.fake.callsOf("save_local_attachment").map((call) => call.args.id);
     await pressSave(main);
     await settled(main, SAVED);
+    expect(await main.evaluate(() => getComputedStyle(document.getElementById("statusText")!).display)).toBe("none");
     const [note] = await storedNotes(main);
     expect(note.imageIds).toEqual([tried[0]]);
     expect(harness.fake.attachments.has(String(tried[0]))).toBe(true);

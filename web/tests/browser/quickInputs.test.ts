@@ -320,7 +320,7 @@ describe("notes from files dropped on a post-it window", () => {
     for (const id of note.imageIds.filter((id: string) => id.startsWith("image-"))) {
       expect(note.attachmentMeta[id]).toMatchObject({ name: `plumquill-${id}.jpg`, mimeType: "image/png" });
     }
-    expect((await storedQueue(postIt)).map((operation) => [operation.kind, operation.note.id])).toEqual([["create", note.id]]);
+    expect((await storedQueue(postIt)).map((operation) => [operation.kind, operation.noteId])).toEqual([["create", note.id]]);
   });
 
   it("a picture pasted outside a text field makes a note; pastes in the composer or the viewer do not", async () => {

@@ -176,9 +176,9 @@ describe("the trash panel", () => {
       viewer,
       [trashed("p1", { imageIds: ["image-own", "image-shared"] }), trashed("p2"), note("live", { imageIds: ["image-shared"] }), trashed("stays")],
       [
-        { operationId: "o1", kind: "create", note: note("p1") },
+        { operationId: "o1", kind: "create", noteId: "p1" },
         { operationId: "o2", kind: "delete", noteId: "p2" },
-        { operationId: "o3", kind: "update", note: note("live") },
+        { operationId: "o3", kind: "update", noteId: "live", fields: ["content"] },
       ],
     );
     await viewer.click("#trashViewButton");

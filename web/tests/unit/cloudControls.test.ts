@@ -86,7 +86,7 @@ function accountShown(): { line: string; connect: string; syncNow: boolean; logo
 describe("connecting an account", () => {
   it("signs in, registers, keeps a copy of the notes and merges them into Drive", async () => {
     writeNotes([note("here before")]);
-    enqueueOperation(newOperation("create", note("here before") as never));
+    enqueueOperation(newOperation("create", "here before"));
     signInCommands(signIn);
     const signInAnswer = invokeCommand.getMockImplementation()!;
     // The login is stored first; the copy of the notes follows, before any pass.
@@ -168,7 +168,7 @@ describe("the connected account", () => {
 
   it("disconnects on this computer only, leaving notes, queue and Drive caches", async () => {
     writeNotes([note("a")]);
-    enqueueOperation(newOperation("create", note("a") as never));
+    enqueueOperation(newOperation("create", "a"));
     storage.setItem(driveFileKey(), "cachedFileId1");
     const before = (await backend.requests()).length;
     controls.disconnectGoogleAccount();
@@ -265,7 +265,7 @@ describe("main's answer to a board's sync request", () => {
     await register(login);
     storeCloudSession(login);
     writeNotes([note("a")]);
-    enqueueOperation(newOperation("create", note("a") as never));
+    enqueueOperation(newOperation("create", "a"));
     await Promise.all([controls.answerBoardSyncRequest("first"), controls.answerBoardSyncRequest("second")]);
     const ids = answers().map((answer) => `${answer.requestId}:${answer.success}`);
     expect(ids.sort()).toEqual(["first:true", "second:true"]);
@@ -275,7 +275,7 @@ describe("main's answer to a board's sync request", () => {
   it("answers a failed pass with the last error", async () => {
     storeCloudSession({ access_token: "not-a-token", refresh_token: "x" });
     writeNotes([note("a")]);
-    enqueueOperation(newOperation("create", note("a") as never));
+    enqueueOperation(newOperation("create", "a"));
     await controls.answerBoardSyncRequest("r3");
     expect(answers()[0]).toMatchObject({ requestId: "r3", success: false, message: "계정 연결이 만료되었습니다. Ctrl+Alt+M의 ⚙에서 계정을 다시 연결해 주세요." });
   });

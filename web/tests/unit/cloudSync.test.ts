@@ -57,7 +57,7 @@ const note = (id: string, fields: Record<string, unknown> = {}) => ({
 /** Notes saved here, each with its create queued, as the composer does. */
 function saveLocally(...notes: ReturnType<typeof note>[]): void {
   writeNotes([...readNotes(), ...notes]);
-  for (const saved of notes) enqueueOperation(newOperation("create", saved as never));
+  for (const saved of notes) enqueueOperation(newOperation("create", saved.id));
 }
 
 async function remote(): Promise<Record<string, any>> {
@@ -265,7 +265,7 @@ describe("edits made while a pass runs", () => {
     expect(contents(readNotes())).toEqual(["a", "b", "c"]);
     expect(contents((await remote()).notes)).toEqual(["a", "b", "c"]);
     expect(await backend.requests("function-mutationTicket")).toHaveLength(3);
-    expect(readQueue().map((operation) => ("note" in operation ? operation.note.id : ""))).toEqual(["c"]);
+    expect(readQueue().map((operation) => operation.noteId)).toEqual(["c"]);
   });
 
   it("stop the pass after three attempts, keeping Drive's last merge, the queue and every local note", async () => {

@@ -24,6 +24,7 @@ const { API_TOKEN_KEY, WEB_APP_URL_KEY } = await import("../../src/sync/mode");
 const { drainQueue } = await import("../../src/sync/legacy/drain");
 const { purgeNotes } = await import("../../src/sync/legacy/trash");
 const { currentNoteId } = await import("../../src/store/renames");
+const { writeServicePurges } = await import("../../src/store/pageState");
 const { refreshFromLegacy } = await import("../../src/sync/legacy/refresh");
 const { drawSyncReports } = await import("../../src/views/syncReports");
 type NoteRecord = import("../../src/store/notes").NoteRecord;
@@ -38,9 +39,8 @@ let warn: ReturnType<typeof vi.spyOn>;
 let retried: Promise<void> | undefined;
 const statusLine = { textContent: "" };
 
-/** "kind:id@revision" for note entries, "kind:id" for the others. */
-const queueShape = (): string[] =>
-  readQueue().map((entry) => ("note" in entry ? `${entry.kind}:${entry.note.id}@${entry.note.revision}` : `${entry.kind}:${entry.noteId}`));
+/** "kind:id" for every entry. */
+const queueShape = (): string[] => readQueue().map((entry) => `${entry.kind}:${entry.noteId}`);
 const stored = (id: string): NoteRecord | undefined => readNotes().find((candidate) => candidate.id === id);
 const emitted = (event: string): unknown[] => emitEvent.mock.calls.filter(([name]) => name === event).map(([, payload]) => payload);
 
@@ -68,17 +68,17 @@ afterEach(() => {
 });
 
 describe("queue drain", () => {
-  it("a note created, edited and deleted before the first pass: the service's id and revision reach every entry", async () => {
+  it("a note created, edited and deleted before the first pass: the note as it stands goes, and the service's id reaches every entry", async () => {
     writeNotes([note("local-1", { content: "edited", archived: true, sortOrder: -5, updatedAt: "2026-02-02T00:00:00.000Z" })]);
     writeQueue([
-      newOperation("create", note("local-1", { content: "first" })),
-      newOperation("update", note("local-1", { content: "edited" })),
+      newOperation("create", "local-1"),
+      newOperation("update", "local-1", ["content"]),
       newOperation("delete", "local-1"),
     ]);
     service.fail("update_google_note", SEND_FAILURE);
 
     await drainQueue();
-    expect(service.argsOf("save_to_google")[0]).toMatchObject({ url: URL, token: TOKEN, content: "first", imageRefs: [] });
+    expect(service.argsOf("save_to_google")[0]).toMatchObject({ url: URL, token: TOKEN, content: "edited", imageRefs: [] });
     expect(stored("local-1")).toBeUndefined();
     expect(stored("note-1")).toMatchObject({
       revision: 1,
@@ -87,7 +87,7 @@ describe("queue drain", () => {
       sortOrder: -5,
       updatedAt: "2026-02-02T00:00:00.000Z",
     });
-    expect(queueShape()).toEqual(["update:note-1@1", "delete:note-1"]);
+    expect(queueShape()).toEqual(["update:note-1", "delete:note-1"]);
     // An editor opened on the note before finds it under the service's id.
     expect(currentNoteId("local-1")).toBe("note-1");
 
@@ -102,25 +102,39 @@ describe("queue drain", () => {
   it("a create whose note went to the trash meanwhile gets a delete under the service's id, at the end", async () => {
     service.add({ id: "b" });
     writeNotes([note("local-1", { archived: true }), note("b")]);
-    writeQueue([newOperation("create", note("local-1")), newOperation("update", note("b"))]);
+    writeQueue([newOperation("create", "local-1"), newOperation("update", "b", ["content"])]);
     await drainQueue();
     expect(service.commands()).toEqual(["save_to_google", "update_google_note", "delete_google_note"]);
     expect(service.argsOf("delete_google_note")[0]).toMatchObject({ id: "note-1" });
     expect(service.find("note-1")?.archived).toBe(true);
   });
 
-  it("a create whose note left the store without a purge: the note comes back under the service's id, nothing is purged", async () => {
-    writeNotes([note("b")]);
-    writeQueue([newOperation("create", note("local-1")), newOperation("update", note("local-1", { content: "later" }))]);
-    await drainQueue();
-    expect(readNotes().map((kept) => kept.id)).toEqual(["note-1", "b"]);
+  it("a create whose note left the store on its way, with no purge of it here: the note comes back under the service's id", async () => {
+    writeNotes([note("local-1", { content: "mine" }), note("b")]);
+    writeQueue([newOperation("create", "local-1"), newOperation("update", "b", ["content"])]);
+    service.add({ id: "b" });
+    const release = service.hold("save_to_google");
+    const pass = drainQueue();
+    await vi.waitFor(() => expect(service.commands()).toEqual(["save_to_google"]));
+    writeNotes(readNotes().filter((kept) => kept.id !== "local-1"));
+    release();
+    await pass;
+    expect(readNotes().map((kept) => [kept.id, kept.content])).toEqual([["note-1", "mine"], ["b", "b"]]);
     expect(service.commands()).toEqual(["save_to_google", "update_google_note"]);
-    expect(service.argsOf("update_google_note")[0]).toMatchObject({ id: "note-1", revision: 1, content: "later" });
+    expect(service.notes.map((kept) => kept.id)).toEqual(["b", "note-1"]);
+  });
+
+  it("a create or an update whose note is no longer stored sends nothing and leaves the queue", async () => {
+    writeNotes([note("b")]);
+    writeQueue([newOperation("create", "local-1"), newOperation("update", "gone", ["content"])]);
+    await drainQueue();
+    expect(service.commands()).toEqual([]);
+    expect(queueShape()).toEqual([]);
   });
 
   it("a create whose note was purged while it was on its way: the service's copy is purged too", async () => {
     writeNotes([note("local-1", { archived: true }), note("local-2")]);
-    writeQueue([newOperation("create", note("local-1")), newOperation("delete", "local-1"), newOperation("create", note("local-2"))]);
+    writeQueue([newOperation("create", "local-1"), newOperation("delete", "local-1"), newOperation("create", "local-2")]);
     const release = service.hold("save_to_google");
     const pass = drainQueue();
     await vi.waitFor(() => expect(service.commands()).toEqual(["save_to_google"]));
@@ -128,7 +142,7 @@ describe("queue drain", () => {
     await purgeNotes(["local-1"]);
     expect(service.commands()).toEqual(["save_to_google"]);
     writeNotes(readNotes().filter((kept) => kept.id !== "local-1"));
-    writeQueue(readQueue().filter((entry) => !("noteId" in entry && entry.noteId === "local-1") && !("note" in entry && entry.note.id === "local-1")));
+    writeQueue(readQueue().filter((entry) => entry.noteId !== "local-1"));
     release();
     await pass;
     expect(service.commands()).toEqual(["save_to_google", "purge_google_notes", "save_to_google"]);
@@ -144,10 +158,11 @@ describe("queue drain", () => {
       return name === "save_to_google" ? { ...(reply as object), tags: null, pinned: null, content: 7 } : reply;
     });
     writeNotes([note("local-1", { content: "mine" })]);
-    writeQueue([newOperation("create", note("local-1", { content: "mine" }))]);
+    writeQueue([newOperation("create", "local-1")]);
     await drainQueue();
     expect(stored("note-1")).toMatchObject({ tags: "", pinned: false, content: "" });
-    enqueueOperation(newOperation("update", { ...stored("note-1")!, content: "edited" }));
+    writeNotes(readNotes().map((kept) => ({ ...kept, content: "edited" })));
+    enqueueOperation(newOperation("update", "note-1", ["content"]));
     await drainQueue();
     expect(service.argsOf("update_google_note")[0]).toMatchObject({ id: "note-1", tags: "", pinned: false, content: "edited" });
     expect(queueShape()).toEqual([]);
@@ -155,19 +170,19 @@ describe("queue drain", () => {
 
   it("a purge the service does not take is tried again at the head of the next pass", async () => {
     writeNotes([note("b")]);
-    writeQueue([newOperation("create", note("local-1")), newOperation("update", note("b"))]);
-    // Purged here before its create went.
-    await purgeNotes(["local-1"]);
+    writeQueue([newOperation("update", "b", ["content"])]);
     service.add({ id: "b" });
+    service.add({ id: "note-9" });
+    writeServicePurges(["note-9"]);
     service.fail("purge_google_notes", SEND_FAILURE);
     await drainQueue();
-    expect(service.commands()).toEqual(["save_to_google", "purge_google_notes"]);
+    expect(service.commands()).toEqual(["purge_google_notes"]);
     expect(storage.getItem(LAST_ERROR_KEY)).toBe(SEND_FAILURE);
-    expect(queueShape()).toEqual(["update:b@1"]);
+    expect(queueShape()).toEqual(["update:b"]);
     await vi.advanceTimersByTimeAsync(30_000);
     await retried;
-    expect(service.commands()).toEqual(["save_to_google", "purge_google_notes", "purge_google_notes", "update_google_note"]);
-    expect(service.find("note-1")).toBeUndefined();
+    expect(service.commands()).toEqual(["purge_google_notes", "purge_google_notes", "update_google_note"]);
+    expect(service.find("note-9")).toBeUndefined();
     expect(storage.getItem(LAST_ERROR_KEY)).toBeNull();
   });
 
@@ -175,7 +190,7 @@ describe("queue drain", () => {
     service.add({ id: "a", revision: 3, content: "theirs" });
     storage.setItem(LAST_ERROR_KEY, "earlier failure");
     writeNotes([note("a", { content: "mine" }), note("local-2")]);
-    writeQueue([newOperation("update", note("a", { content: "mine" })), newOperation("create", note("local-2"))]);
+    writeQueue([newOperation("update", "a", ["content"]), newOperation("create", "local-2")]);
     await drainQueue();
     expect(warn).toHaveBeenCalledWith("PlumQuill stale update skipped: a");
     expect(service.commands()).toEqual(["update_google_note", "save_to_google"]);
@@ -191,10 +206,10 @@ describe("queue drain", () => {
     writeNotes([note("gone", { content: "회의 메모 고침" }), note("gone-too", { content: "복원" }), note("local-3"), note("b")]);
     service.add({ id: "b" });
     writeQueue([
-      newOperation("update", note("gone", { content: "회의 메모 고침" })),
+      newOperation("update", "gone", ["content"]),
       newOperation("restore", "gone-too"),
       newOperation("delete", "gone"),
-      newOperation("create", note("local-3")),
+      newOperation("create", "local-3"),
     ]);
     await drainQueue();
     expect(service.commands()).toEqual(["update_google_note", "restore_google_note", "delete_google_note", "save_to_google"]);
@@ -217,7 +232,7 @@ describe("queue drain", () => {
 
   it("a failure holds the entry at the head, tells every window and tries again 30 s later", async () => {
     writeNotes([note("local-1"), note("local-2")]);
-    writeQueue([newOperation("create", note("local-1")), newOperation("create", note("local-2"))]);
+    writeQueue([newOperation("create", "local-1"), newOperation("create", "local-2")]);
     service.fail("save_to_google", SEND_FAILURE);
 
     await drainQueue();
@@ -225,7 +240,7 @@ describe("queue drain", () => {
     expect(statusLine.textContent).toBe(texts.syncRetryScheduled());
     expect(emitted("sync-diagnostic")).toEqual([SEND_FAILURE]);
     expect(warn).toHaveBeenCalledWith("PlumQuill background sync failed", SEND_FAILURE);
-    expect(queueShape()).toEqual(["create:local-1@1", "create:local-2@1"]);
+    expect(queueShape()).toEqual(["create:local-1", "create:local-2"]);
 
     await vi.advanceTimersByTimeAsync(29_999);
     expect(retried).toBeUndefined();
@@ -240,15 +255,16 @@ describe("queue drain", () => {
 
   it("a failed emit of the diagnostic changes nothing of the failure", async () => {
     emitEvent.mockRejectedValue("bridge gone");
-    writeQueue([newOperation("create", note("local-1"))]);
+    writeNotes([note("local-1")]);
+    writeQueue([newOperation("create", "local-1")]);
     service.fail("save_to_google", new Error("offline"));
     await drainQueue();
     expect(storage.getItem(LAST_ERROR_KEY)).toBe("offline");
-    expect(queueShape()).toEqual(["create:local-1@1"]);
+    expect(queueShape()).toEqual(["create:local-1"]);
   });
 
   it.each([
-    { kind: "create", command: "save_to_google", entry: () => newOperation("create", note("local-1")) },
+    { kind: "create", command: "save_to_google", entry: () => newOperation("create", "local-1") },
     { kind: "delete", command: "delete_google_note", entry: () => newOperation("delete", "a") },
     { kind: "restore", command: "restore_google_note", entry: () => newOperation("restore", "a") },
   ])("a $kind refused with the stale words fails the pass like any other error", async ({ command, entry }) => {
@@ -269,7 +285,7 @@ describe("queue drain", () => {
   ])("$name fails the entry", async ({ command, reply }) => {
     service.add({ id: "a" });
     writeNotes([note("a"), note("local-1")]);
-    writeQueue([command === "save_to_google" ? newOperation("create", note("local-1")) : newOperation("update", note("a"))]);
+    writeQueue([command === "save_to_google" ? newOperation("create", "local-1") : newOperation("update", "a", ["content"])]);
     invokeCommand.mockResolvedValueOnce(reply);
     await drainQueue();
     expect(storage.getItem(LAST_ERROR_KEY)).toBe(texts.serviceNoteMissing());
@@ -289,7 +305,8 @@ describe("queue drain", () => {
   });
 
   it("an update of a never-sent note whose create is gone is sent like any other", async () => {
-    writeQueue([newOperation("update", note("local-1"))]);
+    writeNotes([note("local-1")]);
+    writeQueue([newOperation("update", "local-1", ["content"])]);
     await drainQueue();
     expect(service.argsOf("update_google_note")[0]).toMatchObject({ id: "local-1" });
   });
@@ -325,22 +342,22 @@ describe("queue drain", () => {
     { name: "a window other than main", setUp: () => initContext("viewer", []) },
   ])("$name: nothing is sent, shown or retried", async ({ setUp }) => {
     setUp();
-    writeQueue([newOperation("create", note("local-1"))]);
+    writeQueue([newOperation("create", "local-1")]);
     await drainQueue();
     await vi.advanceTimersByTimeAsync(60_000);
     expect(service.commands()).toEqual([]);
-    expect(queueShape()).toEqual(["create:local-1@1"]);
+    expect(queueShape()).toEqual(["create:local-1"]);
     expect(statusLine.textContent).toBe("Ctrl+Enter로 저장");
   });
 
   it("a start while a pass runs is ignored; entries queued meanwhile go with that pass", async () => {
     writeNotes([note("local-1")]);
-    writeQueue([newOperation("create", note("local-1"))]);
+    writeQueue([newOperation("create", "local-1")]);
     const release = service.hold("save_to_google");
     const first = drainQueue();
     await drainQueue();
     writeNotes([note("local-2"), ...readNotes()]);
-    enqueueOperation(newOperation("create", note("local-2")));
+    enqueueOperation(newOperation("create", "local-2"));
     release();
     await first;
     expect(service.commands()).toEqual(["save_to_google", "save_to_google"]);
@@ -350,10 +367,10 @@ describe("queue drain", () => {
   it("an update replaced while it was being sent: the newer one stays and goes on the new revision", async () => {
     service.add({ id: "a", content: "v0" });
     writeNotes([note("a", { content: "v1" })]);
-    writeQueue([newOperation("update", note("a", { content: "v1" }))]);
+    writeQueue([newOperation("update", "a", ["content"])]);
     const release = service.hold("update_google_note");
     const pass = drainQueue();
-    enqueueOperation(newOperation("update", note("a", { content: "v2" })));
+    enqueueOperation(newOperation("update", "a", ["content"]));
     writeNotes([note("a", { content: "v2" })]);
     release();
     await pass;
@@ -370,7 +387,7 @@ describe("queue drain", () => {
     const ref = { localId: "i1", driveFileId: "drive-1", mimeType: "image/png", name: "i1.png", kind: "image", size: 3 };
     service.add({ id: "a" });
     writeNotes([note("a", { imageIds: ["i1"], imageRefs: [ref] })]);
-    writeQueue([newOperation("update", note("a", { imageIds: ["i1"], imageRefs: [ref] }))]);
+    writeQueue([newOperation("update", "a", ["content"])]);
     invokeCommand.mockResolvedValueOnce({ id: "a", revision: 2, imageRefs: [] });
     await drainQueue();
     expect(stored("a")).toMatchObject({ revision: 2, imageRefs: [], imageIds: ["i1"] });
@@ -380,11 +397,11 @@ describe("queue drain", () => {
 describe("attachment uploads before a create or an update", () => {
   const bytes = (text: string) => Buffer.from(text).toString("base64");
 
-  it("an attachment whose bytes are gone is dropped from the note, its queued copies and the request", async () => {
+  it("an attachment whose bytes are gone is dropped from the note and the request", async () => {
     service.attachments.set("i2", { mimeType: "image/png", dataBase64: bytes("png") });
     const withFiles = note("local-1", { imageIds: ["i1", "i2"] });
     writeNotes([withFiles]);
-    writeQueue([newOperation("create", withFiles), newOperation("update", withFiles)]);
+    writeQueue([newOperation("create", withFiles.id), newOperation("update", withFiles.id, ["attachments"])]);
     await drainQueue();
     expect(warn).toHaveBeenCalledWith("PlumQuill missing local attachment skipped: i1");
     expect(service.commands()).toEqual(["upload_google_image", "save_to_google", "update_google_note"]);
@@ -398,13 +415,12 @@ describe("attachment uploads before a create or an update", () => {
     service.attachments.set("i2", { mimeType: "image/png", dataBase64: bytes("two") });
     const withFiles = note("local-1", { imageIds: ["i1", "i2"] });
     writeNotes([withFiles]);
-    writeQueue([newOperation("create", withFiles)]);
+    writeQueue([newOperation("create", withFiles.id)]);
     service.fail("upload_google_image", "사진 업로드 실패: error sending request", 1);
 
     await drainQueue();
     expect(storage.getItem(LAST_ERROR_KEY)).toBe("사진 업로드 실패: error sending request");
     expect(stored("local-1")).toMatchObject({ imageIds: ["i1", "i2"], imageRefs: [] });
-    expect((readQueue()[0] as { note: NoteRecord }).note.imageRefs).toEqual([]);
 
     await drainQueue();
     expect(service.argsOf("upload_google_image").map((args) => args.localId)).toEqual(["i1", "i2", "i1", "i2"]);
@@ -441,7 +457,7 @@ describe("attachment uploads before a create or an update", () => {
     service.attachments.set("x", { mimeType: storedType, dataBase64: bytes("bytes") });
     const withFile = note("local-1", { imageIds: ["x"], attachmentMeta: meta ? { x: meta as never } : {} });
     writeNotes([withFile]);
-    writeQueue([newOperation("create", withFile)]);
+    writeQueue([newOperation("create", withFile.id)]);
     await drainQueue();
     const [command] = service.commands();
     const args = service.argsOf(command)[0];
@@ -458,7 +474,7 @@ describe("attachment uploads before a create or an update", () => {
     service.attachments.set("x", { mimeType: "application/pdf", dataBase64: bytes("12345") });
     const withFile = note("local-1", { imageIds: ["x"], attachmentMeta: { x: { kind: "file", name: "a.pdf", mimeType: "", size: metaSize } } });
     writeNotes([withFile]);
-    writeQueue([newOperation("create", withFile)]);
+    writeQueue([newOperation("create", withFile.id)]);
     await drainQueue();
     expect(stored("note-1")?.imageRefs[0]).toMatchObject({ localId: "x", kind: "file", size: expected });
   });

@@ -115,7 +115,7 @@ describe("main's full refresh", () => {
 
   it("a sync request during a drain leaves no refresh behind; the first request refreshes after its drain", async () => {
     writeNotes([note("local-1")]);
-    writeQueue([newOperation("create", note("local-1") as never)]);
+    writeQueue([newOperation("create", "local-1")]);
     const release = service.hold("save_to_google");
     const first = syncOnRequest();
     await syncOnRequest();

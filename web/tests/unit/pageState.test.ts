@@ -38,11 +38,11 @@ describe("a local backup", () => {
   it("carries the queue written after the notes it holds", async () => {
     const saved = note("local-a");
     writeNotes([saved]);
-    enqueueOperation(newOperation("create", saved as never));
+    enqueueOperation(newOperation("create", "local-a"));
     await writePendingBackup();
     const [payload] = backupPayloads();
     expect(payload.notes).toEqual([saved]);
-    expect(payload.pageState).toMatchObject({ storeRevision: 1, queue: [{ kind: "create", note: saved }], categoriesDirty: false, servicePurges: [] });
+    expect(payload.pageState).toMatchObject({ storeRevision: 1, queue: [{ kind: "create", noteId: "local-a" }], categoriesDirty: false, servicePurges: [], setAside: [] });
     expect(payload.pageState.revision).toBe(stateRevision());
   });
 

@@ -19,7 +19,6 @@ const {
   queueUnsyncedAttachments,
   queuedNoteIds,
   readQueue,
-  refreshQueuedAttachments,
   QUEUE_KEY,
   TEXT_STYLE_PASS_KEY,
 } = queue;
@@ -32,9 +31,10 @@ function note(id: string, fields: Record<string, unknown> = {}): never {
   return { id, content: id, category: "미분류", archived: false, imageIds: [], imageRefs: [], ...fields } as never;
 }
 
+/** "kind:id", and for an update ":" and the fields it names. */
 function shape(): string[] {
   return readQueue().map((operation) =>
-    "note" in operation ? `${operation.kind}:${operation.note.id}:${operation.note.content}` : `${operation.kind}:${operation.noteId}`,
+    operation.kind === "update" ? `update:${operation.noteId}:${operation.fields.join(",")}` : `${operation.kind}:${operation.noteId}`,
   );
 }
 
@@ -53,22 +53,22 @@ afterEach(() => {
 
 const ENQUEUE_CASES = [
   {
-    name: "two edits of one note while offline: one update with the second edit, in the first one's place",
-    steps: [["update", "a", "1"], ["create", "b", "x"], ["update", "a", "2"]],
-    expected: ["update:a:2", "create:b:x"],
+    name: "two changes of one note while offline: one update naming both, in the first one's place",
+    steps: [["update", "a", "content"], ["create", "b"], ["update", "a", "category"]],
+    expected: ["update:a:content,category", "create:b"],
   },
-  { name: "edit then delete", steps: [["update", "a", "1"], ["delete", "a"]], expected: ["update:a:1", "delete:a"] },
-  { name: "create then edit", steps: [["create", "a", "1"], ["update", "a", "2"]], expected: ["create:a:1", "update:a:2"] },
+  { name: "edit then delete", steps: [["update", "a", "content"], ["delete", "a"]], expected: ["update:a:content", "delete:a"] },
+  { name: "create then edit", steps: [["create", "a"], ["update", "a", "content"]], expected: ["create:a", "update:a:content"] },
   { name: "delete then restore", steps: [["delete", "a"], ["restore", "a"]], expected: ["delete:a", "restore:a"] },
   {
     name: "the same note updated twice after an earlier queued update",
-    steps: [["update", "b", "0"], ["update", "a", "1"], ["update", "a", "2"], ["update", "b", "3"]],
-    expected: ["update:b:3", "update:a:2"],
+    steps: [["update", "b", "sortOrder"], ["update", "a", "content"], ["update", "a", "content"], ["update", "b", "category"]],
+    expected: ["update:b:sortOrder,category", "update:a:content"],
   },
 ];
 
-const operationOf = ([kind, id, content]: string[]) =>
-  kind === "create" || kind === "update" ? newOperation(kind, note(id, { content })) : newOperation(kind as "delete" | "restore", id);
+const operationOf = ([kind, id, field]: string[]) =>
+  kind === "update" ? newOperation("update", id, [field as "content"]) : newOperation(kind as "create" | "delete" | "restore", id);
 
 describe("enqueueOperation", () => {
   it.each(ENQUEUE_CASES)("$name", ({ steps, expected }) => {
@@ -78,18 +78,28 @@ describe("enqueueOperation", () => {
   });
 
   it("the replacing update carries its own operation id", () => {
-    const first = newOperation("update", note("a"));
-    const second = newOperation("update", note("a"));
+    const first = newOperation("update", "a", ["content"]);
+    const second = newOperation("update", "a", ["content"]);
     enqueueOperation(first);
     enqueueOperation(second);
     expect(readQueue().map((operation) => operation.operationId)).toEqual([second.operationId]);
   });
 
-  it("queued copies do not follow later changes of the note object", () => {
-    const record = note("a", { content: "queued" }) as { content: string };
-    enqueueOperation(newOperation("create", record as never));
-    record.content = "changed";
-    expect(shape()).toEqual(["create:a:queued"]);
+  it("an entry of an older queue, holding a copy of its note, reads as that note's id; its update as a change of every field", () => {
+    storage.setItem(
+      QUEUE_KEY,
+      JSON.stringify([
+        { operationId: "o1", kind: "create", note: note("a") },
+        { operationId: "o2", kind: "update", note: { id: "b", content: "b", category: "수학" } },
+        { operationId: "o3", kind: "update", note: { content: "no id" } },
+        { operationId: "o4", kind: "purge", noteId: "c" },
+        { operationId: 5, kind: "delete", noteId: "c" },
+      ]),
+    );
+    expect(readQueue()).toEqual([
+      { operationId: "o1", kind: "create", noteId: "a" },
+      { operationId: "o2", kind: "update", noteId: "b", fields: ["content", "category"] },
+    ]);
   });
 });
 
@@ -101,11 +111,11 @@ describe("enqueueOperations", () => {
   });
 
   it("a batch onto a queue holding work reads and writes the queue once", () => {
-    enqueueOperations(["a", "b"].map((id) => newOperation("update", note(id, { content: "old" }))));
+    enqueueOperations(["a", "b"].map((id) => newOperation("update", id, ["content"])));
     const writes = vi.spyOn(storage, "setItem");
     const reads = vi.spyOn(storage, "getItem");
-    enqueueOperations(["b", "c", "a"].map((id) => newOperation("update", note(id, { content: "new" }))));
-    expect(shape()).toEqual(["update:a:new", "update:b:new", "update:c:new"]);
+    enqueueOperations(["b", "c", "a"].map((id) => newOperation("update", id, ["content"])));
+    expect(shape()).toEqual(["update:a:content", "update:b:content", "update:c:content"]);
     expect(writes.mock.calls.map(([key]) => key)).toEqual([QUEUE_KEY, STATE_REVISION_KEY]);
     expect(reads.mock.calls.filter(([key]) => key === QUEUE_KEY)).toHaveLength(2);
   });
@@ -125,22 +135,12 @@ describe("queue helpers", () => {
   });
 
   it("dropOperation removes exactly that operation; queuedNoteIds sees every kind", () => {
-    const create = newOperation("create", note("a"));
+    const create = newOperation("create", "a");
     enqueueOperation(create);
     enqueueOperation(newOperation("delete", "b"));
     expect([...queuedNoteIds()].sort()).toEqual(["a", "b"]);
     dropOperation(create.operationId);
     expect(shape()).toEqual(["delete:b"]);
-  });
-
-  it("refreshQueuedAttachments gives the queued copies of the note its new references", () => {
-    enqueueOperation(newOperation("create", note("a")));
-    enqueueOperation(newOperation("update", note("b")));
-    const ref = { localId: "image-1", driveFileId: "d", mimeType: "image/png", name: "n", kind: "image", size: 1 };
-    refreshQueuedAttachments(note("a", { imageIds: ["image-1"], imageRefs: [ref], attachmentMeta: undefined }));
-    const [created, updated] = readQueue() as { note: Record<string, unknown> }[];
-    expect(created.note).toMatchObject({ imageIds: ["image-1"], imageRefs: [ref], attachmentMeta: {} });
-    expect(updated.note.imageRefs).toEqual([]);
   });
 });
 
@@ -194,18 +194,16 @@ describe("start-up passes", () => {
       note("queued", { imageIds: ["image-4"] }),
       note("plain"),
     ]);
-    storage.setItem(QUEUE_KEY, JSON.stringify([newOperation("create", note("queued"))]));
+    storage.setItem(QUEUE_KEY, JSON.stringify([newOperation("create", "queued")]));
     queueUnsyncedAttachments();
-    expect(shape()).toEqual(["create:queued:queued", "update:missing:missing", "update:trashed:trashed"]);
+    expect(shape()).toEqual(["create:queued", "update:missing:attachments", "update:trashed:attachments"]);
     expect(emitEvent).not.toHaveBeenCalled();
   });
 
-  it("the text-style pass queues styled notes once, with their normalised style", () => {
+  it("the text-style pass queues styled notes once", () => {
     writeNotes([note("plain"), note("styled", { textStyle: { fontSize: "22", bold: 1 } })]);
     migrateTextStylesOnce();
-    const queued = readQueue() as { kind: string; note: { id: string; textStyle: unknown } }[];
-    expect(queued.map((operation) => [operation.kind, operation.note.id])).toEqual([["update", "styled"]]);
-    expect(queued[0].note.textStyle).toEqual({ fontSize: 22, bold: true, color: "#302c20" });
+    expect(shape()).toEqual(["update:styled:textStyle"]);
     expect(storage.getItem(TEXT_STYLE_PASS_KEY)).toBe("done");
     storage.removeItem(QUEUE_KEY);
     migrateTextStylesOnce();

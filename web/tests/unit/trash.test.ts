@@ -52,8 +52,8 @@ describe("the purge", () => {
   it("removes the notes and every queued operation of them, a queued create included", () => {
     const notes = [note("gone-1", { imageIds: ["image-1"] }), note("kept", { archived: false }), note("gone-2")];
     const queue = [
-      { operationId: "o1", kind: "create", note: note("gone-1") },
-      { operationId: "o2", kind: "update", note: note("kept") },
+      { operationId: "o1", kind: "create", noteId: "gone-1" },
+      { operationId: "o2", kind: "update", noteId: "kept", fields: ["content"] },
       { operationId: "o3", kind: "delete", noteId: "gone-2" },
       { operationId: "o4", kind: "restore", noteId: "gone-1" },
     ] as never[];

@@ -2,7 +2,7 @@
 // queue it leaves behind. Pure: the caller reads the store and the queue after the call
 // and hands them in.
 import type { NoteRecord } from "../../store/notes";
-import { operationNoteId, type QueueOperation } from "../../store/queue";
+import type { QueueOperation } from "../../store/queue";
 import { randomUuid } from "../../store/ids";
 import { texts } from "../../texts";
 import { checkedServiceFields, checkedServiceNote } from "./serviceNote";
@@ -31,71 +31,56 @@ export function readStoredNote(reply: unknown, needsId: boolean): StoredNote {
 }
 
 export function hasFurtherEntries(queue: readonly QueueOperation[], operationId: string, noteId: string): boolean {
-  return queue.some((entry) => entry.operationId !== operationId && operationNoteId(entry) === noteId);
+  return queue.some((entry) => entry.operationId !== operationId && entry.noteId === noteId);
 }
 
 /** Fields in which the local copy wins while more of its changes are queued or it is in the trash. */
 const LOCAL_FIELDS = ["content", "category", "tags", "pinned", "archived", "updatedAt", "sortOrder"] as const;
 
 /** The stored note after its create: the service's record under the service's id and
- *  revision, with what only this device knows of kept. */
-export function createdRecord(reply: StoredNote, stored: NoteRecord, queued: NoteRecord, keepLocal: boolean): NoteRecord {
+ *  revision, with what only this device knows of kept. `sent` is the note as it was sent. */
+export function createdRecord(reply: StoredNote, stored: NoteRecord, sent: NoteRecord, keepLocal: boolean): NoteRecord {
   const local = keepLocal ? Object.fromEntries(LOCAL_FIELDS.map((field) => [field, stored[field]])) : {};
   return {
     ...(reply as unknown as NoteRecord),
     ...local,
     id: reply.id,
     revision: reply.revision,
-    imageIds: firstPresent(stored.imageIds, queued.imageIds) ?? [],
-    imageRefs: firstPresent(reply.imageRefs as NoteRecord["imageRefs"], stored.imageRefs, queued.imageRefs) ?? [],
-    imageLayouts: firstPresent(stored.imageLayouts, queued.imageLayouts) ?? {},
-    attachmentMeta: firstPresent(stored.attachmentMeta, queued.attachmentMeta) ?? {},
-    textStyle: firstPresent(stored.textStyle, queued.textStyle)!,
+    imageIds: firstPresent(stored.imageIds, sent.imageIds) ?? [],
+    imageRefs: firstPresent(reply.imageRefs as NoteRecord["imageRefs"], stored.imageRefs, sent.imageRefs) ?? [],
+    imageLayouts: firstPresent(stored.imageLayouts, sent.imageLayouts) ?? {},
+    attachmentMeta: firstPresent(stored.attachmentMeta, sent.attachmentMeta) ?? {},
+    textStyle: firstPresent(stored.textStyle, sent.textStyle)!,
   };
 }
 
-/** The queue after a create: the entry gone, the note's later entries on the service's id
- *  and revision, and a delete appended when the note went to the trash meanwhile. */
+/** The queue after a create: the entry gone, the note's later entries on the service's id,
+ *  and a delete appended when the note went to the trash meanwhile. */
 export function queueAfterCreate(
   queue: readonly QueueOperation[],
   entry: { operationId: string; localId: string },
-  reply: StoredNote,
+  serviceId: string,
   trashedMeanwhile: boolean,
 ): QueueOperation[] {
   const next = queue
     .filter((operation) => operation.operationId !== entry.operationId)
-    .map((operation): QueueOperation => {
-      if (operationNoteId(operation) !== entry.localId) return operation;
-      return "note" in operation
-        ? { ...operation, note: { ...operation.note, id: reply.id, revision: reply.revision } }
-        : { ...operation, noteId: reply.id };
-    });
-  const deleteQueued = next.some((operation) => operation.kind === "delete" && operation.noteId === reply.id);
-  if (trashedMeanwhile && !deleteQueued) next.push({ operationId: randomUuid(), kind: "delete", noteId: reply.id });
+    .map((operation): QueueOperation => (operation.noteId === entry.localId ? { ...operation, noteId: serviceId } : operation));
+  const deleteQueued = next.some((operation) => operation.kind === "delete" && operation.noteId === serviceId);
+  if (trashedMeanwhile && !deleteQueued) next.push({ operationId: randomUuid(), kind: "delete", noteId: serviceId });
   return next;
 }
 
 /** The fields an update reply lays over the stored note. While later changes of the note
  *  are queued or it is in the trash, only the revision and the references. */
-export function updatePatch(reply: StoredNote, queued: NoteRecord, keepLocal: boolean): Partial<NoteRecord> {
-  const imageRefs = firstPresent(reply.imageRefs as NoteRecord["imageRefs"], queued.imageRefs) ?? [];
+export function updatePatch(reply: StoredNote, sent: NoteRecord, keepLocal: boolean): Partial<NoteRecord> {
+  const imageRefs = firstPresent(reply.imageRefs as NoteRecord["imageRefs"], sent.imageRefs) ?? [];
   if (keepLocal) return { revision: reply.revision, imageRefs };
   return {
     ...(reply as Partial<NoteRecord>),
-    imageIds: firstPresent(queued.imageIds) ?? [],
+    imageIds: firstPresent(sent.imageIds) ?? [],
     imageRefs,
-    imageLayouts: firstPresent(queued.imageLayouts) ?? {},
-    attachmentMeta: firstPresent(queued.attachmentMeta) ?? {},
-    textStyle: queued.textStyle,
+    imageLayouts: firstPresent(sent.imageLayouts) ?? {},
+    attachmentMeta: firstPresent(sent.attachmentMeta) ?? {},
+    textStyle: sent.textStyle,
   };
-}
-
-/** The queue after an update: the entry gone, later updates of the note on the new revision
- *  so the service does not refuse them as stale. */
-export function queueAfterUpdate(queue: readonly QueueOperation[], operationId: string, noteId: string, revision: number): QueueOperation[] {
-  return queue
-    .filter((operation) => operation.operationId !== operationId)
-    .map((operation) =>
-      operation.kind === "update" && operation.note?.id === noteId ? { ...operation, note: { ...operation.note, revision } } : operation,
-    );
 }

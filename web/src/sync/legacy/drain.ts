@@ -8,30 +8,28 @@ import { context } from "../../context";
 import { writePendingBackup } from "../../store/backup";
 import { isLocalNoteId } from "../../store/ids";
 import { recordRename } from "../../store/renames";
-import { broadcastLocalNotes, patchNote, readNotes, writeNotes } from "../../store/notes";
-import { dropOperation, readQueue, refreshQueuedAttachments, writeQueue, type QueueOperation } from "../../store/queue";
+import { storedNote } from "../../store/noteChange";
+import { broadcastLocalNotes, patchNote, readNotes, writeNotes, type NoteRecord } from "../../store/notes";
+import { dropOperation, readQueue, writeQueue, type QueueOperation } from "../../store/queue";
 import { normalizeTextStyle } from "../../store/textStyle";
 import { texts } from "../../texts";
 import { scheduleQueueRetry } from "../drainTimer";
 import { clearSyncError, storeSyncError } from "../lastError";
 import { report } from "../reports";
 import { legacyCredentials, type LegacyCredentials } from "../mode";
-import { createdRecord, hasFurtherEntries, queueAfterCreate, queueAfterUpdate, readStoredNote, updatePatch } from "./adopt";
+import { createdRecord, hasFurtherEntries, queueAfterCreate, readStoredNote, updatePatch } from "./adopt";
 import { forgetUnsentPurges, purgedOnItsWay, sendServicePurges, servicePurgesWaiting } from "./purges";
 import { checkedServiceFields } from "./serviceNote";
 import { refusedForGood, setAside } from "./setAside";
 import { uploadLegacyAttachments } from "./uploads";
 
-type NoteEntry = Extract<QueueOperation, { note: unknown }>;
-type IdEntry = Extract<QueueOperation, { noteId: unknown }>;
 
 let draining = false;
 
 /** True while a pass runs: `main`'s refresh does not start meanwhile. */
 export const isDraining = (): boolean => draining;
 
-function noteArguments(entry: NoteEntry): Record<string, unknown> {
-  const note = entry.note;
+function noteArguments(note: NoteRecord): Record<string, unknown> {
   return {
     category: note.category,
     content: note.content,
@@ -40,33 +38,41 @@ function noteArguments(entry: NoteEntry): Record<string, unknown> {
   };
 }
 
-async function sendCreate(entry: NoteEntry, credentials: LegacyCredentials): Promise<void> {
-  const localId = entry.note.id;
-  await uploadLegacyAttachments(entry.note, credentials);
-  refreshQueuedAttachments(entry.note);
-  const reply = readStoredNote(await invokeCommand("save_to_google", { ...credentials, ...noteArguments(entry) }), true);
+/** The note as it stands now, its attachments uploaded; null when it left the store (a purge
+ *  takes its entries with it, so nothing is left to send). */
+async function noteToSend(id: string, credentials: LegacyCredentials): Promise<NoteRecord | null> {
+  const note = storedNote(id);
+  if (!note) return null;
+  await uploadLegacyAttachments(note, credentials);
+  return note;
+}
+
+async function sendCreate(entry: QueueOperation, credentials: LegacyCredentials): Promise<void> {
+  const localId = entry.noteId;
+  const sent = await noteToSend(localId, credentials);
+  if (!sent) return dropOperation(entry.operationId);
+  const reply = readStoredNote(await invokeCommand("save_to_google", { ...credentials, ...noteArguments(sent) }), true);
   const notes = readNotes();
   const queue = readQueue();
   const index = notes.findIndex((note) => note.id === localId);
   const stored = index >= 0 ? notes[index] : undefined;
   const furtherEntries = hasFurtherEntries(queue, entry.operationId, localId);
-  if (stored) notes[index] = createdRecord(reply, stored, entry.note, stored.archived || furtherEntries);
+  if (stored) notes[index] = createdRecord(reply, stored, sent, stored.archived || furtherEntries);
   // Purged here while the create was on its way: the service's copy goes too, before the
   // create leaves the queue. A note missing for any other reason is not the user's doing:
   // it comes back as the service stored it.
-  else if (!purgedOnItsWay(localId, reply.id)) notes.unshift(createdRecord(reply, entry.note, entry.note, furtherEntries));
+  else if (!purgedOnItsWay(localId, reply.id)) notes.unshift(createdRecord(reply, sent, sent, furtherEntries));
   recordRename(localId, reply.id);
   writeNotes(notes);
-  writeQueue(queueAfterCreate(queue, { operationId: entry.operationId, localId }, reply, stored?.archived === true));
+  writeQueue(queueAfterCreate(queue, { operationId: entry.operationId, localId }, reply.id, stored?.archived === true));
 }
 
-async function sendUpdate(entry: NoteEntry, credentials: LegacyCredentials): Promise<void> {
-  const note = entry.note;
-  await uploadLegacyAttachments(note, credentials);
-  refreshQueuedAttachments(note);
+async function sendUpdate(entry: QueueOperation, credentials: LegacyCredentials): Promise<void> {
+  const note = await noteToSend(entry.noteId, credentials);
+  if (!note) return dropOperation(entry.operationId);
   const sent = await invokeCommand("update_google_note", {
     ...credentials,
-    ...noteArguments(entry),
+    ...noteArguments(note),
     id: note.id,
     tags: note.tags,
     pinned: note.pinned,
@@ -76,19 +82,19 @@ async function sendUpdate(entry: NoteEntry, credentials: LegacyCredentials): Pro
   });
   const reply = readStoredNote(sent, false);
   const queue = readQueue();
-  const stored = readNotes().find((candidate) => candidate.id === note.id);
+  const stored = storedNote(note.id);
   const keepLocal = stored?.archived === true || hasFurtherEntries(queue, entry.operationId, note.id);
   patchNote(note.id, updatePatch(reply, note, keepLocal));
-  writeQueue(queueAfterUpdate(queue, entry.operationId, note.id, reply.revision));
+  dropOperation(entry.operationId);
 }
 
-async function sendDelete(entry: IdEntry, credentials: LegacyCredentials): Promise<void> {
+async function sendDelete(entry: QueueOperation, credentials: LegacyCredentials): Promise<void> {
   // The note was archived in the store when the delete was queued; nothing changes there.
   if (!isLocalNoteId(entry.noteId)) await invokeCommand("delete_google_note", { ...credentials, id: entry.noteId });
   dropOperation(entry.operationId);
 }
 
-async function sendRestore(entry: IdEntry, credentials: LegacyCredentials): Promise<void> {
+async function sendRestore(entry: QueueOperation, credentials: LegacyCredentials): Promise<void> {
   if (!isLocalNoteId(entry.noteId)) {
     const reply = await invokeCommand("restore_google_note", { ...credentials, id: entry.noteId });
     // A delete queued behind the restore wins: the note stays in the trash here.
@@ -121,7 +127,7 @@ async function handle(entry: QueueOperation, credentials: LegacyCredentials): Pr
     const text = errorText(error);
     if (entry.kind === "update" && text.includes(STALE_UPDATE_REFUSAL)) {
       // The note keeps its local content until a refresh brings the service's copy.
-      console.warn(`PlumQuill stale update skipped: ${entry.note.id}`);
+      console.warn(`PlumQuill stale update skipped: ${entry.noteId}`);
       dropOperation(entry.operationId);
     } else if (refusedForGood(entry, text)) setAside(entry, text);
     else throw error;

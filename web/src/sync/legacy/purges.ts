@@ -20,7 +20,7 @@ function keepServicePurges(ids: readonly string[]): void {
 /** The user purged these notes here: those whose create is still queued are remembered, so
  *  that the service's copy goes too once the create is answered. */
 export function recordLocalPurges(ids: readonly string[]): void {
-  const creates = new Set(readQueue().flatMap((entry) => (entry.kind === "create" ? [entry.note?.id] : [])));
+  const creates = new Set(readQueue().flatMap((entry) => (entry.kind === "create" ? [entry.noteId] : [])));
   const onTheirWay = ids.filter((id) => isLocalNoteId(id) && creates.has(id));
   if (onTheirWay.length > 0) keepServicePurges([...new Set([...readServicePurges(), ...onTheirWay])]);
 }
@@ -38,7 +38,7 @@ export function purgedOnItsWay(localId: string, serviceId: string): boolean {
  *  start of a pass no create is on its way. */
 export function forgetUnsentPurges(): void {
   const ids = readServicePurges();
-  const creates = new Set(readQueue().flatMap((entry) => (entry.kind === "create" ? [entry.note?.id] : [])));
+  const creates = new Set(readQueue().flatMap((entry) => (entry.kind === "create" ? [entry.noteId] : [])));
   const kept = ids.filter((id) => !isLocalNoteId(id) || creates.has(id));
   if (kept.length !== ids.length) keepServicePurges(kept);
 }

@@ -14,7 +14,7 @@ export function uploadExtension(mimeType: string): string {
 }
 
 /** Uploads every attachment id of the note without a reference, then stores the note's new
- *  references and ids (the queued copy in place, the stored note by patch). An id whose bytes
+ *  references and ids (the given copy in place, the stored note by patch). An id whose bytes
  *  are gone is dropped. Rejects with the first failure, before anything is stored, so the next
  *  attempt uploads them all again. */
 export async function uploadLegacyAttachments(note: NoteRecord, credentials: LegacyCredentials): Promise<void> {

@@ -37,7 +37,7 @@ export function renderBoardNote(shown: ShownNote, actions: CardActions): HTMLEle
   const remove = deleteButton(texts.cardDelete());
   remove.addEventListener("click", (event) => {
     event.stopPropagation();
-    trashNote(shown.note);
+    if (!trashNote(shown.note)) return;
     // Gone at once, even while a busy composer holds the rest of the board as it is.
     context.shownNotes = context.shownNotes.filter((other) => other.id !== note.id);
     card.remove();

@@ -83,7 +83,7 @@ export function noteList(options: NoteListOptions = {}): NoteList {
     const { note } = shown;
     const position = listRows().indexOf(row);
     const wasSelected = selectedNoteId() === note.id;
-    trashNote(note);
+    if (!trashNote(note)) return;
     // The deleted note leaves the shown list too, so a reorder or a move before the next
     // rendering cannot write it back.
     context.shownNotes = context.shownNotes.filter((shown) => shown.id !== note.id);

@@ -11,11 +11,14 @@ import { currentQuickStyle } from "./quickStyle";
 
 export const HIDE_AFTER_SAVE = 80;
 
-function status(text: string): void {
-  byId("statusText").textContent = text;
+/** The quick line, which quick mode shows only while it says why a save failed or warns. */
+function status(text: string, notice = false): void {
+  const line = byId("statusText");
+  line.textContent = text;
+  line.classList.toggle("notice", notice);
 }
 
-const saveNote = noteSaver(status);
+const saveNote = noteSaver((message) => status(message, true));
 
 async function save(): Promise<void> {
   const input = byId<HTMLTextAreaElement>("noteInput");

@@ -5,12 +5,11 @@ import { inBackground } from "../../background";
 import { createAttachmentTools } from "../../composer/attachmentTools";
 import { closeFormatToolbar, openFormatToolbar } from "../../composer/formatToolbar";
 import { guardSave } from "../../composer/saveGuard";
-import { changeStamp, storedNote } from "../../store/noteChange";
+import { changeStamp, saveChange, storedNote, withNote } from "../../store/noteChange";
 import { showNotice } from "../../notice";
-import { writePendingBackup } from "../../store/backup";
-import { putNote, type NoteRecord } from "../../store/notes";
+import { readNotes, type NoteRecord } from "../../store/notes";
 import { currentNoteId } from "../../store/renames";
-import { enqueueOperation, newOperation } from "../../store/queue";
+import { newOperation } from "../../store/queue";
 import { normalizeTextStyle } from "../../store/textStyle";
 import { texts } from "../../texts";
 
@@ -77,16 +76,9 @@ export function editNoteInline(row: HTMLElement, note: NoteRecord, options: Inli
       attachmentMeta: edited.attachmentMeta ?? {},
     };
     try {
-      putNote({ ...base, ...fields });
+      await saveChange(withNote(readNotes(), { ...base, ...fields }), [newOperation("update", id, ["content", "textStyle", "attachments"])]);
     } catch (error) {
-      showNotice("viewerStatus", texts.noteSaveFailed(errorText(error)));
-      return;
-    }
-    enqueueOperation(newOperation("update", { ...base, ...fields }));
-    try {
-      await writePendingBackup();
-    } catch (error) {
-      // The edit is stored and queued; the editor stays open for another try.
+      // Not stored, or stored and queued without its backup: the editor stays open for another try.
       showNotice("viewerStatus", texts.noteSaveFailed(errorText(error)));
       return;
     }

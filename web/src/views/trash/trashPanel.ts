@@ -3,9 +3,10 @@
 import { errorText } from "../../errors";
 import { byId } from "../../dom";
 import { translate } from "../../i18n/locale";
-import { changeStamp } from "../../store/noteChange";
+import { writePendingBackup } from "../../store/backup";
+import { changeStamp, storeChange } from "../../store/noteChange";
 import { broadcastLocalNotes, readNotes, writeNotes, type NoteRecord } from "../../store/notes";
-import { enqueueOperation, newOperation, readQueue, writeQueue } from "../../store/queue";
+import { newOperation, readQueue, writeQueue } from "../../store/queue";
 import { localTrash, mergeTrash, purged, purgeIds, putBack, releaseAttachments } from "../../store/trash";
 import { sync } from "../../sync/driver";
 import { requestSync } from "../../sync/requests";
@@ -26,6 +27,10 @@ export const isTrashOpen = (): boolean => panel().classList.contains("show");
 export const isPurgeConfirmOpen = (): boolean => confirmation().classList.contains("show");
 
 const askMainToSync = (): void => void requestSync();
+
+/** A restore or a purge the user sees done is on disk at once; a failed backup holds nothing
+ *  back, and the next one carries the change. */
+const backUpChange = (): Promise<void> => writePendingBackup().catch(() => undefined);
 
 function listMessage(text: string): void {
   const message = document.createElement("div");
@@ -123,11 +128,12 @@ export async function restoreTrashNote(note: NoteRecord): Promise<void> {
     if (remote) {
       // The service's copy, with its revision, is laid over the stored note.
       writeNotes(putBack(readNotes(), note.id, (stored) => ({ ...(stored ?? {}), ...remote, archived: false }) as NoteRecord));
+      await backUpChange();
       await broadcastLocalNotes();
     } else {
       const restored: NoteRecord = { ...note, archived: false, ...changeStamp(note) };
-      writeNotes(putBack(readNotes(), note.id, () => restored));
-      enqueueOperation(newOperation("restore", note.id));
+      storeChange(putBack(readNotes(), note.id, () => restored), [newOperation("restore", note.id)]);
+      await backUpChange();
       await broadcastLocalNotes();
       if (sync.remoteSide() === "main") askMainToSync();
     }
@@ -183,6 +189,7 @@ export async function purgeTrash(): Promise<void> {
     releaseAttachments(result.attachmentIds);
     writeNotes(result.notes);
     writeQueue(result.queue);
+    await backUpChange();
     trashPurging = false;
     renderTrash();
     listStatus(texts.purged(ids.length));

@@ -1,8 +1,10 @@
 // The last delete made in this window, offered back for seven seconds.
 import { byId } from "../../dom";
-import { changeStamp } from "../../store/noteChange";
-import { broadcastLocalNotes, readNotes, writeNotes, type NoteRecord } from "../../store/notes";
-import { enqueueOperation, newOperation } from "../../store/queue";
+import { errorText } from "../../errors";
+import { writePendingBackup } from "../../store/backup";
+import { changeStamp, storeChange } from "../../store/noteChange";
+import { broadcastLocalNotes, readNotes, type NoteRecord } from "../../store/notes";
+import { newOperation } from "../../store/queue";
 import { putBack } from "../../store/trash";
 import { texts } from "../../texts";
 import { listStatus } from "../rows/listStatus";
@@ -34,8 +36,14 @@ export async function undoLastDelete(render: () => void): Promise<void> {
   const restored: NoteRecord = { ...undoNote, archived: false, ...changeStamp(undoNote) };
   hideUndoToast();
   const { archived, updatedAt, revision } = restored;
-  writeNotes(putBack(readNotes(), restored.id, (stored) => (stored ? { ...stored, archived, updatedAt, revision } : restored)));
-  enqueueOperation(newOperation("restore", restored.id));
+  const notes = putBack(readNotes(), restored.id, (stored) => (stored ? { ...stored, archived, updatedAt, revision } : restored));
+  try {
+    storeChange(notes, [newOperation("restore", restored.id)]);
+  } catch (error) {
+    listStatus(texts.restoreFailed(errorText(error)));
+    return;
+  }
+  void writePendingBackup().catch(() => undefined);
   render();
   listStatus(texts.deleteUndone());
   await broadcastLocalNotes();
