@@ -67,9 +67,3 @@ export async function writePendingBackup(): Promise<void> {
   const payload = payloadNow(backup);
   if (payload) await invokeCommand("save_local_backup", { payload });
 }
-
-/** Writes a backup of the page as it stands, whether or not one is pending. */
-export function backUpNow(): Promise<void> {
-  scheduleLocalBackup();
-  return writePendingBackup();
-}

@@ -76,7 +76,7 @@ export function newOperation(kind: QueueOperation["kind"], noteId: string, field
 
 /** The queue with the operations added in their order: an update takes the place of a queued
  *  update of the same note, and then names the fields of both. */
-export function withOperations(queue: readonly QueueOperation[], operations: readonly QueueOperation[]): QueueOperation[] {
+function withOperations(queue: readonly QueueOperation[], operations: readonly QueueOperation[]): QueueOperation[] {
   const next = [...queue];
   const updateAt = new Map<string, number>();
   next.forEach((queued, index) => {

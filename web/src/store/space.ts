@@ -20,7 +20,7 @@ export function storageUse(): number {
   return used;
 }
 
-export interface SpaceLeft {
+interface SpaceLeft {
   /** Of the ceiling, in whole per cent. */
   percent: number;
   /** About how many notes of the store's average size still fit. */
@@ -28,7 +28,7 @@ export interface SpaceLeft {
 }
 
 /** How much is left once the store has passed 90 % of the ceiling; null before that. */
-export function spaceLeftWhenLow(): SpaceLeft | null {
+function spaceLeftWhenLow(): SpaceLeft | null {
   const used = storageUse();
   if (used < WARN_FROM * STORAGE_CEILING) return null;
   const count = readNotes().length;

@@ -9,7 +9,7 @@ vi.mock("../../src/shell", () => import("./shellMock"));
 
 const { readNotes, storeNotesText, storeRevision, writeNotes } = await import("../../src/store/notes");
 const { enqueueOperation, newOperation, readQueue, writeQueue } = await import("../../src/store/queue");
-const { backUpNow, writePendingBackup } = await import("../../src/store/backup");
+const { writePendingBackup } = await import("../../src/store/backup");
 const { restoreFromLocalBackup } = await import("../../src/store/restore");
 const { loadCategories } = await import("../../src/store/categories");
 const { readServicePurges, readSyncLockId, stateRevision, writeServicePurges, writeSyncLockId, CATEGORY_DIRTY_KEY, CLOUD_SESSION_KEY } =
@@ -61,8 +61,9 @@ describe("a local backup", () => {
     writeNotes([note("a")]);
     await expect(writePendingBackup()).rejects.toBe("No space left on device (os error 28)");
     expect(readNotes().map((item) => item.id)).toEqual(["a"]);
-    await backUpNow();
-    expect(backupPayloads().map((payload) => payload.notes.map((item: { id: string }) => item.id))).toEqual([["a"], ["a"]]);
+    writeNotes([note("b"), ...readNotes()]);
+    await writePendingBackup();
+    expect(backupPayloads().map((payload) => payload.notes.map((item: { id: string }) => item.id))).toEqual([["a"], ["b", "a"]]);
   });
 });
 
