@@ -32,7 +32,8 @@ function payloadNow(backup: PendingBackup): LocalBackupPayload | null {
   const pageState = readPageState();
   let notes = backup.notes;
   if (notes === null || backup.storeRevision !== pageState.storeRevision) {
-    const stored = readJson(STORE_KEY) ?? [];
+    // No store is no notes; a store that does not read is not.
+    const stored = localStorage.getItem(STORE_KEY) === null ? [] : readJson(STORE_KEY);
     if (!Array.isArray(stored)) return null;
     notes = stored;
   }

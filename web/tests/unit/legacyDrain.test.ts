@@ -99,6 +99,18 @@ describe("queue drain", () => {
     expect(stored("note-1")).toMatchObject({ revision: 2, content: "edited", archived: true });
   });
 
+  it("what the service took is in a local backup before the next entry goes", async () => {
+    writeNotes([note("local-1", { content: "new" }), note("b")]);
+    service.add({ id: "b" });
+    writeQueue([newOperation("create", "local-1"), newOperation("update", "b", ["content"])]);
+    await drainQueue();
+    const order = invokeCommand.mock.calls.map(([name]) => name).filter((name) => name === "save_local_backup" || name.includes("google"));
+    expect(order.slice(0, 3)).toEqual(["save_to_google", "save_local_backup", "update_google_note"]);
+    const [first] = invokeCommand.mock.calls.filter(([name]) => name === "save_local_backup").map(([, args]) => args as { payload: any });
+    expect(first.payload.notes.map((kept: NoteRecord) => kept.id)).toEqual(["note-1", "b"]);
+    expect(first.payload.pageState.queue).toMatchObject([{ kind: "update", noteId: "b" }]);
+  });
+
   it("a create whose note went to the trash meanwhile gets a delete under the service's id, at the end", async () => {
     service.add({ id: "b" });
     writeNotes([note("local-1", { archived: true }), note("b")]);

@@ -251,6 +251,15 @@ describe("list refresh merge", () => {
       expected: ["a:remote a", "local-c:local local-c", "d:local d", "e:local e"],
     },
     {
+      name: "another category's unsent, queued or changed notes are not in the list",
+      category: "업무",
+      remoteList: [remote("a", { category: "업무" })],
+      localNotes: [local("a", { category: "업무" }), local("local-g", { category: "수학" }), local("h", { category: "수학" }), local("i", { category: "수학" })],
+      queued: ["h"],
+      changed: ["i"],
+      expected: ["a:remote a"],
+    },
+    {
       name: "every category: any unprotected note the service lacks leaves",
       category: "",
       remoteList: [],

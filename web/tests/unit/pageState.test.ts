@@ -56,6 +56,24 @@ describe("a local backup", () => {
     expect(payload.pageState).toMatchObject({ storeRevision: 2, queue: [create("b")] });
   });
 
+  it("of a store another window moved holds that window's notes, not the ones scheduled", async () => {
+    writeNotes([note("a")]);
+    // Another window writes the store and its revision directly, after the backup was scheduled.
+    storage.setItem("plumquill-notes-store-v1", JSON.stringify([note("c"), note("a")]));
+    storage.setItem("plumquill-notes-store-revision-v1", String(storeRevision() + 1));
+    await writePendingBackup();
+    const [payload] = backupPayloads();
+    expect(payload.notes.map((item: { id: string }) => item.id)).toEqual(["c", "a"]);
+  });
+
+  it("is not written when the store cannot be read: a backup of no notes would outrank the good ones", async () => {
+    writeNotes([note("a")]);
+    storage.setItem("plumquill-notes-store-v1", "{oops");
+    storage.setItem("plumquill-notes-store-revision-v1", String(storeRevision() + 1));
+    await writePendingBackup();
+    expect(backupPayloads()).toEqual([]);
+  });
+
   it("that fails rejects with the native error, and the next one takes the notes", async () => {
     invokeCommand.mockRejectedValueOnce("No space left on device (os error 28)");
     writeNotes([note("a")]);
@@ -175,6 +193,15 @@ describe("main's start after a crash", () => {
     if (ids !== undefined) payload.pageState.syncLockIds = ids;
     await restoreFromLocalBackup();
     expect({ main: readSyncLockId("main"), viewer: readSyncLockId("viewer") }).toEqual(expected);
+  });
+
+  it("leaves the state revision past a backup far ahead, so the next start keeps what was changed since", async () => {
+    const payload = crashed({ notes: [note("a")], queue: [] }, { notes: [note("a"), note("b")], queue: [] }, 40);
+    await restoreFromLocalBackup();
+    expect(stateRevision()).toBeGreaterThan(payload.pageState.revision);
+    writeNotes([note("c"), ...readNotes()]);
+    await restoreFromLocalBackup();
+    expect(readNotes().map((item) => item.id)).toEqual(["c", "a", "b"]);
   });
 
   it("takes a disconnection made just before the crash", async () => {

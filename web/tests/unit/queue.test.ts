@@ -200,6 +200,12 @@ describe("start-up passes", () => {
     expect(emitEvent).not.toHaveBeenCalled();
   });
 
+  it("queues a note when any one of its attachments has no reference, not only when none has", () => {
+    writeNotes([note("half", { imageIds: ["image-1", "image-2"], imageRefs: [ref("image-1")] }), note("whole", { imageIds: ["image-3"], imageRefs: [ref("image-3")] })]);
+    queueUnsyncedAttachments();
+    expect(shape()).toEqual(["update:half:attachments"]);
+  });
+
   it("the text-style pass queues styled notes once", () => {
     writeNotes([note("plain"), note("styled", { textStyle: { fontSize: "22", bold: 1 } })]);
     migrateTextStylesOnce();
