@@ -18,6 +18,10 @@
 // Control listener (plain http on 127.0.0.1, JSON bodies):
 //   POST /rules    {"path":"/macros/s/d/exec","rules":[RULE,...]}  queue replies for a path
 //                  ("replace":true: in place of the replies still queued there)
+//   POST /weather  {"path":"/macros/s/d/exec","delay":[MIN,MAX],"failures":F,"seed":N}
+//                  from now on every POST there waits MIN..MAX ms and a share F of them
+//                  (0..1) fails with an HTML error page, the service doing nothing; the
+//                  draws follow the seed, so a run can be repeated ({} for calm weather)
 //   POST /release  {"name":"a"}            let requests held under that name go on
 //   GET  /state?deployment=d               that deployment's store
 //   GET  /requests                         every request received so far, oldest first
@@ -58,6 +62,7 @@ const stores = new Map();    // deployment -> store
 const pending = new Map();   // echo key -> {replyText, hopsLeft, status}
 const held = new Map();      // hold name -> [resume]
 const released = new Set();  // hold names already released
+const weather = new Map();   // path -> {delay: [min, max], failures, draw}
 let echoOrigin;
 
 function store(deployment) {
@@ -242,6 +247,29 @@ function takeRule(path, action) {
   return rule;
 }
 
+/** Numbers in [0, 1) from a seed (mulberry32): the same seed, the same weather. */
+function randomFrom(seed) {
+  let state = seed >>> 0;
+  return () => {
+    state = (state + 0x6d2b79f5) >>> 0;
+    let t = state;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+/** The weather of a path: waits its delay, then answers true when this request is to fail. */
+async function weatherFails(path) {
+  const current = weather.get(path);
+  if (!current) return false;
+  const [min, max] = current.delay;
+  const wait = min + (max - min) * current.draw();
+  const fails = current.draw() < current.failures;
+  if (wait > 0) await new Promise((resolve) => setTimeout(resolve, wait));
+  return fails;
+}
+
 function waitForRelease(name) {
   if (released.has(name)) return Promise.resolve();
   return new Promise((resolve) => {
@@ -352,6 +380,7 @@ async function onWeb(req, res) {
   const rule = takeRule(path, req.method === 'POST' ? actionOf(body) : undefined) ?? {};
   if (rule.hold !== undefined) await waitForRelease(rule.hold);
   if (applyRawRule(res, rule)) return;
+  if (req.method === 'POST' && (await weatherFails(path))) return applyRawRule(res, { mode: 'html', status: 500 });
   const match = /^\/macros\/s\/([^/]+)\/exec$/.exec(path);
   if (!match) return sendRaw(res, 404, { 'content-type': 'text/html' }, Buffer.from('<html><body>Not Found</body></html>'));
   if (req.method !== 'POST') return sendJson(res, 200, failure('POST 요청만 받습니다.'));
@@ -395,6 +424,13 @@ async function onControl(req, res) {
       if (!rules.has(input.path) || input.replace) rules.set(input.path, []);
       rules.get(input.path).push(...(input.rules ?? []));
       return sendJson(res, 200, { ok: true });
+    case 'POST /weather': {
+      const delay = Array.isArray(input.delay) ? input.delay.map(Number) : [0, 0];
+      const failures = Number(input.failures ?? 0);
+      if (delay[1] > 0 || failures > 0) weather.set(input.path, { delay, failures, draw: randomFrom(Number(input.seed ?? 1)) });
+      else weather.delete(input.path);
+      return sendJson(res, 200, { ok: true });
+    }
     case 'POST /release':
       released.add(input.name);
       for (const resume of held.get(input.name) ?? []) resume();

@@ -81,6 +81,10 @@ export async function startScriptService({ deployment = `e2e-${process.pid}-${Da
     /** Queues replies for the web app's path in place of those still queued ([] lets the
      *  service answer again). */
     replies: (rules) => control("POST", "/rules", { path: new URL(`https://script.google.com/macros/s/${deployment}/exec`).pathname, rules, replace: true }),
+    /** From now on every POST waits `delay` [min, max] ms and a share `failures` of them fails
+     *  with an error page, the service doing nothing ({} for calm weather). */
+    weather: ({ delay = [0, 0], failures = 0, seed = 1 } = {}) =>
+      control("POST", "/weather", { path: new URL(`https://script.google.com/macros/s/${deployment}/exec`).pathname, delay, failures, seed }),
     /** Lets the requests held under that name go on. */
     release: (name) => control("POST", "/release", { name }),
     /** One request as another device sends it (the token added); answers the service's reply. */
