@@ -1,6 +1,7 @@
 // What the page keeps in local storage beside the notes and must not lose: the store's
 // revision, the operation queue, the category dirty flag, the cloud login, the notes the
-// script service still has to purge, the changes it refused for good, the id each window
+// script service still has to purge, the changes it refused for good, the creates sent to it
+// whose answer may have been lost, the id each window
 // asks the backend's sync lock under and the cloud merge's base (what this computer last
 // took from Drive). Local storage reaches disk only some hundred milliseconds after a change,
 // so every local backup carries this state with the notes, and `main` takes both back at
@@ -17,6 +18,7 @@ export const STATE_REVISION_KEY = "plumquill-page-state-revision-v1";
 export const SERVICE_PURGES_KEY = "plumquill-legacy-purge-ids-v1";
 export const CLOUD_BASE_KEY = "plumquill-cloud-merge-base-v1";
 export const SET_ASIDE_KEY = "plumquill-legacy-set-aside-v1";
+export const SENT_CREATES_KEY = "plumquill-legacy-sent-creates-v1";
 /** Followed by ":" and the window's label. */
 export const SYNC_LOCK_ID_KEY = "plumquill-cloud-sync-lock-id-v1";
 
@@ -32,6 +34,8 @@ export interface PageState {
   servicePurges: string[];
   /** Changes the script service refused for good, kept here with their notes. */
   setAside: SetAsideChange[];
+  /** Creates sent to the script service whose answer has not been taken in. */
+  sentCreates: SentCreate[];
   /** The backend sync-lock id of each window that has one, by window label. */
   syncLockIds: Record<string, string>;
   /** The cloud merge's base as stored (checked where it is used), null when there is none. */
@@ -62,6 +66,33 @@ function setAsideChanges(value: unknown): SetAsideChange[] {
     (entry): entry is SetAsideChange =>
       entry !== null && typeof entry === "object" && ["noteId", "kind", "content", "error"].every((key) => typeof entry[key] === "string"),
   );
+}
+
+/** A create on its way to the script service: what was sent, and when. Its answer may be
+ *  lost (a kill, a reply that never came) though the service made the note. */
+export interface SentCreate {
+  operationId: string;
+  noteId: string;
+  content: string;
+  category: string;
+  sentAt: string;
+}
+
+function sentCreates(value: unknown): SentCreate[] {
+  if (!Array.isArray(value)) return [];
+  return value.filter(
+    (entry): entry is SentCreate =>
+      entry !== null &&
+      typeof entry === "object" &&
+      ["operationId", "noteId", "content", "category", "sentAt"].every((key) => typeof entry[key] === "string"),
+  );
+}
+
+export const readSentCreates = (): SentCreate[] => sentCreates(readJson(SENT_CREATES_KEY));
+
+export function writeSentCreates(creates: readonly SentCreate[]): void {
+  if (creates.length === 0) localStorage.removeItem(SENT_CREATES_KEY);
+  else localStorage.setItem(SENT_CREATES_KEY, JSON.stringify(creates));
 }
 
 export const readSetAside = (): SetAsideChange[] => setAsideChanges(readJson(SET_ASIDE_KEY));
@@ -117,6 +148,7 @@ export function readPageState(): PageState {
     cloudSession: readJson(CLOUD_SESSION_KEY) ?? null,
     servicePurges: readServicePurges(),
     setAside: readSetAside(),
+    sentCreates: readSentCreates(),
     syncLockIds: readSyncLockIds(),
     cloudBase: readJson(CLOUD_BASE_KEY) ?? null,
   };
@@ -127,11 +159,11 @@ const isCount = (value: unknown): value is number => Number.isSafeInteger(value)
 
 /** A backup's page state as it came from the file, or null when it has none or is not one
  *  (a backup of an earlier version, or one changed by hand). A state written before the
- *  script service's purges, its refused changes, the lock ids or the cloud base were kept in
+ *  script service's purges, its refused changes, its sent creates, the lock ids or the cloud base were kept in
  *  it has none of them. */
 export function backupPageState(value: unknown): PageState | null {
   if (!isObject(value)) return null;
-  const { revision, storeRevision: store, queue, categoriesDirty, cloudSession, servicePurges, setAside, syncLockIds, cloudBase } = value;
+  const { revision, storeRevision: store, queue, categoriesDirty, cloudSession, servicePurges, setAside, sentCreates: sent, syncLockIds, cloudBase } = value;
   if (!isCount(revision) || !isCount(store) || !Array.isArray(queue) || typeof categoriesDirty !== "boolean") return null;
   if (cloudSession !== null && (!isObject(cloudSession) || Array.isArray(cloudSession))) return null;
   return {
@@ -142,6 +174,7 @@ export function backupPageState(value: unknown): PageState | null {
     cloudSession,
     servicePurges: noteIds(servicePurges),
     setAside: setAsideChanges(setAside),
+    sentCreates: sentCreates(sent),
     syncLockIds: isObject(syncLockIds) && !Array.isArray(syncLockIds) ? lockIds(Object.entries(syncLockIds)) : {},
     cloudBase: isObject(cloudBase) && !Array.isArray(cloudBase) ? cloudBase : null,
   };
@@ -163,6 +196,7 @@ export function takePageState(state: PageState): void {
   else localStorage.setItem(CLOUD_SESSION_KEY, JSON.stringify(state.cloudSession));
   writeServicePurges(state.servicePurges);
   writeSetAside(state.setAside);
+  writeSentCreates(state.sentCreates);
   for (const [label, id] of Object.entries(state.syncLockIds)) writeSyncLockId(label, id);
   // A backup from before the base was kept leaves the one here: it is about Drive, not the notes.
   if (state.cloudBase !== null) localStorage.setItem(CLOUD_BASE_KEY, JSON.stringify(state.cloudBase));

@@ -33,3 +33,6 @@ export function currentNoteId(id: string): string {
   for (let step = 0; step < KEPT_RENAMES && renames.has(current); step++) current = renames.get(current)!;
   return current;
 }
+
+/** The ids notes took in the latest renames. */
+export const renamedIds = (): string[] => readRenames().map(([, to]) => to);

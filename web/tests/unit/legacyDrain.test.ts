@@ -15,7 +15,8 @@ vi.mock("../../src/store/attachments", async (importOriginal) => ({
 
 const { initContext } = await import("../../src/context");
 const { DEFAULT_CATEGORIES } = await import("../../src/store/categories");
-const { readNotes, writeNotes } = await import("../../src/store/notes");
+const { patchNote, readNotes, writeNotes } = await import("../../src/store/notes");
+const { restoreFromLocalBackup } = await import("../../src/store/restore");
 const { enqueueOperation, newOperation, readQueue, writeQueue } = await import("../../src/store/queue");
 const { texts } = await import("../../src/texts");
 const { drainWith } = await import("../../src/sync/drainTimer");
@@ -24,7 +25,7 @@ const { API_TOKEN_KEY, WEB_APP_URL_KEY } = await import("../../src/sync/mode");
 const { drainQueue } = await import("../../src/sync/legacy/drain");
 const { purgeNotes } = await import("../../src/sync/legacy/trash");
 const { currentNoteId } = await import("../../src/store/renames");
-const { writeServicePurges } = await import("../../src/store/pageState");
+const { readPageState, writeServicePurges } = await import("../../src/store/pageState");
 const { refreshFromLegacy } = await import("../../src/sync/legacy/refresh");
 const { drawSyncReports } = await import("../../src/views/syncReports");
 type NoteRecord = import("../../src/store/notes").NoteRecord;
@@ -104,11 +105,15 @@ describe("queue drain", () => {
     service.add({ id: "b" });
     writeQueue([newOperation("create", "local-1"), newOperation("update", "b", ["content"])]);
     await drainQueue();
-    const order = invokeCommand.mock.calls.map(([name]) => name).filter((name) => name === "save_local_backup" || name.includes("google"));
-    expect(order.slice(0, 3)).toEqual(["save_to_google", "save_local_backup", "update_google_note"]);
-    const [first] = invokeCommand.mock.calls.filter(([name]) => name === "save_local_backup").map(([, args]) => args as { payload: any });
-    expect(first.payload.notes.map((kept: NoteRecord) => kept.id)).toEqual(["note-1", "b"]);
-    expect(first.payload.pageState.queue).toMatchObject([{ kind: "update", noteId: "b" }]);
+    const calls = invokeCommand.mock.calls.filter(([name]) => name === "save_local_backup" || name.includes("google"));
+    const created = calls.findIndex(([name]) => name === "save_to_google");
+    const updated = calls.findIndex(([name]) => name === "update_google_note");
+    const between = calls.slice(created + 1, updated);
+    expect(between.map(([name]) => name)).toEqual(["save_local_backup"]);
+    const { payload } = between[0][1] as { payload: any };
+    expect(payload.notes.map((kept: NoteRecord) => kept.id)).toEqual(["note-1", "b"]);
+    expect(payload.pageState.queue).toMatchObject([{ kind: "update", noteId: "b" }]);
+    expect(payload.pageState.sentCreates).toEqual([]);
   });
 
   it("a create whose note went to the trash meanwhile gets a delete under the service's id, at the end", async () => {
@@ -258,7 +263,8 @@ describe("queue drain", () => {
     expect(retried).toBeUndefined();
     await vi.advanceTimersByTimeAsync(1);
     await retried;
-    expect(service.commands()).toEqual(["save_to_google", "save_to_google", "save_to_google"]);
+    // The create whose answer did not come is looked for at the service before it goes again.
+    expect(service.commands()).toEqual(["save_to_google", "get_google_notes", "save_to_google", "save_to_google"]);
     expect(queueShape()).toEqual([]);
     expect(storage.getItem(LAST_ERROR_KEY)).toBeNull();
     // A later success leaves the status line as the failure set it.
@@ -298,7 +304,9 @@ describe("queue drain", () => {
     service.add({ id: "a" });
     writeNotes([note("a"), note("local-1")]);
     writeQueue([command === "save_to_google" ? newOperation("create", "local-1") : newOperation("update", "a", ["content"])]);
-    invokeCommand.mockResolvedValueOnce(reply);
+    const answer = invokeCommand.getMockImplementation()!;
+    let answered = false;
+    invokeCommand.mockImplementation(async (name, args) => (name === command && !answered ? ((answered = true), reply) : answer(name, args)));
     await drainQueue();
     expect(storage.getItem(LAST_ERROR_KEY)).toBe(texts.serviceNoteMissing());
     expect(readQueue()).toHaveLength(1);
@@ -403,6 +411,106 @@ describe("queue drain", () => {
     invokeCommand.mockResolvedValueOnce({ id: "a", revision: 2, imageRefs: [] });
     await drainQueue();
     expect(stored("a")).toMatchObject({ revision: 2, imageRefs: [], imageIds: ["i1"] });
+  });
+});
+
+describe("a create whose answer was lost", () => {
+  /** The next call of `command` is done at the service, but its answer never arrives. */
+  function loseAnswer(command: string): void {
+    const answer = invokeCommand.getMockImplementation()!;
+    let lost = false;
+    invokeCommand.mockImplementation(async (name, args) => {
+      const reply = await answer(name, args);
+      if (name === command && !lost) {
+        lost = true;
+        throw SEND_FAILURE;
+      }
+      return reply;
+    });
+  }
+
+  it("is recorded in a backup before it goes, and the record leaves with its answer", async () => {
+    writeNotes([note("local-1", { content: "hello" })]);
+    writeQueue([newOperation("create", "local-1")]);
+    await drainQueue();
+    const calls = invokeCommand.mock.calls.filter(([name]) => name === "save_local_backup" || name === "save_to_google");
+    const sentAt = calls.findIndex(([name]) => name === "save_to_google");
+    const before = calls[sentAt - 1][1] as { payload: any };
+    expect(before.payload.pageState.sentCreates).toMatchObject([{ noteId: "local-1", content: "hello", category: "미분류" }]);
+    expect((calls[sentAt + 1][1] as { payload: any }).payload.pageState.sentCreates).toEqual([]);
+    expect(readPageState().sentCreates).toEqual([]);
+  });
+
+  it("takes the service's copy on the next attempt instead of making a second", async () => {
+    writeNotes([note("local-1", { content: "hello" })]);
+    const create = newOperation("create", "local-1");
+    writeQueue([create, newOperation("update", "local-1", ["content"])]);
+    loseAnswer("save_to_google");
+    await drainQueue();
+    expect(service.notes.map((kept) => kept.content)).toEqual(["hello"]);
+    expect(queueShape()).toEqual(["create:local-1", "update:local-1"]);
+    // A refresh meanwhile leaves the service's copy to the drain: it is this note.
+    vi.stubGlobal("navigator", { onLine: true });
+    await refreshFromLegacy();
+    expect(readNotes().map((kept) => kept.id)).toEqual(["local-1"]);
+    patchNote("local-1", { content: "hello again" });
+
+    await drainQueue();
+    expect(service.commands()).toEqual(["save_to_google", "get_google_notes", "get_google_notes", "update_google_note"]);
+    expect(service.notes.map((kept) => [kept.id, kept.content])).toEqual([["note-1", "hello again"]]);
+    expect(readNotes().map((kept) => [kept.id, kept.content])).toEqual([["note-1", "hello again"]]);
+    expect(queueShape()).toEqual([]);
+    expect(currentNoteId("local-1")).toBe("note-1");
+  });
+
+  it("sends it again when the service's list has no such note", async () => {
+    writeNotes([note("local-1", { content: "hello" })]);
+    writeQueue([newOperation("create", "local-1")]);
+    service.fail("save_to_google", SEND_FAILURE);
+    await drainQueue();
+    await drainQueue();
+    expect(service.commands()).toEqual(["save_to_google", "get_google_notes", "save_to_google"]);
+    expect(service.notes.map((kept) => kept.content)).toEqual(["hello"]);
+  });
+
+  it("does not take a note of the same text the store holds already, nor one made long before", async () => {
+    service.add({ id: "old", content: "hello", createdAt: "2020-01-01T00:00:00.000Z" } as never);
+    service.add({ id: "mine", content: "hello", createdAt: new Date().toISOString() } as never);
+    writeNotes([note("mine", { content: "hello" }), note("local-1", { content: "hello" })]);
+    writeQueue([newOperation("create", "local-1")]);
+    service.fail("save_to_google", SEND_FAILURE);
+    await drainQueue();
+    await drainQueue();
+    expect(service.commands()).toEqual(["save_to_google", "get_google_notes", "save_to_google"]);
+    expect(readNotes().map((kept) => kept.id)).toEqual(["mine", "note-1"]);
+  });
+
+  it("after a kill: the record comes back with the backup, and the restart looks first", async () => {
+    writeNotes([note("local-1", { content: "hello" })]);
+    writeQueue([newOperation("create", "local-1")]);
+    const answer = invokeCommand.getMockImplementation()!;
+    let backup: any;
+    // The program dies as the create is answered: local storage never took anything after the
+    // backup written before it went.
+    invokeCommand.mockImplementation(async (name, args) => {
+      if (name === "save_local_backup" && !backup) backup = structuredClone((args as { payload: unknown }).payload);
+      if (name === "save_to_google") {
+        await answer(name, args);
+        throw "killed";
+      }
+      return answer(name, args);
+    });
+    await drainQueue();
+    storage.clear();
+    storage.setItem(WEB_APP_URL_KEY, URL);
+    storage.setItem(API_TOKEN_KEY, TOKEN);
+    invokeCommand.mockImplementation(async (name, args) => (name === "load_local_backup" ? backup : answer(name, args)));
+    await restoreFromLocalBackup();
+    expect(readQueue()).toHaveLength(1);
+    await drainQueue();
+    expect(service.notes.map((kept) => [kept.id, kept.content])).toEqual([["note-1", "hello"]]);
+    expect(readNotes().map((kept) => kept.id)).toEqual(["note-1"]);
+    expect(queueShape()).toEqual([]);
   });
 });
 

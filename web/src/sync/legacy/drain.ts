@@ -20,6 +20,7 @@ import { legacyCredentials, type LegacyCredentials } from "../mode";
 import { createdRecord, hasFurtherEntries, queueAfterCreate, readStoredNote, updatePatch } from "./adopt";
 import { forgetUnsentPurges, purgedOnItsWay, sendServicePurges, servicePurgesWaiting } from "./purges";
 import { checkedServiceFields } from "./serviceNote";
+import { earlierCopy, forgetSentCreate, forgetSettledCreates, recordSentCreate } from "./sentCreates";
 import { refusedForGood, setAside } from "./setAside";
 import { uploadLegacyAttachments } from "./uploads";
 
@@ -51,7 +52,13 @@ async function sendCreate(entry: QueueOperation, credentials: LegacyCredentials)
   const localId = entry.noteId;
   const sent = await noteToSend(localId, credentials);
   if (!sent) return dropOperation(entry.operationId);
-  const reply = readStoredNote(await invokeCommand("save_to_google", { ...credentials, ...noteArguments(sent) }), true);
+  // Sent before, and its answer never came in: the service may hold the note already.
+  let answer = await earlierCopy(entry.operationId, credentials);
+  if (answer === null) {
+    await recordSentCreate(entry.operationId, sent);
+    answer = await invokeCommand("save_to_google", { ...credentials, ...noteArguments(sent) });
+  }
+  const reply = readStoredNote(answer, true);
   const notes = readNotes();
   const queue = readQueue();
   const index = notes.findIndex((note) => note.id === localId);
@@ -132,6 +139,7 @@ async function handle(entry: QueueOperation, credentials: LegacyCredentials): Pr
     } else if (refusedForGood(entry, text)) setAside(entry, text);
     else throw error;
   }
+  if (entry.kind === "create") forgetSentCreate(entry.operationId);
   clearSyncError();
   // What the service has taken is on disk before the next entry goes: a crash must not send
   // it again. A backup that fails holds nothing back; the next one carries it.
@@ -158,6 +166,7 @@ export async function drainQueue(): Promise<void> {
   draining = true;
   try {
     forgetUnsentPurges();
+    forgetSettledCreates();
     for (;;) {
       const entry = readQueue()[0];
       if (!entry && !servicePurgesWaiting()) return;

@@ -9,6 +9,7 @@ import { legacyCredentials, syncMode, type LegacyCredentials } from "../mode";
 import { passively } from "../passive";
 import { drainQueue, isDraining } from "./drain";
 import { mergeFullRefresh, mergeListRefresh, storeAtFetch } from "./merge";
+import { withoutCopiesOnTheirWay } from "./sentCreates";
 import { protectedNoteIds } from "./setAside";
 
 let refreshing = false;
@@ -29,7 +30,7 @@ function requestList(credentials: LegacyCredentials, category: string): Promise<
 async function fetchNotes(credentials: LegacyCredentials, category: string): Promise<unknown[]> {
   const list = await requestList(credentials, category);
   if (!Array.isArray(list)) throw texts.serviceListInvalid();
-  return list;
+  return withoutCopiesOnTheirWay(list);
 }
 
 /** `main`: every category's notes merged into the store, then told to every window. Failures
