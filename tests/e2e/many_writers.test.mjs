@@ -1,8 +1,9 @@
 // Many writers of one store: quick notes saved as fast as the quick window allows while main's
 // drain sends them to a slow script service that fails some of its replies, with edits and
 // deletes in the unclassified post-it window among them, and another device removing a note
-// that is then edited here. Every note the program said was saved is in the store once and at
-// the service, every confirmed edit and delete holds, and the queue runs empty.
+// that is then edited here. Some replies are lost after the service did what was asked. Every
+// note the program said was saved is in the store once and at the service once, every
+// confirmed edit and delete holds, and the queue runs empty.
 import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
 
@@ -30,7 +31,7 @@ describe("quick notes, edits and deletes while the drain runs against a slow, fa
     press("ctrl+super+alt+0");
     await waitVisible(program, "unclassified");
     await program.started("unclassified");
-    await service.weather({ delay: [150, 900], failures: 0.15, seed: 39 });
+    await service.weather({ delay: [150, 900], failures: 0.15, lost: Number(process.env.E2E_STORM_LOST ?? 0.05), seed: 39 });
   });
   after(async () => {
     await program?.kill();
@@ -140,6 +141,7 @@ describe("quick notes, edits and deletes while the drain runs against a slow, fa
     const lost = [];
     const lostHere = [];
     const twice = [];
+    const twiceThere = [];
     const undone = [];
     for (const [first, now] of confirmed) {
       const here = store.filter((note) => note.content === now);
@@ -148,13 +150,14 @@ describe("quick notes, edits and deletes while the drain runs against a slow, fa
       if (here.length === 0) lostHere.push(now);
       if (here.length === 0 || (there.length === 0 && first !== removedElsewhere)) lost.push(now);
       if (here.length > 1) twice.push(now);
+      if (there.length > 1) twiceThere.push(now);
       if (gone ? here.some((note) => !note.archived) || there.some((note) => !note.archived) : here.some((note) => note.archived)) undone.push(now);
     }
     const edits = [...confirmed].filter(([first, now]) => first !== now);
     const editsUndone = edits.filter(([, now]) => !store.some((note) => note.content === now));
     console.log(
       `many writers: ${confirmed.size} confirmed notes, ${edits.length} edits, ${deleted.size} deletes; ` +
-        `not in the store ${lostHere.length}, not in the store or not at the service ${lost.length}, kept twice ${twice.length}, deletes or restores undone ${undone.length}, edits undone ${editsUndone.length}, ` +
+        `not in the store ${lostHere.length}, not in the store or not at the service ${lost.length}, kept twice ${twice.length}, twice at the service ${twiceThere.length}, deletes or restores undone ${undone.length}, edits undone ${editsUndone.length}, ` +
         `queue ${drained ? "empty" : `still ${(await storedQueue(program)).length}`}`,
     );
     if (lost.length > 0 || !drained) {
@@ -163,6 +166,7 @@ describe("quick notes, edits and deletes while the drain runs against a slow, fa
     }
     assert.deepEqual(lost, []);
     assert.deepEqual(twice, []);
+    assert.deepEqual(twiceThere, []);
     assert.deepEqual(undone, []);
     assert.deepEqual(editsUndone, []);
     assert.ok(drained, "the queue runs empty");

@@ -21,7 +21,9 @@
 //   POST /weather  {"path":"/macros/s/d/exec","delay":[MIN,MAX],"failures":F,"seed":N}
 //                  from now on every POST there waits MIN..MAX ms and a share F of them
 //                  (0..1) fails with an HTML error page, the service doing nothing; the
-//                  draws follow the seed, so a run can be repeated ({} for calm weather)
+//                  draws follow the seed, so a run can be repeated ({} for calm weather);
+//                  "lost":L: a share L of them is done by the service, and then the answer
+//                  is lost (the same error page), as when a reply never comes back
 //   POST /release  {"name":"a"}            let requests held under that name go on
 //   GET  /state?deployment=d               that deployment's store
 //   GET  /requests                         every request received so far, oldest first
@@ -259,15 +261,17 @@ function randomFrom(seed) {
   };
 }
 
-/** The weather of a path: waits its delay, then answers true when this request is to fail. */
-async function weatherFails(path) {
+/** The weather of a path: waits its delay, then answers what becomes of this request:
+ *  "fail" (not done), "lose" (done, its answer lost) or null. */
+async function weatherOf(path) {
   const current = weather.get(path);
-  if (!current) return false;
+  if (!current) return null;
   const [min, max] = current.delay;
   const wait = min + (max - min) * current.draw();
-  const fails = current.draw() < current.failures;
+  const draw = current.draw();
   if (wait > 0) await new Promise((resolve) => setTimeout(resolve, wait));
-  return fails;
+  if (draw < current.failures) return 'fail';
+  return draw < current.failures + current.lost ? 'lose' : null;
 }
 
 function waitForRelease(name) {
@@ -380,11 +384,13 @@ async function onWeb(req, res) {
   const rule = takeRule(path, req.method === 'POST' ? actionOf(body) : undefined) ?? {};
   if (rule.hold !== undefined) await waitForRelease(rule.hold);
   if (applyRawRule(res, rule)) return;
-  if (req.method === 'POST' && (await weatherFails(path))) return applyRawRule(res, { mode: 'html', status: 500 });
+  const fate = req.method === 'POST' ? await weatherOf(path) : null;
+  if (fate === 'fail') return applyRawRule(res, { mode: 'html', status: 500 });
   const match = /^\/macros\/s\/([^/]+)\/exec$/.exec(path);
   if (!match) return sendRaw(res, 404, { 'content-type': 'text/html' }, Buffer.from('<html><body>Not Found</body></html>'));
   if (req.method !== 'POST') return sendJson(res, 200, failure('POST 요청만 받습니다.'));
   const reply = JSON.stringify(act(decodeURIComponent(match[1]), body.toString('utf8')));
+  if (fate === 'lose') return applyRawRule(res, { mode: 'html', status: 500 });
   answerThroughEcho(res, reply, rule.redirects ?? 1, rule.redirectStatus ?? 302);
 }
 
@@ -427,7 +433,8 @@ async function onControl(req, res) {
     case 'POST /weather': {
       const delay = Array.isArray(input.delay) ? input.delay.map(Number) : [0, 0];
       const failures = Number(input.failures ?? 0);
-      if (delay[1] > 0 || failures > 0) weather.set(input.path, { delay, failures, draw: randomFrom(Number(input.seed ?? 1)) });
+      const lost = Number(input.lost ?? 0);
+      if (delay[1] > 0 || failures > 0 || lost > 0) weather.set(input.path, { delay, failures, lost, draw: randomFrom(Number(input.seed ?? 1)) });
       else weather.delete(input.path);
       return sendJson(res, 200, { ok: true });
     }

@@ -82,9 +82,10 @@ export async function startScriptService({ deployment = `e2e-${process.pid}-${Da
      *  service answer again). */
     replies: (rules) => control("POST", "/rules", { path: new URL(`https://script.google.com/macros/s/${deployment}/exec`).pathname, rules, replace: true }),
     /** From now on every POST waits `delay` [min, max] ms and a share `failures` of them fails
-     *  with an error page, the service doing nothing ({} for calm weather). */
-    weather: ({ delay = [0, 0], failures = 0, seed = 1 } = {}) =>
-      control("POST", "/weather", { path: new URL(`https://script.google.com/macros/s/${deployment}/exec`).pathname, delay, failures, seed }),
+     *  with an error page, the service doing nothing; a share `lost` is done and then fails
+     *  the same way ({} for calm weather). */
+    weather: ({ delay = [0, 0], failures = 0, lost = 0, seed = 1 } = {}) =>
+      control("POST", "/weather", { path: new URL(`https://script.google.com/macros/s/${deployment}/exec`).pathname, delay, failures, lost, seed }),
     /** Lets the requests held under that name go on. */
     release: (name) => control("POST", "/release", { name }),
     /** One request as another device sends it (the token added); answers the service's reply. */
