@@ -370,6 +370,9 @@ describe("panel composers", () => {
     await deliverFiles(board, composer("수학"), [{ name: "a.png", type: "image/png" }]);
     await board.press(composer("수학"), "Control+Enter");
     await expect.poll(() => textOf(board, "#viewerStatus")).toBe("메모 저장 실패: 백업 폴더에 쓸 수 없습니다.");
+    // The board hides its status line: the panel says why.
+    const notice = `${panel("수학")} .board-composer-notice`;
+    expect([await board.isVisible(notice), await textOf(board, notice)]).toEqual([true, "메모 저장 실패: 백업 폴더에 쓸 수 없습니다."]);
     expect([await composing("수학"), await board.inputValue(composer("수학")), await stripItems("수학")]).toEqual([true, "한 번만 저장할 글", 1]);
 
     harness.fake.resetHandlers();
@@ -384,6 +387,7 @@ describe("panel composers", () => {
     expect(harness.fake.backups.length).toBeGreaterThan(written);
     expect((harness.fake.backups.at(-1) as { notes: { id: string }[] }).notes.map((stored) => stored.id)).toEqual([notes[0].id]);
     expect([await board.inputValue(composer("수학")), await stripItems("수학")]).toEqual(["", 0]);
+    expect(await board.isHidden(notice)).toBe(true);
   });
 
   it("a busy composer holds another window's notes off until it is dropped", async () => {

@@ -69,7 +69,13 @@ export function boardComposer(panel: HTMLElement, category: string, actions: Com
   const attachRow = document.createElement("div");
   attachRow.className = "board-attachment-row";
   const [button, input] = attachControls();
-  attachRow.append(button, input);
+  // The board shows no status line: a save that fails says why beside the composer, which
+  // keeps what it holds.
+  const notice = document.createElement("div");
+  notice.className = "board-composer-notice";
+  notice.setAttribute("role", "alert");
+  notice.hidden = true;
+  attachRow.append(button, input, notice);
   const composer = { textarea, strip, attachRow };
 
   const redraw = (): void => renderPendingAttachments(strip, images, files, redraw);
@@ -77,12 +83,18 @@ export function boardComposer(panel: HTMLElement, category: string, actions: Com
     addPendingFiles(list, images, files);
     redraw();
   };
-  const saveNote = noteSaver(listStatus);
+  const saveNote = noteSaver((message) => {
+    notice.textContent = message;
+    notice.hidden = false;
+    listStatus(message);
+  });
   const save = guardSave(async () => {
     const text = textarea.value.trim();
     if (!text && images.length + files.length === 0) return;
     const draft = { category, text, images: [...images], files: [...files], pictureName: typedName, textStyle: normalizeTextStyle(undefined) };
     await saveNote(draft, () => {
+      notice.hidden = true;
+      notice.textContent = "";
       textarea.value = "";
       revokePreviews(images);
       images.length = 0;
