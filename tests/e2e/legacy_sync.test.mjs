@@ -220,3 +220,40 @@ describe("a note purged while its create is on its way", () => {
     assert.deepEqual(await storedQueue(program), []);
   });
 });
+
+describe("a kill while a create is on its way, after the service stored the note", () => {
+  let service;
+  let profile;
+  let program;
+
+  before(async () => {
+    service = await startScriptService();
+    profile = makeProfile();
+    program = await startMain({ profile, args: [service.transportFlag] });
+  });
+  after(async () => {
+    await program?.kill();
+    service?.stop();
+  });
+
+  test("the restart takes the service's copy instead of making a second", async () => {
+    const note = { id: "local-e2e-killed", content: "written before the kill", category: "미분류", tags: "", pinned: false,
+      archived: false, updatedAt: new Date().toISOString(), revision: 1, sortOrder: 0, imageIds: [], imageRefs: [] };
+    await service.replies([{ action: "save", holdAnswer: "answer" }]);
+    await useScriptService(program, service, { notes: [note], queue: [{ operationId: "e2e-create", kind: "create", noteId: note.id }] });
+    await program.post("main", { kind: "emit", event: "sync-request", payload: null });
+    await waitFor(async () => (await service.state()).notes.some((kept) => kept.content === note.content), { what: "the note at the service" });
+    await program.kill();
+    await service.release("answer");
+
+    program = await startMain({ profile, args: [service.transportFlag] });
+    await waitFor(async () => {
+      await program.post("main", { kind: "emit", event: "sync-request", payload: null });
+      return (await storedQueue(program)).length === 0;
+    }, { what: "the queue to run empty", interval: 2_000 });
+    const remote = (await service.state()).notes.filter((kept) => kept.content === note.content);
+    const here = (await storedNotes(program)).filter((kept) => kept.content === note.content);
+    assert.equal(remote.length, 1, "the service holds the note once");
+    assert.deepEqual(here.map((kept) => kept.id), [remote[0].id]);
+  });
+});

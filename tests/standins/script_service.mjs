@@ -41,6 +41,8 @@
 //                                   milliseconds, N bytes of it, then the rest at once
 //   {"redirects":N, "redirectStatus":302}  N redirects in a row before the service's answer
 //   {"hold":"name"}                 wait for /release of that name, then the service's answer
+//   {"holdAnswer":"name"}           the service does what was asked at once, and its answer
+//                                   waits for /release of that name (a kill meanwhile loses it)
 import http from 'node:http';
 import https from 'node:https';
 import fs from 'node:fs';
@@ -391,6 +393,7 @@ async function onWeb(req, res) {
   if (req.method !== 'POST') return sendJson(res, 200, failure('POST 요청만 받습니다.'));
   const reply = JSON.stringify(act(decodeURIComponent(match[1]), body.toString('utf8')));
   if (fate === 'lose') return applyRawRule(res, { mode: 'html', status: 500 });
+  if (rule.holdAnswer !== undefined) await waitForRelease(rule.holdAnswer);
   answerThroughEcho(res, reply, rule.redirects ?? 1, rule.redirectStatus ?? 302);
 }
 
