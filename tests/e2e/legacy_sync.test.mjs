@@ -230,6 +230,10 @@ describe("a kill while a create is on its way, after the service stored the note
     service = await startScriptService();
     profile = makeProfile();
     program = await startMain({ profile, args: [service.transportFlag] });
+    // The settings the user entered, kept in the profile for the next start.
+    await useScriptService(program, service);
+    await program.exit(0);
+    program = await startMain({ profile, args: [service.transportFlag] });
   });
   after(async () => {
     await program?.kill();

@@ -29,6 +29,12 @@ const rowsAre = (program, label, expected) =>
   });
 
 /** The one note of the store, once it satisfies `check`. */
+/** Sends `notes` to every window as a store one revision ahead of main's: the windows take them. */
+async function shareNotes(program, notes) {
+  const revision = await program.eval("main", 'return Number(localStorage.getItem("plumquill-notes-store-revision-v1") ?? 0) + 1;');
+  await program.post("main", { kind: "emit", event: "notes-local-changed", payload: { notes, revision } });
+}
+
 const noteWhen = (program, what, check) =>
   waitFor(async () => {
     const [note] = await storedNotes(program);
@@ -205,7 +211,7 @@ async function showFileNote(program, name, bytes) {
     updatedAt: new Date().toISOString(), revision: 1, sortOrder: 0, imageIds: ["file-e2e"], imageLayouts: {},
     attachmentMeta: { "file-e2e": { kind: "file", name, mimeType: "application/pdf", size: bytes.length } },
   };
-  await program.post("main", { kind: "emit", event: "notes-local-changed", payload: { notes: [note] } });
+  await shareNotes(program, [note]);
   await openListWindow(program, "viewer");
   await rowsAre(program, "viewer", [note.content]);
   await chooseRow(program, "viewer"); // the click expands the row and shows its file button
@@ -300,9 +306,9 @@ describe("a change of the notes across the real bridge", () => {
        return true;`,
     );
 
-  test("windows at the change's revision read its payload only to draw it; windows at another take its notes", async () => {
+  test("windows at the change's revision read its payload only to draw it; an older change is not taken, a newer one is", async () => {
     const first = note("e2e-a", '토반-릴 "quoted" </script> \\ \u2028');
-    await emitNotes({ notes: [first] });
+    await shareNotes(program, [first]);
     await openListWindow(program, "viewer");
     await rowsAre(program, "viewer", [first.content]);
     const revision = await program.eval("main", 'return Number(localStorage.getItem("plumquill-notes-store-revision-v1"));');
@@ -313,6 +319,9 @@ describe("a change of the notes across the real bridge", () => {
     assert.deepEqual(await Promise.all(["main", "viewer"].map((label) => program.eval(label, "return window.__e2eReads;"))), [0, 1]);
     assert.deepEqual((await storedNotes(program)).map((stored) => stored.id), ["e2e-a"]);
     await emitNotes({ revision: revision - 1, notes: [note("e2e-c", "다른 판")] });
+    await rowsAre(program, "viewer", [first.content]);
+    assert.deepEqual((await storedNotes(program)).map((stored) => stored.id), ["e2e-a"]);
+    await emitNotes({ revision: revision + 1, notes: [note("e2e-c", "다른 판")] });
     await rowsAre(program, "viewer", ["다른 판"]);
     assert.deepEqual((await storedNotes(program)).map((stored) => stored.id), ["e2e-c"]);
   });
@@ -330,7 +339,7 @@ describe("list rows under the real pointer", () => {
     revision: 1, sortOrder: Number(id.replace(/\D/g, "")) * 1000, imageIds: [], imageLayouts: {}, attachmentMeta: {}, ...fields,
   });
   const three = () => [note("n1", "첫째"), note("n2", "둘째"), note("n3", "셋째")];
-  const emitNotes = (notes) => program.post("main", { kind: "emit", event: "notes-local-changed", payload: { notes } });
+  const emitNotes = (notes) => shareNotes(program, notes);
   const archivedIds = async () => (await storedNotes(program)).filter((stored) => stored.archived).map((stored) => stored.id).sort();
   const row = (n) => `#notesList > .viewer-note:nth-child(${n})`;
   /** Lets what a click set off run, so a second effect of it would show. */

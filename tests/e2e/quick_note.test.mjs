@@ -54,7 +54,7 @@ describe("a quick note from the global shortcut to the backup file", () => {
     assert.equal(backup.schemaVersion, 1);
     assert.equal(backup.notes.length, 1);
     const queue = await program.eval("main", 'return JSON.parse(localStorage.getItem("plumquill-sync-queue-v1") ?? "[]");');
-    assert.deepEqual(queue.map((operation) => [operation.kind, operation.note.id]), [["create", saved.note.id]]);
+    assert.deepEqual(queue.map((operation) => [operation.kind, operation.noteId]), [["create", saved.note.id]]);
     assert.equal(await quickText(program), "");
   });
 

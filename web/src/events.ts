@@ -58,7 +58,8 @@ function onNotesChanged(payload: EventPayload, view: PageView): void {
   if (!held || (drawsNow && !given)) {
     const { notes, revision } = (payload.value() ?? {}) as { notes?: unknown; revision?: unknown };
     given = Array.isArray(notes) ? (notes as NoteRecord[]) : null;
-    if (given) adoptNotes(given, revision);
+    // Notes behind the store are an older state of it: the window draws the store.
+    if (given && !held && !adoptNotes(given, revision)) given = null;
   }
   if (!context.isListWindow) return;
   if (document.visibilityState === "hidden") {

@@ -143,10 +143,12 @@ export function writeNotes(notes: unknown[]): void {
  *  store revision they were sent at. Every window shares the store, so notes sent at its
  *  revision or before it are what it holds or an older state of it, and a window that wrote
  *  them back would undo every change made since (a quick save that lands between a
- *  broadcast and its delivery). Notes of no known revision are never taken. */
-export function adoptNotes(notes: NoteRecord[], revision: unknown): void {
-  if (typeof revision !== "number" || !Number.isFinite(revision) || revision <= storeRevision()) return;
+ *  broadcast and its delivery). Notes of no known revision are never taken. Answers whether
+ *  the store holds the notes now. */
+export function adoptNotes(notes: NoteRecord[], revision: unknown): boolean {
+  if (typeof revision !== "number" || !Number.isFinite(revision) || revision <= storeRevision()) return false;
   if (!sameJson(notes.filter(isObject).map(withDefaults), readNotes())) writeNotes(notes);
+  return true;
 }
 
 export function patchNote(id: string, fields: Partial<NoteRecord>): void {

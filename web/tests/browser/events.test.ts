@@ -88,6 +88,8 @@ describe("notes-local-changed", () => {
       await emitFrom(viewer, "notes-local-changed", payload);
       expect((await stored(main)).map((item: { id: string }) => item.id)).toEqual(["q", "a"]);
       expect(Number(await main.evaluate(() => localStorage.getItem("plumquill-notes-store-revision-v1")))).toBe(sentAt + 1);
+      // The list windows draw the store, not the older notes they were sent.
+      await expect.poll(async () => (await rowIds(viewer)).sort()).toEqual(["a", "q"]);
     }
     // A notes payload ahead of the store moves it forward.
     await emitFrom(viewer, "notes-local-changed", { notes: [note("b")], revision: sentAt + 5 });
