@@ -135,7 +135,7 @@ describe("rows", () => {
     // Every note renumbered and dated anew, as a reorder leaves them, and one note edited:
     // the list keeps its rows, and builds the edited one anew.
     const reordered = many(300, true).map((shown) => (shown.id === "m7" ? { ...shown, content: "고침" } : shown));
-    await emitFrom(viewer, "notes-local-changed", { notes: reordered });
+    await broadcastNotes(viewer, reordered);
     expect(await rowIds(viewer)).toEqual(many(300).map((shown) => shown.id).reverse());
     const built = await viewer.evaluate(() =>
       [...document.querySelectorAll<HTMLElement>("#notesList > .viewer-note")].filter((shown) => shown.dataset.mark !== "old").map((shown) => shown.dataset.noteId),
