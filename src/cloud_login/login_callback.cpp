@@ -146,6 +146,8 @@ class CallbackServer {
       if (!accepted) return fail(std::string(messages::kNoAnswerPrefix) + accepted.error());
       if (!*accepted) return std::nullopt;
       Socket socket = std::move(**accepted);
+      // Another user's program on this computer gets nothing of the sign-in, not even an answer.
+      if (!connected_by_this_user(socket)) continue;
       if (auto done = serve(socket, /*wait_for_it=*/true)) return done;
       if (socket.fd() < 0) continue;
       if (connections_.size() >= kMaxConnections) connections_.erase(connections_.begin());

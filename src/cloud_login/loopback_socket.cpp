@@ -6,8 +6,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <system_error>
 #include <utility>
 
@@ -21,6 +24,39 @@ std::string os_error_text(int error) { return std::system_category().message(err
 
 // A task asked to stop notices it within this time.
 constexpr long long kStopCheckMs = 250;
+
+// An IPv4 address and port as the system's socket tables write them (the address's four
+// bytes as one number of this machine, then the port), and the same address mapped into
+// IPv6 as /proc/net/tcp6 writes it.
+std::string table_address(const sockaddr_in& address) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%08X:%04X", address.sin_addr.s_addr, ntohs(address.sin_port));
+  return text;
+}
+std::string table_address_v6(const sockaddr_in& address) {
+  char text[64];
+  std::snprintf(text, sizeof text, "0000000000000000%08X%08X:%04X", htonl(0x0000ffff), address.sin_addr.s_addr,
+                ntohs(address.sin_port));
+  return text;
+}
+
+// The owner of the socket whose ends are `local` and `remote` in a socket table; none when
+// the table is not there (nullopt) or holds no such socket (-1).
+std::optional<long long> owner_in_table(const char* table, const std::string& local, const std::string& remote) {
+  std::ifstream in(table);
+  if (!in) return std::nullopt;
+  std::string line;
+  std::getline(in, line);  // the heading
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string slot, local_field, remote_field, state, queues, timer, retransmits;
+    long long uid = -1;
+    if (fields >> slot >> local_field >> remote_field >> state >> queues >> timer >> retransmits >> uid &&
+        local_field == local && remote_field == remote)
+      return uid;
+  }
+  return -1;
+}
 
 }  // namespace
 
@@ -80,6 +116,22 @@ Result<std::optional<Socket>> accept_now(const Socket& listener) {
     if (errno == EAGAIN || errno == EWOULDBLOCK) return std::optional<Socket>();
     return fail(os_error_text(errno));
   }
+}
+
+bool connected_by_this_user(const Socket& connection) {
+  sockaddr_in ours{}, theirs{};
+  socklen_t ours_length = sizeof ours, theirs_length = sizeof theirs;
+  if (::getsockname(connection.fd(), reinterpret_cast<sockaddr*>(&ours), &ours_length) != 0 ||
+      ::getpeername(connection.fd(), reinterpret_cast<sockaddr*>(&theirs), &theirs_length) != 0 ||
+      ours.sin_family != AF_INET || theirs.sin_family != AF_INET)
+    return false;
+  // The other end is a socket of this machine: the table lists it with its own address as
+  // the local one.
+  const auto v4 = owner_in_table("/proc/net/tcp", table_address(theirs), table_address(ours));
+  const auto v6 = owner_in_table("/proc/net/tcp6", table_address_v6(theirs), table_address_v6(ours));
+  if (!v4 && !v6) return true;
+  const long long user = ::geteuid();
+  return (v4 && *v4 == user) || (v6 && *v6 == user);
 }
 
 Result<std::optional<std::string>> receive_now(const Socket& connection, std::size_t capacity) {

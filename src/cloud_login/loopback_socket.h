@@ -44,6 +44,12 @@ Result<std::vector<std::size_t>> wait_readable(const std::vector<int>& fds, std:
 // A connection waiting on the listener, taken without waiting; none when none waits.
 Result<std::optional<Socket>> accept_now(const Socket& listener);
 
+// Whether the other end of a loopback connection is a socket of the user this program runs
+// as, by the system's table of TCP sockets (/proc/net/tcp, and tcp6 for a client that
+// reached the IPv4 address from an IPv6 socket). A system that keeps no such table cannot
+// tell, and every connection counts as the user's.
+bool connected_by_this_user(const Socket& connection);
+
 // One receive call of at most `capacity` bytes, without waiting: none when nothing has
 // arrived yet. A peer that closed without sending reads as no bytes.
 Result<std::optional<std::string>> receive_now(const Socket& connection, std::size_t capacity);

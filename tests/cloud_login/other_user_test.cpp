@@ -1,7 +1,8 @@
 // What another user of the same computer can do to a sign-in under way: every user can
 // read the browser's command line, and so the start address, and can connect to the
-// loopback port. None of it connects the program to another account or ends the sign-in
-// unseen. The other user is a second local account (useradd), acting from its own process.
+// loopback port. The listener answers no connection of another user's, so none of it
+// connects the program to another account or ends the sign-in. The other user is a second
+// local account (useradd), acting from its own process.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -91,16 +92,15 @@ TEST_F(OtherUser, CannotSlipInACodeOfHisOwnAccount) {
   EXPECT_EQ(grant->code, "code-of-the-users-account");
 }
 
-// Asking the start address before the user's browser gets him the cookie, but the user's
-// browser then asks it too, and the sign-in ends with a clear text before any code of his
-// can be taken.
-TEST_F(OtherUser, WhoAsksTheStartAddressFirstEndsTheSignInOpenly) {
-  ASSERT_TRUE(as_other_user([&] { return !ask_start(start_url_).cookie.empty(); }));
-  EXPECT_TRUE(ask_start(start_url_).raw.empty());  // the user's browser
+// Every user can read the start address on the browser's command line, but the listener
+// does not answer another user's program, even first: the user's own browser still signs in.
+TEST_F(OtherUser, WhoAsksTheStartAddressFirstGetsNoAnswer) {
+  EXPECT_TRUE(as_other_user([&] { return ask_start(start_url_).raw.empty(); }));
+  EXPECT_FALSE(sign_in_port_is_free());  // the sign-in goes on
+  browse("code-of-the-users-account");
   const auto grant = wait_.get();
-  ASSERT_FALSE(grant);
-  EXPECT_EQ(grant.error(), messages::kStartAskedTwice);
-  EXPECT_TRUE(sign_in_port_is_free());
+  ASSERT_TRUE(grant) << grant.error();
+  EXPECT_EQ(grant->code, "code-of-the-users-account");
 }
 
 // Connecting first with a wrong state, holding silent connections open and flooding the
