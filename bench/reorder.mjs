@@ -74,6 +74,10 @@ try {
   await waitFor(() => program.eval("unclassified", 'return document.querySelector(".reorder-target") !== null;'), {
     what: "the reorder to reach the third row",
   });
+  // The baseline: the longest either window waits over a second with the handle held still.
+  for (const label of Object.keys(WINDOWS)) await program.eval(label, WATCH_LOOP);
+  await sleep(1000);
+  const idle = Math.max(...(await Promise.all(Object.keys(WINDOWS).map((label) => longestWait(program, label)))));
   for (const label of Object.keys(WINDOWS)) await program.eval(label, WATCH_LOOP);
   step("releasing the handle");
   const released = performance.now();
@@ -93,11 +97,13 @@ try {
   const longest = Math.max(...Object.values(blocked));
   console.log(
     `reorder of ${NOTES} notes with ${QUEUED} queued: longest block ${longest.toFixed(0)} ms ` +
-      `(post-it ${blocked.unclassified.toFixed(0)} ms, viewer ${blocked.viewer.toFixed(0)} ms); viewer caught up after ${caughtUp.toFixed(0)} ms`,
+      `(post-it ${blocked.unclassified.toFixed(0)} ms, viewer ${blocked.viewer.toFixed(0)} ms; held still ${idle.toFixed(0)} ms); ` +
+      `viewer caught up after ${caughtUp.toFixed(0)} ms`,
   );
   record({
     figure: `reorder of ${NOTES} notes, ${QUEUED} queued: longest window block`,
     value: longest,
+    baseline: { name: "a second held still", value: idle },
     goal: { max: 50, text: "≤ 50 ms" },
   });
   record({ figure: `reorder of ${NOTES} notes, ${QUEUED} queued: viewer shows the new order`, value: caughtUp });
