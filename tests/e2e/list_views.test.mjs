@@ -2,7 +2,7 @@
 // quick window, edited in place in its post-it window, dragged with the real pointer onto
 // another post-it window, deleted, taken back, deleted, restored from the viewer's trash,
 // deleted and purged. After each restart the store holds what the steps left. And a file
-// button that saves an attachment in the download folder.
+// button that saves an attachment in the download folder and says where.
 import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -238,7 +238,10 @@ describe("a file button in the real program", () => {
     const copy = path.join(profile.home, "보고서 (2).pdf");
     await waitFor(() => fs.existsSync(copy) && fs.readFileSync(copy, "utf8") === bytes, { what: "the downloaded file" });
     assert.equal(fs.readFileSync(mine, "utf8"), "the user's own file");
-    assert.equal(await viewerStatus(program), "보고서.pdf 다운로드를 시작했습니다. · 이 기기에 저장된 파일");
+    // The line the click wrote gives way to where the file went once it is saved.
+    await waitFor(async () => (await viewerStatus(program)) === `보고서 (2).pdf 다운로드를 마쳤습니다. · ${profile.home}에 저장됨`, {
+      what: "the saved line",
+    });
   });
 });
 

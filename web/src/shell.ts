@@ -267,9 +267,24 @@ export function readClipboardPicture(): Promise<ShellFile | null> {
   return shellOp("clipboardPicture");
 }
 
+/** A download this page started was saved, at this path. */
+export function onDownloadSaved(handler: (path: string) => void): Promise<Unlisten> {
+  return listenEvent("plumquill://download-saved", (payload) => handler(String(payload)));
+}
+
 /** A download this page started that could not be saved, with the reason. */
 export function onDownloadFailed(handler: (reason: string) => void): Promise<Unlisten> {
   return listenEvent("plumquill://download-failed", (payload) => handler(String(payload)));
+}
+
+/** Files from another program dragged over the page, at this point of it. */
+export function onFilesDragged(handler: (point: { x: number; y: number }) => void): Promise<Unlisten> {
+  return listenEvent("plumquill://files-dragged", (payload) => handler(payload as { x: number; y: number }));
+}
+
+/** Those files left the page, or are about to be dropped on it. */
+export function onFilesDragLeft(handler: () => void): Promise<Unlisten> {
+  return listenEvent("plumquill://files-drag-left", () => handler());
 }
 
 export function onFilesDropped(handler: (drop: DroppedFiles) => void): Promise<Unlisten> {

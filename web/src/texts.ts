@@ -94,6 +94,7 @@ export const texts = {
     "이 기기에서 첨부 파일을 찾지 못했습니다. 동기화한 적이 있다면 Google 연결 후 다시 시도해 주세요.",
   fileNotInCloud: (): string => "이 첨부 파일을 Cloud 저장소에서 찾지 못했습니다. 지금 동기화를 다시 실행해 주세요.",
   fileDownloadFailed: (reason: string): string => `파일 다운로드 실패: ${reason}`,
+  downloadSaved: (name: string, folder: string): string => `${name} 다운로드를 마쳤습니다. · ${folder}에 저장됨`,
   fileOpenFailed: (reason: string): string => `파일 열기 실패: ${reason}`,
   insecureLink: (): string => "https 주소가 아닌 링크는 열지 않습니다.",
   cloudLoginNeeded: (): string => "Google 계정 연결이 필요합니다.",
@@ -162,11 +163,6 @@ export const texts = {
   }): string =>
     `사용량 주의 · 오늘 요청 ${counts.requests}/${counts.requestsLimit}, 변경 ${counts.mutations}/${counts.mutationsLimit}, ` +
     `첨부 ${counts.attachments}/${counts.attachmentsLimit}, ${counts.uploadedMB}/${counts.limitMB}MB`,
-  accountConnected: (email: string): string => `${email} 연결됨 · 내 Google Drive에 저장`,
-  accountDefaultName: (): string => "Google 계정",
-  accountNone: (): string => "연결된 계정이 없습니다.",
-  accountReconnect: (): string => "계정 다시 연결",
-  accountConnect: (): string => "Google 계정 연결",
   syncLeaseBusy: (): string => "다른 메모 창의 동기화를 기다리는 중입니다. 잠시 후 다시 시도해 주세요.",
   driveDataMissing: (): string => "Google Drive 메모 데이터를 불러오지 못했습니다.",
   driveDataNewerFormat: (): string =>

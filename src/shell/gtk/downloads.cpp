@@ -10,17 +10,20 @@ namespace plumquill::shell::gtk {
 
 namespace {
 
+constexpr char kDownloadSaved[] = "plumquill://download-saved";
 constexpr char kDownloadFailed[] = "plumquill://download-failed";
 // WebKit writes a download under its name with this added until it is done.
 constexpr std::string_view kPartSuffix = ".wkdownload";
-// Set on a download whose failure was told already, when it was refused a destination.
-constexpr char kToldKey[] = "plumquill-failure-told";
+// Set on a download whose end was told already: a failure, told once, is followed by its end.
+constexpr char kToldKey[] = "plumquill-end-told";
 
-void tell_failure(GtkShellApp& app, WebKitDownload* download, const std::string& reason) {
+// Tells the page that started the download how it ended, once.
+void tell_end(GtkShellApp& app, WebKitDownload* download, const char* event, const std::string& text) {
+  if (g_object_get_data(G_OBJECT(download), kToldKey)) return;
   g_object_set_data(G_OBJECT(download), kToldKey, GINT_TO_POINTER(1));
   WebKitWebView* view = webkit_download_get_web_view(download);
   for (const auto& window : app.windows())
-    if (view && window->web_view() == view) window->deliver(kDownloadFailed, dump_json(Json(reason)));
+    if (view && window->web_view() == view) window->deliver(event, dump_json(Json(text)));
 }
 
 gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested, gpointer app) {
@@ -28,7 +31,7 @@ gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested,
   if (!folder) folder = g_get_home_dir();
   const auto path = free_download_path(folder, suggested ? suggested : "", kLongestFileName - kPartSuffix.size());
   if (!path) {
-    tell_failure(*static_cast<GtkShellApp*>(app), download, path.error());
+    tell_end(*static_cast<GtkShellApp*>(app), download, kDownloadFailed, path.error());
     webkit_download_cancel(download);
     return TRUE;
   }
@@ -37,13 +40,19 @@ gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested,
 }
 
 void on_failed(WebKitDownload* download, GError* error, gpointer app) {
-  if (g_object_get_data(G_OBJECT(download), kToldKey)) return;
-  tell_failure(*static_cast<GtkShellApp*>(app), download, error ? error->message : "");
+  tell_end(*static_cast<GtkShellApp*>(app), download, kDownloadFailed, error ? error->message : "");
+}
+
+// Also after a failure, which has been told by then.
+void on_finished(WebKitDownload* download, gpointer app) {
+  const gchar* path = webkit_download_get_destination(download);
+  tell_end(*static_cast<GtkShellApp*>(app), download, kDownloadSaved, path ? path : "");
 }
 
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer app) {
   g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), app);
   g_signal_connect(download, "failed", G_CALLBACK(on_failed), app);
+  g_signal_connect(download, "finished", G_CALLBACK(on_finished), app);
 }
 
 }  // namespace

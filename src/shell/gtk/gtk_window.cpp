@@ -9,11 +9,15 @@
 #include "base/text.h"
 #include "shell/bridge_message.h"
 #include "shell/gtk/bridge.h"
+#include "shell/gtk/color_chooser.h"
+#include "shell/gtk/context_menu.h"
 #include "shell/gtk/file_chooser.h"
+#include "shell/gtk/focus_handoff.h"
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/key_forwarding.h"
 #include "shell/gtk/page_files.h"
 #include "shell/gtk/page_messages.h"
+#include "shell/gtk/resize_edges.h"
 #include "shell/url_policy.h"
 
 namespace plumquill::shell::gtk {
@@ -22,6 +26,8 @@ namespace {
 
 constexpr char kWindowMoved[] = "plumquill://window-moved";
 constexpr char kWindowResized[] = "plumquill://window-resized";
+constexpr char kFilesDragged[] = "plumquill://files-dragged";
+constexpr char kFilesDragLeft[] = "plumquill://files-drag-left";
 constexpr char kFilesDropped[] = "plumquill://files-dropped";
 
 std::string without_fragment(std::string_view uri) { return std::string(uri.substr(0, uri.find('#'))); }
@@ -93,8 +99,8 @@ Status GtkShellWindow::create(WebKitWebView* related) {
     gtk_window_set_icon(window, icon);
     g_object_unref(icon);
   }
-  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   gtk_widget_show(GTK_WIDGET(view_));
+  gtk_container_add(GTK_CONTAINER(window_), with_resize_edges(GTK_WIDGET(view_)));
 
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
@@ -105,9 +111,12 @@ Status GtkShellWindow::create(WebKitWebView* related) {
   g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   g_signal_connect(view_, "run-file-chooser", G_CALLBACK(on_run_file_chooser), this);
+  g_signal_connect(view_, "run-color-chooser", G_CALLBACK(on_run_color_chooser), this);
+  g_signal_connect(view_, "context-menu", G_CALLBACK(on_context_menu), nullptr);
   g_signal_connect(view_, "user-message-received", G_CALLBACK(on_user_message), this);
   g_signal_connect(content_, "script-message-with-reply-received::plumquill", G_CALLBACK(on_script_message), this);
   g_signal_connect(view_, "drag-motion", G_CALLBACK(on_drag_motion), this);
+  g_signal_connect(view_, "drag-leave", G_CALLBACK(on_drag_leave), this);
   g_signal_connect(view_, "drag-drop", G_CALLBACK(on_drag_drop), this);
   g_signal_connect(view_, "drag-data-received", G_CALLBACK(on_drag_data_received), this);
   watch_view_keys(view_);
@@ -136,14 +145,19 @@ Status GtkShellWindow::show() {
 
 Status GtkShellWindow::hide() {
   return on_window("hide", [this]() -> Status {
+    const bool focused = has_keyboard_focus(window_);
     gtk_widget_hide(window_);
+    if (focused) hand_on_focus(app_, window_);
     return {};
   });
 }
 
 Status GtkShellWindow::close() {
   post_to_main([self = shared_from_this()] {
-    if (self->window_) gtk_widget_destroy(self->window_);
+    if (!self->window_) return;
+    const bool focused = has_keyboard_focus(self->window_);
+    gtk_widget_destroy(self->window_);  // and gone from the app's windows
+    if (focused) hand_on_focus(self->app_, nullptr);
   });
   return {};
 }
@@ -434,6 +448,11 @@ void GtkShellWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebPro
   webkit_web_view_load_uri(view, page_url(self->label()).c_str());
 }
 
+gboolean GtkShellWindow::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
+                                         gpointer) {
+  return keep_editing_items(menu);
+}
+
 gboolean GtkShellWindow::on_script_message(WebKitUserContentManager*, JSCValue* message,
                                            WebKitScriptMessageReply* reply, gpointer) {
   refuse_script_message(message, reply);
@@ -447,10 +466,26 @@ gboolean GtkShellWindow::on_user_message(WebKitWebView*, WebKitUserMessage* mess
   return TRUE;
 }
 
-gboolean GtkShellWindow::on_drag_motion(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer) {
+// The page hears where files from another program are over it, and when they leave (GTK
+// says so before a drop too), so that its drop zones light up as they would for its own drags.
+gboolean GtkShellWindow::on_drag_motion(GtkWidget*, GdkDragContext* context, gint x, gint y, guint time,
+                                        gpointer data) {
   if (!is_outside_file_drag(context)) return FALSE;
   gdk_drag_status(context, GDK_ACTION_COPY, time);
+  auto* self = static_cast<GtkShellWindow*>(data);
+  const PhysicalPosition point{x, y};
+  if (self->file_drag_point_ != point) {
+    self->file_drag_point_ = point;
+    self->deliver(kFilesDragged, dump_json(Json{{"x", x}, {"y", y}}));
+  }
   return TRUE;
+}
+
+void GtkShellWindow::on_drag_leave(GtkWidget*, GdkDragContext* context, guint, gpointer data) {
+  auto* self = static_cast<GtkShellWindow*>(data);
+  if (!is_outside_file_drag(context) || !self->file_drag_point_) return;
+  self->file_drag_point_.reset();
+  self->deliver(kFilesDragLeft, "null");
 }
 
 gboolean GtkShellWindow::on_drag_drop(GtkWidget* view, GdkDragContext* context, gint, gint, guint time, gpointer) {
@@ -475,14 +510,22 @@ void GtkShellWindow::on_drag_data_received(GtkWidget* view, GdkDragContext* cont
   });
 }
 
-// The chooser gives the focus back to the window that opened it: a window manager would
+// The choosers give the focus back to the window that opened them: a window manager would
 // leave it on no window.
+void GtkShellWindow::take_focus_back() {
+  (void)set_focus();
+  (void)webview_set_focus();
+}
+
 gboolean GtkShellWindow::on_run_file_chooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer data) {
   auto self = static_cast<GtkShellWindow*>(data)->shared_from_this();
-  run_file_chooser(GTK_WINDOW(self->window_), request, [self] {
-    (void)self->set_focus();
-    (void)self->webview_set_focus();
-  });
+  run_file_chooser(GTK_WINDOW(self->window_), request, [self] { self->take_focus_back(); });
+  return TRUE;
+}
+
+gboolean GtkShellWindow::on_run_color_chooser(WebKitWebView*, WebKitColorChooserRequest* request, gpointer data) {
+  auto self = static_cast<GtkShellWindow*>(data)->shared_from_this();
+  run_color_chooser(GTK_WINDOW(self->window_), request, [self] { self->take_focus_back(); });
   return TRUE;
 }
 

@@ -27,14 +27,19 @@ gboolean on_view_key_press(GtkWidget* view, GdkEventKey* event, gpointer) {
   return FALSE;
 }
 
+// The window's web view, inside the containers laid around it (the resize edges).
+GtkWidget* window_view(GtkWidget* window) {
+  GtkWidget* widget = window;
+  while (GTK_IS_BIN(widget)) widget = gtk_bin_get_child(GTK_BIN(widget));
+  return widget && WEBKIT_IS_WEB_VIEW(widget) ? widget : nullptr;
+}
+
 // Key snoopers see a key before GTK checks that its window is still on screen; no signal
 // does. A key press for a hidden window that its view took before is WebKit's hand-back.
 gint on_key_snooped(GtkWidget* grab_widget, GdkEventKey* event, gpointer) {
   if (event->type != GDK_KEY_PRESS || !event->window || gdk_window_is_viewable(event->window)) return FALSE;
-  GtkWidget* toplevel = gtk_widget_get_toplevel(grab_widget);
-  GtkWidget* view = GTK_IS_BIN(toplevel) ? gtk_bin_get_child(GTK_BIN(toplevel)) : nullptr;
-  auto* seen = view && WEBKIT_IS_WEB_VIEW(view) ? static_cast<SeenKeys*>(g_object_get_data(G_OBJECT(view), kSeenKeys))
-                                                 : nullptr;
+  GtkWidget* view = window_view(gtk_widget_get_toplevel(grab_widget));
+  auto* seen = view ? static_cast<SeenKeys*>(g_object_get_data(G_OBJECT(view), kSeenKeys)) : nullptr;
   if (!seen || !seen->has(event)) return FALSE;
   // The view passes a handed-back key on to GTK's key bindings, which have none for it.
   GTK_WIDGET_GET_CLASS(view)->key_press_event(view, event);

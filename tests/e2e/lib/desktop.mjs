@@ -215,9 +215,10 @@ const DRAG_SOURCE = E2E_PROGRAM && path.join(path.dirname(E2E_PROGRAM), "plumqui
 /**
  * Drags `uris` from a stand-in file manager (a small window at `from`) to the screen point
  * `to` with the pointer, as a user drags files out of a file manager, and drops them there.
- * Resolves with what the drop target answered: "dropped" or "refused".
+ * `held`, when given, runs while the files are held over `to`, before the release. Resolves
+ * with what the drop target answered: "dropped" or "refused".
  */
-export async function dragFiles(uris, to, from = { x: 40, y: 500 }) {
+export async function dragFiles(uris, to, { from = { x: 40, y: 500 }, held } = {}) {
   const source = spawn(DRAG_SOURCE, [String(from.x), String(from.y), ...uris], { stdio: ["ignore", "pipe", "inherit"] });
   let said = "";
   source.stdout.on("data", (data) => (said += data));
@@ -234,6 +235,7 @@ export async function dragFiles(uris, to, from = { x: 40, y: 500 }) {
       await sleep(25);
     }
     await sleep(200); // the target has answered the last motion
+    await held?.();
     pointer("mouseup", "1");
     return await waitFor(() => /(dropped|refused)/.exec(said)?.[1], { what: "the drop to end" });
   } finally {

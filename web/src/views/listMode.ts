@@ -2,8 +2,7 @@
 import { context } from "../context";
 import { byId } from "../dom";
 import { LOCALE_CHANGED_EVENT, translate } from "../i18n/locale";
-import { texts } from "../texts";
-import { onDownloadFailed } from "../window/desktop";
+import { reportDownloads } from "./rows/download";
 import { listStatus } from "./rows/listStatus";
 
 /** The list area replaces the quick area; only the viewer keeps the settings button. */
@@ -14,9 +13,7 @@ export function enterListMode(): void {
   // Set here rather than by the translation pass, which would put it back over the list's own
   // status at every change of language.
   listStatus(translate("desktop.loadingMemos"));
-  // A file button or the picture viewer says a download started; a file that could not be
-  // saved takes that line back.
-  void onDownloadFailed((reason) => listStatus(texts.fileDownloadFailed(reason)));
+  reportDownloads();
 }
 
 /** The viewer's and the board's title, kept in the language in force. */

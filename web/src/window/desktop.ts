@@ -4,7 +4,14 @@
 import { invokeCommand } from "../shell";
 import type { NoteRecord } from "../store/notes";
 
-export { getAppVersion, getDesktopSession, makeDesktopShortcut, onDownloadFailed, openExternalUrl } from "../shell";
+export {
+  getAppVersion,
+  getDesktopSession,
+  makeDesktopShortcut,
+  onDownloadFailed,
+  onDownloadSaved,
+  openExternalUrl,
+} from "../shell";
 export type { DesktopSession } from "../shell";
 
 export interface ShortcutBinding {

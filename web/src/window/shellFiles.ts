@@ -1,8 +1,9 @@
 // Files the web view does not hand the page reach it through the shell and are replayed as
-// the page's own paste and drop events, so every paste and drop handler takes them as it takes
+// the page's own paste and drag events, so every paste and drop handler takes them as it takes
 // any file: the clipboard's picture when a paste brings nothing else (a screenshot), and files
-// dropped from another program (a file manager), at the point where they landed.
-import { onFilesDropped, readClipboardPicture, type ShellFile } from "../shell";
+// dragged from another program (a file manager), over the element under them while they are
+// over the page, then dropped at the point where they landed.
+import { onFilesDragged, onFilesDragLeft, onFilesDropped, readClipboardPicture, type ShellFile } from "../shell";
 
 function toFile(entry: ShellFile): File {
   if (entry.dataBase64 === null) {
@@ -28,6 +29,36 @@ async function pasteClipboardPicture(target: EventTarget): Promise<void> {
   target.dispatchEvent(new ClipboardEvent("paste", { clipboardData: transfer([picture]), bubbles: true, cancelable: true }));
 }
 
+/** What a drag of files carries before the drop: one file item, without its bytes. */
+function draggedFiles(): DataTransfer {
+  const data = new DataTransfer();
+  data.items.add(new File([], ""));
+  return data;
+}
+
+/** The element the outside drag is over, which has had its "dragenter". */
+let dragOver: Element | null = null;
+
+function dragEvent(type: string, target: Element, point = { x: 0, y: 0 }): void {
+  const init = { dataTransfer: draggedFiles(), bubbles: true, cancelable: true, clientX: point.x, clientY: point.y };
+  target.dispatchEvent(new DragEvent(type, init));
+}
+
+function leaveDrag(): void {
+  if (dragOver) dragEvent("dragleave", dragOver);
+  dragOver = null;
+}
+
+function dragFilesOver(point: { x: number; y: number }): void {
+  const target = document.elementFromPoint(point.x, point.y) ?? document.body;
+  if (target !== dragOver) {
+    leaveDrag();
+    dragEvent("dragenter", target, point);
+    dragOver = target;
+  }
+  dragEvent("dragover", target, point);
+}
+
 export function wireShellFiles(): void {
   document.addEventListener(
     "paste",
@@ -37,6 +68,8 @@ export function wireShellFiles(): void {
     },
     true,
   );
+  void onFilesDragged(dragFilesOver);
+  void onFilesDragLeft(leaveDrag);
   void onFilesDropped(({ x, y, files }) => {
     const target = document.elementFromPoint(x, y) ?? document.body;
     const drop = { dataTransfer: transfer(files), bubbles: true, cancelable: true, clientX: x, clientY: y };

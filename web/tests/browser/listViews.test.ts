@@ -583,11 +583,43 @@ describe("what the rows show", () => {
     await unclassified.mouse.move(box.x + 2, box.y + box.height / 2);
     await unclassified.mouse.down();
     await unclassified.mouse.move(box.x + 30, box.y + box.height / 2, { steps: 3 });
+    // Nor does the press select any before the hold has become a drag.
+    expect(await unclassified.evaluate(() => getSelection()?.toString())).toBe("");
     await unclassified.clock.runFor(200);
     await expect.poll(() => harness.fake.callsOf("begin_note_drag").length).toBe(1);
     expect(await unclassified.evaluate(() => getSelection()?.toString())).toBe("");
     await unclassified.mouse.up();
     await harness.fake.emitFromNative("native-note-drop", { category: "", note: note("n2"), sourceLabel: "unclassified" });
+  });
+
+  it("a one-line viewer row is as tall as its line and padding; its meta line reads at 4.5:1 or more on every paper", async () => {
+    await seed(viewer, [note("short", { content: "한 줄" })]);
+    const look = () =>
+      viewer.evaluate(() => {
+        const row = document.querySelector<HTMLElement>("#notesList > .viewer-note")!;
+        const style = getComputedStyle(row);
+        const inner = row.getBoundingClientRect().height - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
+        const meta = row.querySelector(".viewer-note-meta")!;
+        return { inner: Math.round(inner), line: Math.round(row.querySelector("p")!.getBoundingClientRect().height), meta: getComputedStyle(meta).color };
+      });
+    // Polled: until the page is drawn a row counts at its intrinsic height.
+    await expect.poll(async () => { const { inner, line } = await look(); return inner - line; }).toBeLessThanOrEqual(2); // its borders
+    const collapsed = await look();
+    const channels = (colour: string) => colour.match(/[\d.]+/g)!.map(Number);
+    const luminance = ([r, g, b]: number[]) => {
+      const linear = (c: number) => (c / 255 <= 0.03928 ? c / 255 / 12.92 : ((c / 255 + 0.055) / 1.055) ** 2.4);
+      return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+    };
+    const ratio = (a: number[], b: number[]) => {
+      const [light, dark] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+      return (light + 0.05) / (dark + 0.05);
+    };
+    const meta = channels(collapsed.meta);
+    // The papers of the colour classes, bare (post-it rows) and under a row's white card.
+    for (const paper of [[0xff, 0xf4, 0xa8], [0xcf, 0xe9, 0xff], [0xd8, 0xf3, 0xc8], [0xff, 0xe0, 0xb5], [0xe8, 0xd8, 0xff]]) {
+      const card = paper.map((c) => 255 * (0x78 / 255) + c * (1 - 0x78 / 255));
+      expect(Math.min(ratio(meta, paper), ratio(meta, card))).toBeGreaterThanOrEqual(4.5);
+    }
   });
 });
 

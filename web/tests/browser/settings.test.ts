@@ -197,6 +197,12 @@ describe("the language", () => {
     // The list's status line keeps what the list last said.
     expect(await textOf(viewer, "#viewerStatus")).toBe(status);
     expect(await textOf(third, ".board-sync-label")).toBe("Sync");
+    // The account box follows, and stays in the language when the panel opens again.
+    expect(await textOf(viewer, "#cloudAccountStatus")).toBe("No account connected.");
+    expect(await textOf(viewer, "#cloudConnectButton")).toBe("Connect Google");
+    await viewer.click("#settingsCloseButton");
+    await openSettings();
+    expect(await textOf(viewer, "#cloudAccountStatus")).toBe("No account connected.");
     // A post-it window keeps its category as its title.
     expect(await textOf(third, "#titleText")).toBe("카테고리 3");
     await viewer.selectOption("#localeSelect", "ko");

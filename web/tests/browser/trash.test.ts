@@ -152,8 +152,13 @@ describe("the trash panel", () => {
     await viewer.click("#desktopTrashConfirmCancel");
     await viewer.click(".desktop-trash-purge");
     expect(await textOf(viewer, "#desktopTrashConfirmMessage")).toBe("1개 메모와 첨부 사진을 완전히 삭제할까요? 복구할 수 없습니다.");
+    // The question takes the keys, on the answer that deletes nothing; closed, the focus goes
+    // back to the button that asked.
+    const focused = () => viewer.evaluate(() => document.activeElement?.id || document.activeElement?.className);
+    expect(await focused()).toBe("desktopTrashConfirmCancel");
     // Escape closes the confirmation first, then the panel.
     await viewer.keyboard.press("Escape");
+    expect(await focused()).toBe("desktop-trash-purge");
     expect(await viewer.evaluate(() => ["desktopTrashConfirm", "trashPanel"].map((id) => document.getElementById(id)!.classList.contains("show")))).toEqual([
       false,
       true,

@@ -61,9 +61,9 @@ describe("loadLocale", () => {
 });
 
 describe("message tables", () => {
-  it("every table holds the same 80 keys, none empty", () => {
+  it("every table holds the same 84 keys, none empty", () => {
     const keys = Object.keys(localeTables[0].messages).sort();
-    expect(keys).toHaveLength(80);
+    expect(keys).toHaveLength(84);
     for (const table of localeTables) {
       expect(Object.keys(table.messages).sort()).toEqual(keys);
       expect(Object.values(table.messages).every((text) => text.length > 0)).toBe(true);

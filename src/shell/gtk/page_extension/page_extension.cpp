@@ -5,7 +5,8 @@
 // came. Both texts cross as sealed files (page_messages.h): the message as the string's
 // own UTF-16 units, read where they lie; the answer as UTF-8 text. A whole note store as
 // a script message was turned into script values on the program's event loop, which took
-// hundreds of milliseconds, and turning it into UTF-8 here took tens.
+// hundreds of milliseconds, and turning it into UTF-8 here took tens. Each context menu of
+// the page also carries the page's language to the window.
 //
 // JavaScriptCore's C interface, not its GLib one: only the C one hands over a string's
 // units without converting them.
@@ -134,6 +135,25 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   JSStringRelease(name);
 }
 
+// The context menu carries the page's language to the window (context_menu.h), which labels
+// its items in it.
+gboolean on_context_menu(WebKitWebPage* page, WebKitContextMenu* menu, WebKitWebHitTestResult*, gpointer) {
+  if (!is_page(page)) return FALSE;
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  JSGlobalContextRef context = webkit_frame_get_javascript_global_context(webkit_web_page_get_main_frame(page));
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  JSStringRef script = JSStringCreateWithUTF8CString("document.documentElement.lang");
+  JSValueRef value = JSEvaluateScript(context, script, nullptr, nullptr, 0, nullptr);
+  JSStringRelease(script);
+  if (!value || !JSValueIsString(context, value)) return FALSE;
+  JSStringRef language = JSValueToStringCopy(context, value, nullptr);
+  char text[32];
+  JSStringGetUTF8CString(language, text, sizeof text);
+  JSStringRelease(language);
+  webkit_context_menu_set_user_data(menu, g_variant_new_string(text));
+  return FALSE;  // the items are the window's to choose
+}
+
 // Every window's page shares this process and its one script heap, which collects only as
 // it grows: what a closed window's page held (its notes, its rows and, through their
 // wrappers, its whole document) stayed until then, and a list window opened and closed all
@@ -173,6 +193,7 @@ void on_page_gone(gpointer, GObject* page) {
 void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
   live_pages.insert(page);
   g_object_weak_ref(G_OBJECT(page), on_page_gone, nullptr);
+  g_signal_connect(page, "context-menu", G_CALLBACK(on_context_menu), nullptr);
 }
 
 }  // namespace

@@ -6,8 +6,7 @@ import { sync } from "../../sync/driver";
 import { texts } from "../../texts";
 import { openExternalUrl } from "../../window/desktop";
 import { formatFileSize, noteFiles, type NoteFile } from "./attachmentLists";
-import { downloadBlob } from "./download";
-import { listStatus } from "./listStatus";
+import { downloadBlob, downloadStatus } from "./download";
 import type { NoteRecord } from "../../store/notes";
 
 /** What a file button reports: every outcome has its line in the list's status. */
@@ -62,7 +61,7 @@ export function renderNoteFiles(container: HTMLElement, note: NoteRecord): void 
       button.disabled = true;
       try {
         const line = await bringFile(file);
-        if (line) listStatus(line);
+        if (line) downloadStatus(line);
       } finally {
         button.disabled = false;
       }

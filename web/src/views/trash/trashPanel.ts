@@ -22,6 +22,8 @@ let trashPurging = false;
 
 const panel = (): HTMLElement => byId("trashPanel");
 const confirmation = (): HTMLElement => byId("desktopTrashConfirm");
+/** Where the focus was when the purge question came up; it goes back there. */
+let focusBeforeConfirm: Element | null = null;
 
 export const isTrashOpen = (): boolean => panel().classList.contains("show");
 export const isPurgeConfirmOpen = (): boolean => confirmation().classList.contains("show");
@@ -162,12 +164,18 @@ export function confirmPurge(ids: readonly unknown[]): void {
   if (asked.length === 0 || trashPurging) return;
   pendingPurgeIds = asked;
   byId("desktopTrashConfirmMessage").textContent = texts.purgeQuestion(asked.length, asked.length === trashNotes.length);
+  if (!isPurgeConfirmOpen()) focusBeforeConfirm = document.activeElement;
   confirmation().classList.add("show");
+  // The question takes the keys, on the answer that deletes nothing.
+  byId("desktopTrashConfirmCancel").focus();
 }
 
 export function hidePurgeConfirm(): void {
   pendingPurgeIds = [];
+  if (!isPurgeConfirmOpen()) return;
   confirmation().classList.remove("show");
+  if (focusBeforeConfirm instanceof HTMLElement && focusBeforeConfirm.isConnected) focusBeforeConfirm.focus();
+  focusBeforeConfirm = null;
 }
 
 export async function purgeTrash(): Promise<void> {
