@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "platform/start_menu.h"
 #include "platform/startup_task.h"
 #include "platform/this_executable.h"
+#include "platform/user_folders.h"
 #include "shell/app_builder.h"
 #include "shell/embedded_assets.h"
 #include "storage/commands.h"
@@ -109,7 +111,9 @@ shell::Autostart system_autostart(const std::string& identifier) {
 
 int run(const std::vector<std::string>& argv) {
   platform::return_large_blocks_to_the_system();
-  if (auto migrated = storage::migrate_legacy_webview_profile(); !migrated)
+  if (auto migrated = storage::migrate_legacy_webview_profile(
+          platform::user_data_home(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")));
+      !migrated)
     std::cerr << "legacy profile migration failed: " << migrated.error() << '\n';
 
   auto state = std::make_unique<AppState>();

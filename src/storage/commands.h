@@ -3,6 +3,7 @@
 // and the pruning that follows a save (run to completion on the calling thread, arguments
 // already read), and the profile migration that start-up runs first.
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "base/json.h"
@@ -33,8 +34,9 @@ Result<OrderedJson> load_local_attachment(const std::string& id);
 Status delete_local_attachment(const std::string& id);
 
 // Carries the web view profile of the earlier application identifier over to the current
-// one when only the earlier one holds the page's data. The caller reports a failure and
-// starts up anyway.
-Status migrate_legacy_webview_profile();
+// one when only the earlier one holds the page's data. The profiles lie in $LOCALAPPDATA where
+// an older version ran, else in `data_home`, the user's data folder where the web view keeps
+// its storage. The caller reports a failure and starts up anyway.
+Status migrate_legacy_webview_profile(const std::optional<std::filesystem::path>& data_home);
 
 }  // namespace plumquill::storage

@@ -143,13 +143,13 @@ Status copy_dir_recursive(const fs::path& source, const fs::path& target) {
   }
 }
 
-Status migrate_legacy_webview_profile() {
-  auto base = env_value("LOCALAPPDATA");
-  if (!base) base = env_value("XDG_DATA_HOME");
+Status migrate_legacy_webview_profile(const std::optional<fs::path>& data_home) {
+  const auto local_app_data = env_value("LOCALAPPDATA");
+  const auto base = local_app_data ? std::optional<fs::path>(*local_app_data) : data_home;
   if (!base) return fail(std::string(messages::kNoLocalDataFolder));
-  const fs::path app_folder = fs::path(*base) / kCurrentIdentifier;
+  const fs::path app_folder = *base / kCurrentIdentifier;
   const fs::path current = app_folder / kProfileFolder;
-  const fs::path legacy = fs::path(*base) / kLegacyIdentifier / kProfileFolder;
+  const fs::path legacy = *base / kLegacyIdentifier / kProfileFolder;
 
   if (profile_has_notes(current) || !profile_has_notes(legacy)) return {};
   if (auto made = create_folders(app_folder); !made) return made;

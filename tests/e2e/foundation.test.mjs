@@ -119,10 +119,10 @@ describe("start-up", () => {
 });
 
 describe("profile migration at start", () => {
-  const MIGRATION_LINE = "legacy profile migration failed: 로컬 데이터 폴더를 찾을 수 없습니다.\n";
+  // Without the variables the data folder is the home folder's, as the web view's own.
   const cases = [
-    { name: "neither LOCALAPPDATA nor XDG_DATA_HOME set: one line, and the program runs", env: { LOCALAPPDATA: undefined, XDG_DATA_HOME: undefined }, line: true },
-    { name: "a local data folder without an older profile: nothing is said", env: { LOCALAPPDATA: "data" }, line: false },
+    { name: "neither LOCALAPPDATA nor XDG_DATA_HOME set: nothing is said", env: { LOCALAPPDATA: undefined, XDG_DATA_HOME: undefined } },
+    { name: "a local data folder without an older profile: nothing is said", env: { LOCALAPPDATA: "data" } },
   ];
   for (const c of cases) {
     test(c.name, async () => {
@@ -132,8 +132,7 @@ describe("profile migration at start", () => {
       const program = await startProgram({ profile, env });
       try {
         await program.pageReady("main");
-        assert.equal(program.errors.includes(MIGRATION_LINE), c.line, program.errors);
-        if (c.line) assert.equal(program.errors.split(MIGRATION_LINE).length, 2, "said once");
+        assert.doesNotMatch(program.errors, /legacy profile migration failed/);
         assert.deepEqual(await program.post("main", { kind: "invoke", name: "is_packaged_app", args: {} }), { ok: false });
       } finally {
         await program.kill();

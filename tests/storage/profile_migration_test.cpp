@@ -59,9 +59,10 @@ class MigrationTest : public testing::StorageTest {
     write_bytes(legacy() / "Local State", "state");
   }
 
-  Status migrate() {
+  // With $LOCALAPPDATA set (SetUp sets it), `data_home` goes unused.
+  Status migrate(const std::optional<fs::path>& data_home = std::nullopt) {
     ScopedSystemCalls scoped(calls_);
-    return migrate_legacy_webview_profile();
+    return migrate_legacy_webview_profile(data_home);
   }
 
   fs::path base_;
@@ -234,16 +235,17 @@ TEST_F(MigrationTest, FailedMarkerKeepsTheCopyAndTheSetAsideProfile) {
   EXPECT_FALSE(fs::exists(marker()));
 }
 
-TEST_F(MigrationTest, BaseFolderComesFromLocalAppDataThenXdgDataHome) {
+TEST_F(MigrationTest, BaseFolderIsLocalAppDataElseTheDataFolder) {
   ::unsetenv("LOCALAPPDATA");
-  EXPECT_EQ(migrate(), fail("로컬 데이터 폴더를 찾을 수 없습니다."));
+  EXPECT_EQ(migrate(std::nullopt), fail("로컬 데이터 폴더를 찾을 수 없습니다."));
 
-  ::setenv("XDG_DATA_HOME", base_.c_str(), 1);
+  base_ = root_ / "data";
   make_legacy_with_notes();
-  ASSERT_TRUE(migrate());
+  ASSERT_TRUE(migrate(base_));
   EXPECT_TRUE(fs::exists(marker()));
 
-  // An empty value counts as set, used unchanged: the folders lie in the working folder.
+  // $LOCALAPPDATA comes first; an empty value counts as set, used unchanged: the folders lie
+  // in the working folder.
   const fs::path cwd = root_ / "cwd";
   fs::create_directories(cwd);
   const fs::path previous = fs::current_path();
@@ -251,7 +253,7 @@ TEST_F(MigrationTest, BaseFolderComesFromLocalAppDataThenXdgDataHome) {
   ::setenv("LOCALAPPDATA", "", 1);
   write_bytes(cwd / "com.tarnwickworks.plumquill-v2" / "EBWebView" / "Default" / "Local Storage" / "leveldb" / "log",
               "plumquill-categories");
-  const auto migrated = migrate();
+  const auto migrated = migrate(root_ / "data");
   fs::current_path(previous);
   ASSERT_TRUE(migrated);
   EXPECT_TRUE(fs::exists(cwd / "com.tarnwickworks.plumquill-desktop" / "legacy-migration-v2.done"));
