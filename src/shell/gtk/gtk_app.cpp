@@ -18,6 +18,9 @@ namespace plumquill::shell::gtk {
 
 namespace {
 
+constexpr std::string_view kNoWebBrowser =
+    "웹 브라우저를 찾을 수 없습니다. Google 계정으로 로그인하려면 웹 브라우저가 필요합니다.";
+
 // A private folder: created with mode 0700, narrowed to it when it already exists.
 Result<std::string> private_folder(const char* base, const std::string& identifier) {
   g_autofree char* path = g_build_filename(base, identifier.c_str(), nullptr);
@@ -225,22 +228,29 @@ std::uint64_t GtkShellApp::start_timer(unsigned ms, std::function<void()> fire) 
 
 void GtkShellApp::cancel_timer(std::uint64_t id) { g_source_remove(static_cast<guint>(id)); }
 
-// Starts the desktop's default handler for `url`; `done` gets the outcome once it has.
+// Starts the desktop's default handler for `url`; `done` gets the outcome once it has. A web
+// address that no program on this system takes means there is no web browser, which signing
+// in needs: said so, in the user's words.
 void GtkShellApp::open_url(const std::string& url, std::function<void(Status)> done) {
-  auto* holder = new std::function<void(Status)>(std::move(done));
+  struct Opening {
+    std::function<void(Status)> done;
+    bool web;
+  };
+  const bool web = url.starts_with("https://") || url.starts_with("http://");
   g_app_info_launch_default_for_uri_async(
       url.c_str(), nullptr, nullptr,
       [](GObject*, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<std::function<void(Status)>> done(static_cast<std::function<void(Status)>*>(data));
+        std::unique_ptr<Opening> opening(static_cast<Opening*>(data));
         GError* error = nullptr;
         if (g_app_info_launch_default_for_uri_finish(result, &error)) {
-          (*done)({});
-        } else {
-          (*done)(fail(error->message));
-          g_error_free(error);
+          opening->done({});
+          return;
         }
+        const bool no_browser = opening->web && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED);
+        opening->done(fail(no_browser ? std::string(kNoWebBrowser) : std::string(error->message)));
+        g_error_free(error);
       },
-      holder);
+      new Opening{std::move(done), web});
 }
 
 void GtkShellApp::clipboard_picture(std::function<void(Json picture)> done) { read_clipboard_picture(std::move(done)); }
