@@ -120,7 +120,12 @@ describe("global shortcuts", () => {
     await clearDeliveries(program, "main");
     press("ctrl+alt+m");
     await waitGone(program, "viewer");
-    assert.deepEqual(await deliveries(program, "main", "sync-request"), [["sync-request", null]]);
+    // Main hears of the close through its own page, which a loaded machine reaches later.
+    const heard = await waitFor(async () => {
+      const said = await deliveries(program, "main", "sync-request");
+      return said.length > 0 && said;
+    }, { what: "main to hear the sync request" });
+    assert.deepEqual(heard, [["sync-request", null]]);
   });
 
   test("Ctrl+Alt+A toggles the board, fitted to its monitor", async () => {
