@@ -76,10 +76,12 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 # The libraries the binaries link are found by dpkg-shlibdeps; WebKitGTK is opened while the
-# program runs (src/shell/gtk/webkit_library.h) and the pages draw emoji ("🗑", "🎉") that no
-# font of a fresh system has.
+# program runs (src/shell/gtk/webkit_library.h). A fresh system has no font with Hangul (the
+# tray menu, the window titles and every label are Korean) nor with emoji ("🗑", "🎉"): any of
+# Debian's Korean fonts will do.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libwebkit2gtk-4.1-0 (>= 2.42), fonts-noto-color-emoji")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libwebkit2gtk-4.1-0 (>= 2.42), fonts-noto-cjk | fonts-nanum | fonts-unfonts-core | fonts-baekmuk, fonts-noto-color-emoji")
 # GNOME Shell shows tray icons only with this extension. Suggested, not recommended: it
 # depends on GNOME Shell, which a recommendation would bring onto every other desktop.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gnome-shell-extension-appindicator")
