@@ -9,7 +9,7 @@ APT_PACKAGES := build-essential cmake pkg-config git ca-certificates \
 	libbrotli-dev brotli googletest libgtest-dev libgmock-dev \
 	chromium xvfb xauth xdotool x11-utils x11-xserver-utils openbox dbus dbus-x11 \
 	trayer xclip imagemagick openssl procps fonts-noto-cjk fonts-noto-color-emoji curl \
-	librsvg2-bin file lintian desktop-file-utils appstream
+	librsvg2-bin file lintian desktop-file-utils appstream dpkg-repack
 # GNOME on Wayland for its tests (tests/wayland), without the hundreds of packages a whole
 # GNOME desktop recommends.
 DESKTOP_APT_PACKAGES := gnome-shell mutter gnome-settings-daemon xwayland python3-dbus python3-gi
@@ -30,7 +30,7 @@ STANDIN_SETTINGS := -DPLUMQUILL_BACKEND_URL=http://127.0.0.1:47831 \
 VERSION := $(shell sed -n 's/^project.plumquill VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 PACKAGE = $(BUILD)/plumquill_$(VERSION)_$(shell dpkg --print-architecture).deb
 
-.PHONY: deps build build-standins install package run test bench clean
+.PHONY: deps build build-standins install package check-reproducible run test bench check-fresh clean
 
 # The page's tools run on the Node.js that web/package.json's `engines` names (Debian 12's nodejs
 # is 18). node_modules is installed again whenever the Node.js major version or the lockfile
@@ -61,34 +61,52 @@ deps:
 		echo "$$stamp" > web/node_modules/.plumquill-installed; \
 	fi
 
+# Each build says what it builds in one line; its output goes to its folder's build.log, whose
+# tail shows when it fails. CMAKE_OPTIONS adds settings to the configure step.
 build: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS) > $(BUILD)/build.log 2>&1 || { cat $(BUILD)/build.log; exit 1; }
+	@tools/logged $(BUILD)/build.log "build: $(BUILD)" sh -c \
+		'cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_OPTIONS) && cmake --build $(BUILD) -j $(JOBS)'
 
 build-standins: build
-	@cmake -S . -B $(STANDIN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(STANDIN_SETTINGS) >/dev/null
-	@cmake --build $(STANDIN_BUILD) --target plumquill-e2e -j $(JOBS) > $(STANDIN_BUILD)/build.log 2>&1 || { cat $(STANDIN_BUILD)/build.log; exit 1; }
+	@tools/logged $(STANDIN_BUILD)/build.log "build: $(STANDIN_BUILD), the test program against the stand-ins" sh -c \
+		'cmake -S . -B $(STANDIN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(STANDIN_SETTINGS) && cmake --build $(STANDIN_BUILD) --target plumquill-e2e -j $(JOBS)'
 
 install: build
 	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
 
+# The package's file times are the commit's (SOURCE_DATE_EPOCH, unless given; outside a git
+# checkout, the release date), so that two builds of one commit give the same file.
+ifeq ($(SOURCE_DATE_EPOCH),)
+SOURCE_DATE_EPOCH := $(shell git log -1 --format=%ct 2>/dev/null || \
+	date -u -d "$$(sed -n 's/^set(PLUMQUILL_RELEASE_DATE \(.*\))/\1/p' CMakeLists.txt)" +%s)
+endif
+export SOURCE_DATE_EPOCH
+
 package: build
-	@cd $(BUILD) && cpack > cpack.log 2>&1 || { cat cpack.log; exit 1; }
-	@echo "package: $(PACKAGE)"
+	@tools/logged $(BUILD)/cpack.log "package: $(PACKAGE)" sh -c 'cd $(BUILD) && cpack'
+
+# The package built once more in a folder of its own, without the tests, is the same file.
+check-reproducible: package
+	@$(MAKE) --no-print-directory package BUILD=$(BUILD)/again CMAKE_OPTIONS=-DPLUMQUILL_TESTS=OFF
+	@cmp $(PACKAGE) $(BUILD)/again/$(notdir $(PACKAGE)) && echo "package: built twice, the same file"
 
 run: build
 	@tools/run-program $(BUILD)/plumquill
 
-test: build build-standins package
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
-	npm --prefix web test
-	tests/e2e/run $(BUILD)/plumquill $(STANDIN_BUILD)/plumquill-e2e
-	tests/wayland/run $(BUILD)/plumquill
-	tests/install/run $(PACKAGE) $(BUILD)/plumquill-e2e
+# Every phase runs, each in one line with its log in $(BUILD)/test-logs/, and a summary ends
+# the run (tools/run-tests); the system install needs root and is skipped without it.
+test: deps
+	@MAKE="$(MAKE)" JOBS=$(JOBS) tools/run-tests $(BUILD) $(STANDIN_BUILD) $(PACKAGE)
 
 bench: EXTRA_APT_PACKAGES = $(BENCH_APT_PACKAGES)
 bench: build build-standins
 	bench/run $(BUILD)
+
+# The README's commands on a fresh Debian 12 made with debootstrap (as root, with the network;
+# half an hour or more): tests/fresh-debian/run.
+check-fresh:
+	@command -v debootstrap >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq debootstrap >/dev/null
+	tests/fresh-debian/run
 
 clean:
 	rm -rf $(BUILD) web/dist

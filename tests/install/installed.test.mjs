@@ -16,7 +16,7 @@ import { setTimeout as sleep } from "node:timers/promises";
 
 import { IDENTIFIER, descendants, makeProfile, mappedWindows, profileEnv, startMain, waitFor } from "../e2e/lib/program.mjs";
 import { chooseTrayItem, press, startTray, trayIconCentre, waitVisible } from "../e2e/lib/desktop.mjs";
-import { newBackupWith, typeText } from "../e2e/lib/quick_note.mjs";
+import { newBackupWith, typeIntoTextBox } from "../e2e/lib/quick_note.mjs";
 
 const PROGRAM = process.env.PLUMQUILL_INSTALLED_PROGRAM;
 const PROFILE = process.env.PLUMQUILL_INSTALLED_PROFILE;
@@ -94,25 +94,6 @@ async function viewerLayout() {
   } finally {
     await program.kill();
   }
-}
-
-/** Types `text` into the focused text box until the box holds it, as its copy to the clipboard
- *  says: keys typed while the window's focus is still on its way to the box are lost. */
-async function typeIntoTextBox(text) {
-  await waitFor(
-    () => {
-      press("ctrl+a");
-      typeText(text);
-      press("ctrl+a");
-      press("ctrl+c");
-      try {
-        return execFileSync("xclip", ["-o", "-selection", "clipboard"], { encoding: "utf8", timeout: 5000 }) === text;
-      } catch {
-        return false;
-      }
-    },
-    { interval: 500, what: "the text box to hold the typed note" },
-  );
 }
 
 test("the installed program docks in the tray, saves a quick note to a backup and starts at login as itself", async () => {

@@ -65,6 +65,25 @@ export function typeText(text, { delay = 12 } = {}) {
   xdotool("type", "--delay", String(delay), text);
 }
 
+/** Types `text` into the focused text box until the box holds it, as its copy to the clipboard
+ *  says: keys typed while the window's focus is still on its way to the box are lost. */
+export async function typeIntoTextBox(text) {
+  await waitFor(
+    () => {
+      press("ctrl+a");
+      typeText(text);
+      press("ctrl+a");
+      press("ctrl+c");
+      try {
+        return execFileSync("xclip", ["-o", "-selection", "clipboard"], { encoding: "utf8", timeout: 5000 }) === text;
+      } catch {
+        return false;
+      }
+    },
+    { interval: 500, what: "the text box to hold the typed note" },
+  );
+}
+
 export const recoveryDir = (profile) => path.join(profile.home, ".tovan-ril", "recovery");
 
 /** The backup files of the recovery folder, by name. */
