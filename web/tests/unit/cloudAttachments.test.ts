@@ -2,16 +2,14 @@
 // only itself for later, and one whose Drive file is gone goes up again from the computer
 // that holds it. The quota pause is module state: the test that reaches it comes last.
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { installStorage } from "./memoryStorage";
-import { emitEvent, invokeCommand, setWindowLabel } from "./shellMock";
-import { backend, drive, register, signIn, startStandins, stopStandins } from "./cloudStandins";
+import { emitEvent, invokeCommand } from "./shellMock";
+import { backend, drive, inWindow, leaveWindow, signedIn, startStandins, stopStandins } from "./cloudStandins";
 
 vi.mock("../../src/shell", () => import("./shellMock"));
 vi.mock("@plumquill/build-settings", async () => (await import("./cloudStandins")).buildSettings);
 
 const { readNotes, writeNotes } = await import("../../src/store/notes");
 const { enqueueOperation, newOperation, readQueue } = await import("../../src/store/queue");
-const { storeCloudSession } = await import("../../src/sync/cloud/session");
 const { runCloudSync } = await import("../../src/sync/cloud/cloudSync");
 const { uploadMissingAttachments } = await import("../../src/sync/cloud/attachments");
 
@@ -24,22 +22,14 @@ const local = new Map<string, { mimeType: string; dataBase64: string }>([
 ]);
 
 beforeEach(async () => {
-  installStorage();
-  setWindowLabel("main");
-  vi.stubGlobal("navigator", { onLine: true });
-  vi.spyOn(console, "warn").mockImplementation(() => undefined);
+  inWindow("main");
   invokeCommand.mockImplementation(async (name: string, args?: Record<string, unknown>) =>
     name === "load_local_attachment" ? local.get(String(args?.id)) ?? null : null,
   );
-  await Promise.all([backend.reset(), drive.reset()]);
-  const login = await signIn();
-  await register(login);
-  storeCloudSession(login);
+  await signedIn();
 });
 afterEach(() => {
-  vi.restoreAllMocks();
-  vi.unstubAllGlobals();
-  emitEvent.mockClear();
+  leaveWindow();
   invokeCommand.mockReset();
 });
 

@@ -3,7 +3,7 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { installStorage } from "./memoryStorage";
 import { emitEvent, invokeCommand, openExternalUrl, setWindowLabel } from "./shellMock";
-import { backend, drive, register, signIn, startStandins, stopStandins } from "./cloudStandins";
+import { backend, drive, inWindow, leaveWindow, register, signIn, startStandins, stopStandins } from "./cloudStandins";
 
 vi.mock("../../src/shell", () => import("./shellMock"));
 vi.mock("@plumquill/build-settings", async () => (await import("./cloudStandins")).buildSettings);
@@ -56,19 +56,15 @@ afterAll(stopStandins);
 let storage: ReturnType<typeof installStorage>;
 beforeEach(async () => {
   storage = installStorage();
-  setWindowLabel("viewer");
-  vi.stubGlobal("navigator", { onLine: true });
-  vi.spyOn(console, "warn").mockImplementation(() => undefined);
+  inWindow("viewer");
   installDocument();
   drawSyncReports();
   loadLocale();
   await Promise.all([backend.reset(), drive.reset()]);
 });
 afterEach(() => {
-  vi.restoreAllMocks();
-  vi.unstubAllGlobals();
+  leaveWindow();
   invokeCommand.mockReset();
-  emitEvent.mockClear();
   openExternalUrl.mockClear();
 });
 

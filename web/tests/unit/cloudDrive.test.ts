@@ -1,13 +1,13 @@
 // The Drive data file and attachment files against the Drive and backend stand-ins.
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { installStorage } from "./memoryStorage";
+import type { MemoryStorage } from "./memoryStorage";
 import { invokeCommand } from "./shellMock";
-import { backend, drive, register, signIn, startStandins, stopStandins } from "./cloudStandins";
+import { backend, drive, signedIn, startStandins, stopStandins } from "./cloudStandins";
 
 vi.mock("../../src/shell", () => import("./shellMock"));
 vi.mock("@plumquill/build-settings", async () => (await import("./cloudStandins")).buildSettings);
 
-const { storeCloudSession, loadCloudSession } = await import("../../src/sync/cloud/session");
+const { loadCloudSession } = await import("../../src/sync/cloud/session");
 const dataFile = await import("../../src/sync/cloud/dataFile");
 const { downloadDriveAttachment, uploadDriveAttachment, uploadMissingAttachments } = await import("../../src/sync/cloud/attachments");
 const { readNotes, writeNotes } = await import("../../src/store/notes");
@@ -16,13 +16,9 @@ const { cloudDriver } = await import("../../src/sync/cloud");
 beforeAll(startStandins);
 afterAll(stopStandins);
 
-let storage: ReturnType<typeof installStorage>;
+let storage: MemoryStorage;
 beforeEach(async () => {
-  storage = installStorage();
-  await Promise.all([backend.reset(), drive.reset()]);
-  const login = await signIn();
-  await register(login);
-  storeCloudSession(login);
+  storage = await signedIn();
 });
 afterEach(() => {
   vi.restoreAllMocks();

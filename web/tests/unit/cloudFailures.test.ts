@@ -1,9 +1,8 @@
 // What a failing pass tells the user, against the backend and Drive stand-ins: the failure
 // it met first, in words that say what failed and what to do.
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { installStorage } from "./memoryStorage";
-import { emitEvent, setWindowLabel } from "./shellMock";
-import { backend, buildSettings, drive, register, requestLimits, signIn, startStandins, stopStandins } from "./cloudStandins";
+import type { MemoryStorage } from "./memoryStorage";
+import { backend, buildSettings, drive, inWindow, leaveWindow, requestLimits, signedIn, startStandins, stopStandins } from "./cloudStandins";
 
 vi.mock("../../src/shell", () => import("./shellMock"));
 vi.mock("@plumquill/build-settings", async () => (await import("./cloudStandins")).buildSettings);
@@ -18,24 +17,16 @@ const { cloudDriver } = await import("../../src/sync/cloud");
 beforeAll(startStandins);
 afterAll(stopStandins);
 
-let storage: ReturnType<typeof installStorage>;
+let storage: MemoryStorage;
 beforeEach(async () => {
-  storage = installStorage();
-  setWindowLabel("main");
-  vi.stubGlobal("navigator", { onLine: true });
-  vi.spyOn(console, "warn").mockImplementation(() => undefined);
-  await Promise.all([backend.reset(), drive.reset()]);
-  const login = await signIn();
-  await register(login);
-  storeCloudSession(login);
+  inWindow("main");
+  storage = await signedIn();
   // A first pass: this computer knows its data file.
   saveLocally("first");
   expect(await runCloudSync()).toBe(true);
 });
 afterEach(() => {
-  vi.restoreAllMocks();
-  vi.unstubAllGlobals();
-  emitEvent.mockClear();
+  leaveWindow();
   Object.assign(requestLimits, { total: 300_000, stall: 120_000 });
 });
 

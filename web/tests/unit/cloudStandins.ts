@@ -4,6 +4,9 @@
 import { spawn, type ChildProcess } from "node:child_process";
 import { createHash, randomBytes } from "node:crypto";
 import { fileURLToPath } from "node:url";
+import { vi } from "vitest";
+import { installStorage, type MemoryStorage } from "./memoryStorage";
+import { emitEvent, setWindowLabel } from "./shellMock";
 
 const STANDINS = fileURLToPath(new URL("../../../tests/standins/", import.meta.url));
 export const BACKEND_KEY = "test-publishable-key";
@@ -122,4 +125,29 @@ export async function register(login: Record<string, any>): Promise<void> {
     body: JSON.stringify({ action: "register", providerRefreshToken: login.provider_refresh_token }),
   });
   if (!response.ok) throw new Error(`register failed: ${await response.text()}`);
+}
+
+/** Fresh storage and stand-ins, with a signed-in login registered and stored: where a pass starts. */
+export async function signedIn(): Promise<MemoryStorage> {
+  const storage = installStorage();
+  await Promise.all([backend.reset(), drive.reset()]);
+  const login = await signIn();
+  await register(login);
+  const { storeCloudSession } = await import("../../src/sync/cloud/session");
+  storeCloudSession(login);
+  return storage;
+}
+
+/** The page as the window `label`, online, the warnings of failing passes kept quiet. */
+export function inWindow(label: string): void {
+  setWindowLabel(label);
+  vi.stubGlobal("navigator", { onLine: true });
+  vi.spyOn(console, "warn").mockImplementation(() => undefined);
+}
+
+/** Undoes `inWindow` and forgets the events the page sent. */
+export function leaveWindow(): void {
+  vi.restoreAllMocks();
+  vi.unstubAllGlobals();
+  emitEvent.mockClear();
 }

@@ -1,9 +1,9 @@
 // The full synchronisation against the backend and Drive stand-ins: each scenario names what
 // it protects.
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { installStorage } from "./memoryStorage";
+import { installStorage, type MemoryStorage } from "./memoryStorage";
 import { emitEvent, invokeCommand, setWindowLabel } from "./shellMock";
-import { backend, buildSettings, drive, register, requestLimits, signIn, startStandins, stopStandins } from "./cloudStandins";
+import { backend, buildSettings, drive, inWindow, leaveWindow, requestLimits, signedIn, startStandins, stopStandins } from "./cloudStandins";
 
 vi.mock("../../src/shell", () => import("./shellMock"));
 vi.mock("@plumquill/build-settings", async () => (await import("./cloudStandins")).buildSettings);
@@ -11,7 +11,7 @@ vi.mock("@plumquill/build-settings", async () => (await import("./cloudStandins"
 const { CATEGORIES_KEY } = await import("../../src/store/categories");
 const { readNotes, storeRevision, writeNotes } = await import("../../src/store/notes");
 const { enqueueOperation, newOperation, readQueue } = await import("../../src/store/queue");
-const { storeCloudSession, CLOUD_SESSION_KEY } = await import("../../src/sync/cloud/session");
+const { CLOUD_SESSION_KEY } = await import("../../src/sync/cloud/session");
 const { runCloudSync } = await import("../../src/sync/cloud/cloudSync");
 const { LAST_ERROR_KEY } = await import("../../src/sync/lastError");
 const { acquireSyncLease, releaseSyncLease, leaseOwnerId, SYNC_LEASE_KEY } = await import("../../src/sync/cloud/lease");
@@ -23,21 +23,13 @@ const { cloudDriver } = await import("../../src/sync/cloud");
 beforeAll(startStandins);
 afterAll(stopStandins);
 
-let storage: ReturnType<typeof installStorage>;
+let storage: MemoryStorage;
 beforeEach(async () => {
-  storage = installStorage();
-  setWindowLabel("main");
-  vi.stubGlobal("navigator", { onLine: true });
-  vi.spyOn(console, "warn").mockImplementation(() => undefined);
-  await Promise.all([backend.reset(), drive.reset()]);
-  const login = await signIn();
-  await register(login);
-  storeCloudSession(login);
+  inWindow("main");
+  storage = await signedIn();
 });
 afterEach(() => {
-  vi.restoreAllMocks();
-  vi.unstubAllGlobals();
-  emitEvent.mockClear();
+  leaveWindow();
   invokeCommand.mockClear();
 });
 
