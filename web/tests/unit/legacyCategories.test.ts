@@ -2,7 +2,7 @@
 // could have written: they reach storage, the native side and the windows' colours.
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { installStorage, type MemoryStorage } from "./memoryStorage";
-import { emitEvent, invokeCommand } from "./shellMock";
+import { emitEvent, invokeCommand, resetBridge } from "./shellMock";
 
 vi.mock("../../src/shell", () => import("./shellMock"));
 
@@ -18,8 +18,7 @@ const entry = (slot: unknown, name: unknown = `분류 ${String(slot)}`, color: u
 
 beforeEach(() => {
   storage = installStorage();
-  invokeCommand.mockReset().mockResolvedValue(null);
-  emitEvent.mockReset().mockResolvedValue(undefined);
+  resetBridge();
   storage.setItem(WEB_APP_URL_KEY, "https://script.google.com/macros/s/d/exec");
   storage.setItem(API_TOKEN_KEY, "token-0123456789abcdef0123456789abcdef");
   initContext("main", loadCategories());

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installStorage, type MemoryStorage } from "./memoryStorage";
-import { backupPayloads, emitEvent, invokeCommand } from "./shellMock";
+import { backupPayloads, emitEvent, invokeCommand, resetBridge } from "./shellMock";
 
 vi.mock("../../src/shell", () => import("./shellMock"));
 
@@ -25,8 +25,7 @@ function storedIds(): string[] {
 beforeEach(() => {
   vi.useFakeTimers();
   storage = installStorage();
-  invokeCommand.mockReset().mockResolvedValue(null);
-  emitEvent.mockReset().mockResolvedValue(undefined);
+  resetBridge();
 });
 
 afterEach(() => {

@@ -3,7 +3,7 @@
 // back whole at start, as after a crash that came before local storage reached disk.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installStorage, type MemoryStorage } from "./memoryStorage";
-import { backupPayloads, emitEvent, invokeCommand } from "./shellMock";
+import { backupPayloads, invokeCommand, resetBridge } from "./shellMock";
 
 vi.mock("../../src/shell", () => import("./shellMock"));
 
@@ -26,8 +26,7 @@ const create = (id: string) => ({ operationId: `op-${id}`, kind: "create", note:
 beforeEach(() => {
   vi.useFakeTimers();
   storage = installStorage();
-  invokeCommand.mockReset().mockResolvedValue(null);
-  emitEvent.mockReset().mockResolvedValue(undefined);
+  resetBridge();
 });
 
 afterEach(() => {

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installStorage, type MemoryStorage } from "./memoryStorage";
-import { emitEvent, invokeCommand } from "./shellMock";
+import { emitEvent, resetBridge } from "./shellMock";
 
 vi.mock("../../src/shell", () => import("./shellMock"));
 const drainQueue = vi.fn(async () => undefined);
@@ -41,8 +41,7 @@ function shape(): string[] {
 beforeEach(() => {
   vi.useFakeTimers();
   storage = installStorage();
-  invokeCommand.mockReset().mockResolvedValue(null);
-  emitEvent.mockReset().mockResolvedValue(undefined);
+  resetBridge();
   drainQueue.mockClear();
   initContext("main", DEFAULT_CATEGORIES.map((entry) => ({ ...entry })));
 });

@@ -13,3 +13,8 @@ export function setWindowLabel(label: string): void {
   windowLabel = label;
 }
 export const openExternalUrl = vi.fn(async (_url: string): Promise<null> => null);
+/** Forgets the calls so far; every command then answers null and every emit succeeds. */
+export function resetBridge(): void {
+  invokeCommand.mockReset().mockResolvedValue(null);
+  emitEvent.mockReset().mockResolvedValue(undefined);
+}

@@ -3,7 +3,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { note } from "../noteFixture";
 import { installStorage, type MemoryStorage } from "./memoryStorage";
-import { backupPayloads, emitEvent, invokeCommand } from "./shellMock";
+import { backupPayloads, resetBridge } from "./shellMock";
 
 vi.mock("../../src/shell", () => import("./shellMock"));
 
@@ -18,8 +18,7 @@ let storage: MemoryStorage;
 beforeEach(() => {
   vi.useFakeTimers();
   storage = installStorage();
-  invokeCommand.mockReset().mockResolvedValue(null);
-  emitEvent.mockReset().mockResolvedValue(undefined);
+  resetBridge();
 });
 
 afterEach(() => {
