@@ -93,15 +93,32 @@ struct Received {
   }
 };
 
-// The launcher's activation token travels beside the command line, so the window the launch
-// opens may take the keyboard; the command line arrives as it was.
-TEST(SingleInstance, ALaterLaunchHandsOverItsActivationToken) {
+// A running instance that serves from the start, each launch it hears kept in `received`.
+class RunningInstance : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto claimed = claim_single_instance(kId, {"plumquill"});
+    ASSERT_TRUE(claimed && *claimed);
+    guard = std::move(*claimed);
+    received.serve(*guard, app);
+  }
+
   Profile profile;
   Received received;
-  auto first = claim_single_instance(kId, {"plumquill"});
-  ASSERT_TRUE(first && *first);
+  std::unique_ptr<InstanceGuard> guard;
   testing::FakeApp app;
-  received.serve(**first, app);
+};
+
+sockaddr_un unix_address(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, path.c_str());
+  return address;
+}
+
+// The launcher's activation token travels beside the command line, so the window the launch
+// opens may take the keyboard; the command line arrives as it was.
+TEST_F(RunningInstance, ALaterLaunchHandsOverItsActivationToken) {
   struct Case {
     const char* startup_id;
     const char* activation_token;
@@ -238,10 +255,8 @@ class TricklingPeer {
  public:
   explicit TricklingPeer(const std::string& socket_path) {
     fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strcpy(address.sun_path, socket_path.c_str());
-    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    const sockaddr_un address = unix_address(socket_path);
+    connected_ = ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     thread_ = std::thread([this] {
       while (!stop_) {
         if (::send(fd_, "x", 1, MSG_NOSIGNAL) != 1) break;
@@ -267,13 +282,7 @@ class TricklingPeer {
   std::thread thread_;
 };
 
-TEST(SingleInstance, APeerThatTricklesDelaysNoOtherLaunchAndIsDroppedAtItsDeadline) {
-  Profile profile;
-  Received received;
-  auto first = claim_single_instance(kId, {"plumquill"});
-  ASSERT_TRUE(first && *first);
-  testing::FakeApp app;
-  received.serve(**first, app);
+TEST_F(RunningInstance, APeerThatTricklesDelaysNoOtherLaunchAndIsDroppedAtItsDeadline) {
   TricklingPeer stalled(profile.socket());
   ASSERT_TRUE(stalled.connected());
 
@@ -289,21 +298,13 @@ TEST(SingleInstance, APeerThatTricklesDelaysNoOtherLaunchAndIsDroppedAtItsDeadli
 
 // Connections that send nothing, as many as the listener reads at once and more, keep no
 // real launch out: it is heard, and only it.
-TEST(SingleInstance, SilentConnectionsKeepNoLaunchOut) {
-  Profile profile;
-  Received received;
-  auto first = claim_single_instance(kId, {"plumquill"});
-  ASSERT_TRUE(first && *first);
-  testing::FakeApp app;
-  received.serve(**first, app);
+TEST_F(RunningInstance, SilentConnectionsKeepNoLaunchOut) {
   const std::string socket_path = profile.socket();
   std::vector<int> silent;
   for (int i = 0; i < 40; ++i) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strcpy(address.sun_path, socket_path.c_str());
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const sockaddr_un address = unix_address(socket_path);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     silent.push_back(fd);
   }
   // Some give up without a word: no launch either.
@@ -324,13 +325,7 @@ TEST(SingleInstance, SilentConnectionsKeepNoLaunchOut) {
 
 // A command line of up to 1 MiB (its arguments with a NUL after each) is heard; a longer
 // one is dropped unheard, and that launch fails instead of ending as if it had been heard.
-TEST(SingleInstance, ACommandLineOfMoreThanOneMebibyteIsDropped) {
-  Profile profile;
-  Received received;
-  auto first = claim_single_instance(kId, {"plumquill"});
-  ASSERT_TRUE(first && *first);
-  testing::FakeApp app;
-  received.serve(**first, app);
+TEST_F(RunningInstance, ACommandLineOfMoreThanOneMebibyteIsDropped) {
   const std::size_t longest = (std::size_t{1} << 20) - 3;  // "p", NUL, the argument, NUL
   auto too_long = claim_single_instance(kId, {"p", std::string(longest + 1, 'x')});
   ASSERT_FALSE(too_long);
@@ -353,10 +348,8 @@ TEST(SingleInstance, ALaunchNobodyTakesFailsWithAText) {
   const int lock = ::open((folder + "/instance.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
   const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strcpy(address.sun_path, (folder + "/instance.sock").c_str());
-  ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const sockaddr_un address = unix_address(folder + "/instance.sock");
+  ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
   ASSERT_EQ(::listen(listening, 64), 0);
 
   auto later = claim_single_instance(kId, {"plumquill", "--open-quick"});
