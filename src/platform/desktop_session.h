@@ -19,6 +19,9 @@ shell::DesktopSession::Shortcut desktop_shortcut_state();
 // `program` with "--open-quick"; the user may change or remove it in GNOME's Settings.
 Status make_desktop_shortcut(const std::string& program);
 
+// Whether the session is a Wayland one (the program itself still runs on Xwayland).
+bool wayland_session();
+
 // Whether a tray shows the program's icon: a StatusNotifier host on the session bus, or a
 // classic X tray on the display.
 bool tray_host_present();

@@ -45,8 +45,6 @@ bool desktop_is(std::string_view wanted) {
   return false;
 }
 
-bool on_wayland() { return env("XDG_SESSION_TYPE") == "wayland" || !env("WAYLAND_DISPLAY").empty(); }
-
 bool schema_installed(const char* id) {
   GSettingsSchemaSource* source = g_settings_schema_source_get_default();
   GSettingsSchema* schema = source ? g_settings_schema_source_lookup(source, id, TRUE) : nullptr;
@@ -57,7 +55,7 @@ bool schema_installed(const char* id) {
 
 // GNOME from 48 has the portal's shortcuts, which the program then takes.
 bool gnome_shortcuts_reachable() {
-  return on_wayland() && desktop_is("GNOME") && !portal_shortcuts_available() && schema_installed(kMediaKeysSchema) &&
+  return wayland_session() && desktop_is("GNOME") && !portal_shortcuts_available() && schema_installed(kMediaKeysSchema) &&
          schema_installed(kShortcutSchema);
 }
 
@@ -67,6 +65,8 @@ bool listed(GSettings* media_keys) {
 }
 
 }  // namespace
+
+bool wayland_session() { return env("XDG_SESSION_TYPE") == "wayland" || !env("WAYLAND_DISPLAY").empty(); }
 
 shell::DesktopSession::Shortcut desktop_shortcut_state() {
   using Shortcut = shell::DesktopSession::Shortcut;

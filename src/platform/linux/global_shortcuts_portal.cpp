@@ -6,11 +6,12 @@
 // a list changed later is bound to a new session, the old one closed.
 #include "platform/global_shortcuts_portal.h"
 
+#include "platform/desktop_session.h"
+
 #include <gio/gio.h>
 #include <unistd.h>
 
 #include <charconv>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,12 +27,6 @@ constexpr char kRequest[] = "org.freedesktop.portal.Request";
 constexpr char kSession[] = "org.freedesktop.portal.Session";
 // A portal that is not running yet is started by the bus; it answers well within this.
 constexpr int kAskTimeoutMs = 5000;
-
-bool on_wayland() {
-  const char* type = std::getenv("XDG_SESSION_TYPE");
-  const char* display = std::getenv("WAYLAND_DISPLAY");
-  return (type && std::string_view(type) == "wayland") || (display && *display);
-}
 
 // The trigger the program would like, as the portal names keys: "CTRL+ALT+n".
 std::string trigger_text(const shell::Shortcut& shortcut) {
@@ -216,7 +211,7 @@ class PortalShortcuts final : public shell::GlobalShortcutService {
 
 bool portal_shortcuts_available() {
   static const bool available = [] {
-    if (!on_wayland()) return false;
+    if (!wayland_session()) return false;
     g_autoptr(GDBusConnection) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (!bus) return false;
     g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
