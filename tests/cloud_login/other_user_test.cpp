@@ -68,6 +68,15 @@ class OtherUser : public ::testing::Test {
     EXPECT_EQ(browser.read_all(), kCallbackAnswer);
   }
 
+  // The listener still listens, and the user's own browser signs in.
+  void expect_the_sign_in_goes_on() {
+    EXPECT_FALSE(sign_in_port_is_free());
+    browse("code-of-the-users-account");
+    const auto grant = wait_.get();
+    ASSERT_TRUE(grant) << grant.error();
+    EXPECT_EQ(grant->code, "code-of-the-users-account");
+  }
+
   plumquill::testing::OtherUser other_{};
   CloudLoginState state_;
   TaskRunner tasks_;
@@ -85,22 +94,14 @@ TEST_F(OtherUser, CannotSlipInACodeOfHisOwnAccount) {
     attacker.finish_sending();
     return attacker.read_all().empty();  // closed unanswered
   }));
-  EXPECT_FALSE(sign_in_port_is_free());  // the sign-in goes on
-  browse("code-of-the-users-account");
-  const auto grant = wait_.get();
-  ASSERT_TRUE(grant) << grant.error();
-  EXPECT_EQ(grant->code, "code-of-the-users-account");
+  expect_the_sign_in_goes_on();
 }
 
 // Every user can read the start address on the browser's command line, but the listener
 // does not answer another user's program, even first: the user's own browser still signs in.
 TEST_F(OtherUser, WhoAsksTheStartAddressFirstGetsNoAnswer) {
   EXPECT_TRUE(as_other_user([&] { return ask_start(start_url_).raw.empty(); }));
-  EXPECT_FALSE(sign_in_port_is_free());  // the sign-in goes on
-  browse("code-of-the-users-account");
-  const auto grant = wait_.get();
-  ASSERT_TRUE(grant) << grant.error();
-  EXPECT_EQ(grant->code, "code-of-the-users-account");
+  expect_the_sign_in_goes_on();
 }
 
 // Connecting first with a wrong state, holding silent connections open and flooding the
