@@ -191,14 +191,6 @@ function usableCategories(list: unknown): CategoryConfig[] | null {
   return remote.length > 0 && isCategoryList(remote) ? remote : null;
 }
 
-/**
- * The categories a snapshot brings: its own list when it has entries that may be adopted,
- * else `fallback`.
- */
-export function snapshotCategories(list: unknown, fallback: readonly CategoryConfig[]): CategoryConfig[] {
-  return usableCategories(list) ?? normalizeCategories(fallback);
-}
-
 const CATEGORY_FIELDS = ["name", "color"] as const;
 const sameCategory = (a: CategoryConfig, b: CategoryConfig): boolean => CATEGORY_FIELDS.every((field) => a[field] === b[field]);
 
