@@ -159,9 +159,11 @@ export function patchNote(id: string, fields: Partial<NoteRecord>): void {
   writeNotes(notes);
 }
 
-/** Tells every window the store changed: its notes and the revision they are at. */
-export async function broadcastLocalNotes(notes: NoteRecord[] = readNotes()): Promise<void> {
-  await emitEvent("notes-local-changed", { notes, revision: storeRevision() });
+/** Tells every window the store changed: its notes and the revision they are at (by default
+ *  the store as it is now). Notes written earlier go with the revision they were written at,
+ *  so that a window never takes them over a later change. */
+export async function broadcastLocalNotes(notes: NoteRecord[] = readNotes(), revision: number = storeRevision()): Promise<void> {
+  await emitEvent("notes-local-changed", { notes, revision });
 }
 
 /** Tells the post-it windows a note is on its way from one category to another, so that both

@@ -1,28 +1,43 @@
 // Moving a note to another category after a drag between post-it windows, reordering a
 // post-it window's list with its handle, and placing a card dropped on the board. Each
 // stores its change and queues what it changed in one step (a note's id and the fields that
-// moved, never a copy of every renumbered note), and writes its backup at once.
+// moved, never a copy of every renumbered note), and writes its backup right after.
 import { context } from "../context";
+import { delay } from "../dom";
 import { changeStamp, storeChange, storedNote } from "../store/noteChange";
 import { writePendingBackup } from "../store/backup";
-import { announceMove, broadcastLocalNotes, readNotes, visibleNotes, type NoteRecord } from "../store/notes";
+import { announceMove, broadcastLocalNotes, readNotes, storeRevision, visibleNotes, type NoteRecord } from "../store/notes";
 import { movedOnto, placedInCategory, renumbered } from "../store/order";
-import { newOperation, type UpdateField } from "../store/queue";
+import { newOperation, type QueueOperation, type UpdateField } from "../store/queue";
 import { currentNoteId } from "../store/renames";
 import { nowIso } from "../store/storage";
 import { texts } from "../texts";
 import { listStatus } from "./rows/listStatus";
 import { listCategory } from "./view";
 
-/** The store with the changed notes in the places of their stored notes. */
-function withChanged(changed: readonly NoteRecord[]): NoteRecord[] {
+/** The stored notes with the changed notes in their places. */
+function withChanged(stored: readonly NoteRecord[], changed: readonly NoteRecord[]): NoteRecord[] {
   const byId = new Map(changed.map((note) => [note.id, note]));
-  return readNotes().map((note) => byId.get(note.id) ?? note);
+  return stored.map((note) => byId.get(note.id) ?? note);
+}
+
+/** Stores and queues the change; answers the notes as stored and the store revision they
+ *  are at, which the broadcast sends without reading the store again. */
+function storeMove(notes: NoteRecord[], operations: readonly QueueOperation[]): { notes: NoteRecord[]; revision: number } {
+  storeChange(notes, operations);
+  return { notes, revision: storeRevision() };
 }
 
 /** The backup of a change the user sees done; one that fails holds nothing back, and the
  *  next backup that is written carries the change. */
 const backUpChange = (): Promise<void> => writePendingBackup().catch(() => undefined);
+
+/** The backup of a change drawn in a long list, written in the next turn: its payload (the
+ *  whole store again) is not added to the task that stored and drew the change. */
+async function backUpDrawnChange(): Promise<void> {
+  await delay(0);
+  await backUpChange();
+}
 
 /** Puts the dragged note into the category. The move starts from the stored note, so an
  *  edit saved while the drag ran is kept; a note that is gone meanwhile is not moved. */
@@ -31,7 +46,7 @@ export async function moveNoteToCategory(note: NoteRecord, category: string): Pr
   const stored = storedNote(currentNoteId(note.id));
   if (!stored || stored.category === category) return;
   const moved = { ...stored, category, ...changeStamp(stored) };
-  storeChange(withChanged([moved]), [newOperation("update", moved.id, ["category"])]);
+  const written = storeMove(withChanged(readNotes(), [moved]), [newOperation("update", moved.id, ["category"])]);
   listStatus(texts.movedAwaitingSync(category));
   await backUpChange();
   await announceMove({
@@ -40,7 +55,7 @@ export async function moveNoteToCategory(note: NoteRecord, category: string): Pr
     targetCategory: category,
     rollback: false,
   });
-  await broadcastLocalNotes();
+  await broadcastLocalNotes(written.notes, written.revision);
 }
 
 /** Puts the dragged note in the target's place in this post-it window's list and numbers
@@ -51,16 +66,17 @@ export async function reorderNotes(draggedId: string, targetId: string, render: 
   if (!list) return;
   const { list: numbered, changed } = renumbered(list, nowIso());
   // Only the numbers move: the stored notes keep whatever else changed since the list was drawn.
-  const stored = new Map(readNotes().map((note) => [note.id, note]));
+  const stored = readNotes();
+  const storedById = new Map(stored.map((note) => [note.id, note]));
   const updates = changed.flatMap((note) => {
-    const current = stored.get(note.id);
+    const current = storedById.get(note.id);
     return current ? [{ ...current, sortOrder: note.sortOrder, ...changeStamp(current, note.updatedAt) }] : [];
   });
-  storeChange(withChanged(updates), updates.map((note) => newOperation("update", note.id, ["sortOrder"])));
+  const written = storeMove(withChanged(stored, updates), updates.map((note) => newOperation("update", note.id, ["sortOrder"])));
   render(numbered);
   listStatus(texts.reorderAwaitingSync(numbered.length));
-  await backUpChange();
-  await broadcastLocalNotes();
+  await backUpDrawnChange();
+  await broadcastLocalNotes(written.notes, written.revision);
 }
 
 /** Puts the note into the category before or after the reference card (last without one)
@@ -82,8 +98,8 @@ export async function moveBoardNote(
   const moved = placed.find((note) => note.id === noteId)!;
   if (crossed && !changed.some((note) => note.id === noteId)) changed.push({ ...moved, ...changeStamp(moved, updatedAt) });
   const fieldsOf = (note: NoteRecord): UpdateField[] => (note.id === noteId && crossed ? ["category", "sortOrder"] : ["sortOrder"]);
-  storeChange(withChanged(changed), changed.map((note) => newOperation("update", note.id, fieldsOf(note))));
-  render(visibleNotes(readNotes(), listCategory()));
-  await backUpChange();
-  await broadcastLocalNotes();
+  const written = storeMove(withChanged(stored, changed), changed.map((note) => newOperation("update", note.id, fieldsOf(note))));
+  render(visibleNotes(written.notes, listCategory()));
+  await backUpDrawnChange();
+  await broadcastLocalNotes(written.notes, written.revision);
 }
