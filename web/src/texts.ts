@@ -189,6 +189,9 @@ export const texts = {
   connectFailed: (reason: string): string => `연결 실패 · ${reason}`,
   connectMergeFailed: (reason: string): string =>
     `계정은 연결됐지만 기존 PC 메모를 합치지 못했습니다. 지금 동기화를 눌러 다시 합쳐 주세요.${reason ? ` · ${reason}` : ""}`,
+  connectOtherAccount: (email: string): string =>
+    `이 컴퓨터는 마지막으로 다른 Google 계정과 동기화했습니다. 이 컴퓨터의 메모를 ${email || "새"} 계정에 합칠까요?`,
+  connectOtherAccountDeclined: (): string => "연결하지 않았습니다. 이 컴퓨터의 메모는 그대로 있습니다.",
   connectDoneLine: (): string => "Google 계정 연결 및 기존 PC 메모 합치기가 완료됐습니다.",
   connectDoneStatus: (): string => "Google 계정 연결 및 메모 합치기가 완료됐습니다.",
   disconnected: (): string => "이 기기에서 계정 연결을 해제했습니다.",

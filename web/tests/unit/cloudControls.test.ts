@@ -13,7 +13,8 @@ const { enqueueOperation, newOperation, readQueue } = await import("../../src/st
 const { LOCALE_KEY, loadLocale } = await import("../../src/i18n/locale");
 const { CLOUD_SESSION_KEY, loadCloudSession, storeCloudSession } = await import("../../src/sync/cloud/session");
 const { LAST_ERROR_KEY } = await import("../../src/sync/lastError");
-const { MIGRATION_BACKUP_KEY } = await import("../../src/sync/cloud/localState");
+const { MIGRATION_BACKUP_KEY, lastSyncedAccount } = await import("../../src/sync/cloud/localState");
+const { CLOUD_BASE_KEY } = await import("../../src/store/pageState");
 const { driveFileKey } = await import("../../src/sync/cloud/dataFile");
 const controls = { ...(await import("../../src/views/settings/accountBox")), ...(await import("../../src/sync/cloud/account")) };
 const { drawSyncReports } = await import("../../src/views/syncReports");
@@ -24,15 +25,32 @@ interface FakeElement {
   hidden: boolean;
   disabled: boolean;
   blur(): void;
+  addEventListener(type: string, listener: () => void): void;
+  removeEventListener(type: string, listener: () => void): void;
+  click(): void;
 }
 let elements: Record<string, FakeElement>;
 function installDocument(): void {
-  const make = (hidden = false): FakeElement => ({ textContent: "", hidden, disabled: false, blur: () => undefined });
+  const make = (hidden = false): FakeElement => {
+    const listeners = new Set<() => void>();
+    return {
+      textContent: "",
+      hidden,
+      disabled: false,
+      blur: () => undefined,
+      addEventListener: (_type, listener) => listeners.add(listener),
+      removeEventListener: (_type, listener) => listeners.delete(listener),
+      click: () => [...listeners].forEach((listener) => listener()),
+    };
+  };
   elements = {
     cloudAccountStatus: make(),
     cloudConnectButton: make(),
     cloudSyncNowButton: make(true),
     cloudLogoutButton: make(true),
+    cloudOtherAccountQuestion: make(true),
+    cloudOtherAccountMerge: make(),
+    cloudOtherAccountCancel: make(),
     statusText: make(),
     viewerStatus: make(),
   };
@@ -152,6 +170,55 @@ describe("connecting an account", () => {
     });
     await controls.connectGoogleAccount();
     expect(accountShown().line).toBe("연결 실패 · 계정은 연결됐지만 기존 PC 메모를 합치지 못했습니다. 지금 동기화를 눌러 다시 합쳐 주세요. · 인터넷 연결을 확인해 주세요.");
+  });
+});
+
+describe("connecting another account than the one this computer synchronised with last", () => {
+  const LAST = "00000000-0000-4000-8000-00000000000a";
+  beforeEach(() => {
+    storage.setItem(CLOUD_BASE_KEY, JSON.stringify({ account: LAST, notes: { "here before": "x" }, kept: {}, categories: null }));
+    writeNotes([note("here before")]);
+    signInCommands(signIn);
+  });
+
+  it.each([
+    { answer: "cloudOtherAccountMerge", merged: true },
+    { answer: "cloudOtherAccountCancel", merged: false },
+  ])("asks with the account's e-mail first, and merges only when told to ($answer)", async ({ answer, merged }) => {
+    const connecting = controls.connectGoogleAccount();
+    await vi.waitFor(() => expect(elements.cloudOtherAccountQuestion.hidden).toBe(false));
+    expect(elements.cloudAccountStatus.textContent).toBe(
+      "이 컴퓨터는 마지막으로 다른 Google 계정과 동기화했습니다. 이 컴퓨터의 메모를 tester@example.com 계정에 합칠까요?",
+    );
+    expect(loadCloudSession()).toBeNull();
+    elements[answer].click();
+    await connecting;
+    expect(elements.cloudOtherAccountQuestion.hidden).toBe(true);
+    expect(readNotes().map((n) => n.id)).toEqual(["here before"]);
+    if (merged) {
+      expect(accountShown().line).toBe("Google 계정 연결 및 기존 PC 메모 합치기가 완료됐습니다.");
+      expect(JSON.parse((await drive.files())[0].content).notes.map((n: { id: string }) => n.id)).toEqual(["here before"]);
+      expect(lastSyncedAccount()).toBe("00000000-0000-4000-8000-000000000001");
+    } else {
+      expect(accountShown()).toEqual({ line: "연결하지 않았습니다. 이 컴퓨터의 메모는 그대로 있습니다.", connect: "Google 계정 연결", syncNow: false, logout: false });
+      expect(await drive.files()).toEqual([]);
+      expect(await backend.requests("function-register")).toHaveLength(0);
+      expect(lastSyncedAccount()).toBe(LAST);
+    }
+    expect(elements.cloudConnectButton.disabled).toBe(false);
+  });
+
+  it("asks nothing when reconnecting the account it synchronised with, and loses nothing written meanwhile", async () => {
+    storage.removeItem(CLOUD_BASE_KEY);
+    await controls.connectGoogleAccount();
+    controls.disconnectGoogleAccount();
+    writeNotes([...readNotes(), note("written while disconnected")]);
+    await controls.connectGoogleAccount();
+    expect(elements.cloudOtherAccountQuestion.hidden).toBe(true);
+    expect(accountShown().line).toBe("Google 계정 연결 및 기존 PC 메모 합치기가 완료됐습니다.");
+    const onDrive = JSON.parse((await drive.files()).find((f: { name: string }) => f.name === "plumquill-data.json").content);
+    expect(onDrive.notes.map((n: { id: string }) => n.id)).toEqual(["here before", "written while disconnected"]);
+    expect(readNotes().map((n) => n.id)).toEqual(["here before", "written while disconnected"]);
   });
 });
 

@@ -9,22 +9,36 @@ import { lastSyncError, syncFailureReason } from "../lastError";
 import { callDriveFunction } from "./backend";
 import { runCloudSync } from "./cloudSync";
 import { forgetDriveTokenRequest } from "./driveAccess";
-import { saveMigrationBackup } from "./localState";
+import { lastSyncedAccount, saveMigrationBackup } from "./localState";
 import { loadCloudSession, removeCloudSession, storeCloudSession } from "./session";
 
 const INTERACTIVE = { waitForLease: true, interactive: true };
 
+/** The e-mail of a login's account, when it names one and it is another account than the one
+ *  this computer synchronised with last while it holds notes; else null. */
+function otherAccount(login: Record<string, unknown>): string | null {
+  const user = (login.user ?? {}) as { id?: unknown; email?: unknown };
+  const last = lastSyncedAccount();
+  if (last === "" || typeof user.id !== "string" || user.id === last || readNotes().length === 0) return null;
+  return typeof user.email === "string" ? user.email : "";
+}
+
 /** Signs in through the browser, keeps a copy of the notes and merges them into the account;
- *  rejects with the failure (a login stored on the way stays). */
-export async function signIn(): Promise<void> {
+ *  for another account than the one this computer synchronised with last, only when
+ *  `mergeInto` (given its e-mail) says so, else it resolves false and keeps nothing. Rejects
+ *  with the failure (a login stored on the way stays). */
+export async function signIn(mergeInto: (email: string) => Promise<boolean>): Promise<boolean> {
   const { url } = await invokeCommand<{ url: string }>("cloud_begin_login");
   await openExternalUrl(url);
   const { provider_refresh_token: providerRefreshToken, ...login } = await invokeCommand<Record<string, unknown>>("cloud_finish_login");
+  const email = otherAccount(login);
+  if (email !== null && !(await mergeInto(email))) return false;
   // The Google refresh token goes to the backend, which keeps it; it is never stored here.
   storeCloudSession(login);
   if (providerRefreshToken) await callDriveFunction("register", { providerRefreshToken });
   await saveMigrationBackup();
   if (!(await runCloudSync(INTERACTIVE))) throw new Error(texts.connectMergeFailed(syncFailureReason()));
+  return true;
 }
 
 /** Forgets the login on this computer; the notes, the queue and the Drive caches stay. */

@@ -61,6 +61,9 @@ export function forgetMergeBaseNotes(): void {
   notePageStateChange();
 }
 
+/** The account this computer last synchronised with ("" when none). */
+export const lastSyncedAccount = (): string => storedMergeBase()?.account ?? "";
+
 /** The store, its queued and purged ids, the dirty flag, the categories and the base of the
  *  signed-in account, now. */
 export function readLocalSide(): LocalSide {

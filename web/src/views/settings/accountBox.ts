@@ -10,12 +10,37 @@ function element<T extends HTMLElement>(id: string): T | null {
   return document.getElementById(id) as T | null;
 }
 
+/** Asks on the account line whether this computer's notes go into the account of `email`;
+ *  resolves with the answer of the button the user pressed. */
+function askToMergeInto(email: string): Promise<boolean> {
+  const question = element("cloudOtherAccountQuestion");
+  const merge = element("cloudOtherAccountMerge");
+  const cancel = element("cloudOtherAccountCancel");
+  if (!question || !merge || !cancel) return Promise.resolve(false);
+  renderCloudAccount(texts.connectOtherAccount(email));
+  question.hidden = false;
+  return new Promise((resolve) => {
+    const answer = (merged: boolean) => () => {
+      merge.removeEventListener("click", onMerge);
+      cancel.removeEventListener("click", onCancel);
+      question.hidden = true;
+      resolve(merged);
+    };
+    const [onMerge, onCancel] = [answer(true), answer(false)];
+    merge.addEventListener("click", onMerge);
+    cancel.addEventListener("click", onCancel);
+  });
+}
+
 export async function connectGoogleAccount(): Promise<void> {
   const button = element<HTMLButtonElement>("cloudConnectButton");
   if (button) button.disabled = true;
   renderCloudAccount(texts.connectWaiting());
   try {
-    await signIn();
+    if (!(await signIn(askToMergeInto))) {
+      renderCloudAccount(texts.connectOtherAccountDeclined());
+      return;
+    }
     renderCloudAccount(texts.connectDoneLine());
     const status = element("statusText");
     if (status) status.textContent = texts.connectDoneStatus();
