@@ -26,6 +26,13 @@ export const driveTexts = async (standins) => {
 
 const js = (value) => JSON.stringify(value);
 
+/** Script finding the row of a list window: by the text it shows, or by `{ id }`. */
+const rowOf = (which) =>
+  typeof which === "string"
+    ? `[...document.querySelectorAll("#notesList > .viewer-note")].find((r) => r.querySelector(":scope > p")?.textContent === ${js(which)})`
+    : `document.querySelector(${js(`#notesList > .viewer-note[data-note-id="${which.id}"]`)})`;
+const named = (which) => (typeof which === "string" ? `"${which}"` : which.id);
+
 export class Computer {
   constructor(name, profile, program) {
     this.name = name;
@@ -46,7 +53,7 @@ export class Computer {
   /** Starts the program (again) in this computer's profile, with its viewer and post-it window. */
   async restart() {
     this.program = await startMain({ profile: this.profile, binary: STANDIN_PROGRAM });
-    for (const label of ["viewer", "unclassified"]) {
+    for (const label of ["viewer", "unclassified", "category-2"]) {
       await this.program.open(label);
       await this.program.started(label);
     }
@@ -94,19 +101,26 @@ export class Computer {
     return this.eval("main", `const lease = localStorage.getItem(${js(LEASE_KEY)}); if (lease?.includes("e2e-elsewhere")) localStorage.removeItem(${js(LEASE_KEY)}); return true;`);
   }
 
-  /** The texts of the rows the unclassified post-it window shows, in order. */
-  rows() {
-    return this.eval("unclassified", 'return [...document.querySelectorAll("#notesList > .viewer-note > p")].map((p) => p.textContent);');
+  /** The texts of the rows a post-it window (the unclassified one by default) shows, in order. */
+  rows(label = "unclassified") {
+    return this.eval(label, 'return [...document.querySelectorAll("#notesList > .viewer-note > p")].map((p) => p.textContent);');
   }
 
-  async showsRows(expected) {
-    await waitFor(async () => js(await this.rows()) === js(expected), { what: `${this.name}'s post-it window to show ${js(expected)}` });
+  /** The ids of the rows a post-it window shows, in order. */
+  rowIds(label = "unclassified") {
+    return this.eval(label, 'return [...document.querySelectorAll("#notesList > .viewer-note")].map((row) => row.dataset.noteId);');
   }
 
-  /** Edits the row showing `from` in place: a double-click, the new text, Ctrl+Enter. */
-  async edit(from, to) {
+  async showsRows(expected, label = "unclassified") {
+    await waitFor(async () => js(await this.rows(label)) === js(expected), { what: `${this.name}'s ${label} window to show ${js(expected)}` });
+  }
+
+  /** Edits a row (`from`: its text or `{ id }`) in place: a double-click, the new text, Ctrl+Enter. */
+  async edit(from, to, label = "unclassified") {
+    // Once no other edit of the window is open (a save before it may still run).
     const script = `
-      const row = [...document.querySelectorAll("#notesList > .viewer-note")].find((r) => r.querySelector(":scope > p")?.textContent === ${js(from)});
+      if (document.querySelector("#notesList .inline-note-editor")) return "busy";
+      const row = ${rowOf(from)};
       if (!row) return "no row";
       row.querySelector(":scope > p").dispatchEvent(new MouseEvent("dblclick", { bubbles: true }));
       const editor = row.querySelector(".inline-note-editor");
@@ -115,16 +129,17 @@ export class Computer {
       editor.dispatchEvent(new Event("input", { bubbles: true }));
       editor.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", ctrlKey: true, bubbles: true }));
       return "edited";`;
-    await waitFor(async () => (await this.eval("unclassified", script)) === "edited", { what: `${this.name}: the editor of "${from}"` });
-    await waitFor(async () => (await this.texts()).includes(to), { what: `${this.name}: "${to}" stored` });
+    let state;
+    await waitFor(
+      async () => (await this.texts()).includes(to) || ((state = await this.eval(label, script)) && false),
+      { interval: 1000, what: `${this.name}: "${to}" stored (the editor of ${named(from)}: ${state})` },
+    );
   }
 
-  /** Drags the row showing `dragged` by its handle onto the row showing `target`. */
-  async reorder(dragged, target) {
+  /** Drags a row (its text or `{ id }`) by its handle onto another. */
+  async reorder(dragged, target, label = "unclassified") {
     const script = `
-      const rows = [...document.querySelectorAll("#notesList > .viewer-note")];
-      const find = (text) => rows.find((r) => r.querySelector(":scope > p")?.textContent === text);
-      const [from, onto] = [find(${js(dragged)}), find(${js(target)})];
+      const [from, onto] = [${rowOf(dragged)}, ${rowOf(target)}];
       if (!from || !onto) return false;
       const handle = from.querySelector(".note-reorder-handle");
       const start = handle.getBoundingClientRect();
@@ -134,29 +149,86 @@ export class Computer {
       handle.dispatchEvent(new PointerEvent("pointermove", at(end.x + end.width / 2, end.y + end.height / 2)));
       handle.dispatchEvent(new PointerEvent("pointerup", at(end.x + end.width / 2, end.y + end.height / 2)));
       return true;`;
-    await waitFor(() => this.eval("unclassified", script), { what: `${this.name}: the rows "${dragged}" and "${target}"` });
+    await waitFor(() => this.eval(label, script), { what: `${this.name}: the rows ${named(dragged)} and ${named(target)}` });
   }
 
-  /** Deletes the row showing `text` with its delete button: the note goes to the trash. */
-  async remove(text) {
+  /** Deletes a row (its text or `{ id }`) with its delete button: the note goes to the trash. */
+  async remove(which, label = "unclassified") {
     const script = `
-      const row = [...document.querySelectorAll("#notesList > .viewer-note")].find((r) => r.querySelector(":scope > p")?.textContent === ${js(text)});
+      const row = ${rowOf(which)};
       row?.querySelector(".note-delete")?.click();
-      return Boolean(row);`;
-    await waitFor(() => this.eval("unclassified", script), { what: `${this.name}: the row "${text}"` });
-    await waitFor(async () => (await this.notes()).some((note) => note.content === text && note.archived), { what: `${this.name}: "${text}" in the trash` });
+      return row?.dataset.noteId ?? "";`;
+    const id = await waitFor(() => this.eval(label, script), { what: `${this.name}: the row ${named(which)}` });
+    await waitFor(async () => (await this.notes()).some((note) => note.id === id && note.archived), { what: `${this.name}: ${named(which)} in the trash` });
   }
 
-  /** Purges the note showing `text` from the viewer's trash, confirming. */
-  async purge(text) {
+  /** Purges a note (its text or `{ id }`) from the viewer's trash, confirming. */
+  async purge(which) {
     await this.eval("viewer", 'document.getElementById("trashViewButton").click(); return true;');
-    const purgeButton = `[...document.querySelectorAll(".desktop-trash-text")].find((t) => t.textContent === ${js(text)})?.parentElement.querySelector(".desktop-trash-purge")`;
-    await waitFor(() => this.eval("viewer", `const b = ${purgeButton}; b?.click(); return Boolean(b);`), { what: `${this.name}: "${text}" in the trash panel` });
+    const note = (await this.notes()).find((stored) => stored.archived && (typeof which === "string" ? stored.content === which : stored.id === which.id));
+    const id = note?.id;
+    const purgeButton = `[...document.querySelectorAll(".desktop-trash-item")].find((row) => row.querySelector(".desktop-trash-text")?.textContent === ${js(note?.content)})?.querySelector(".desktop-trash-purge")`;
+    await waitFor(() => this.eval("viewer", `const b = ${purgeButton}; b?.click(); return Boolean(b);`), { what: `${this.name}: ${named(which)} in the trash panel` });
     await waitFor(() => this.eval("viewer", 'const b = document.querySelector("#desktopTrashConfirm.show #desktopTrashConfirmDelete"); b?.click(); return Boolean(b);'), {
       what: `${this.name}: the purge's question`,
     });
-    await waitFor(async () => !(await this.notes()).some((note) => note.content === text), { what: `${this.name}: "${text}" purged` });
+    await waitFor(async () => !(await this.notes()).some((note) => note.id === id), { what: `${this.name}: ${named(which)} purged` });
     await this.eval("viewer", 'document.getElementById("trashPanelClose").click(); return true;');
+  }
+
+  /** Writes a note with a post-it window's composer and Ctrl+Enter; resolves with its id. */
+  async create(text, label = "unclassified") {
+    // Ctrl+Enter again while the text still waits in the composer (a save before it ran long).
+    const save = `const input = document.getElementById("categoryComposer");
+       if (input.value === "") input.value = ${js(text)};
+       if (input.value !== ${js(text)}) return false;
+       input.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", ctrlKey: true, bubbles: true }));
+       return true;`;
+    const note = await waitFor(
+      async () => (await this.notes()).find((stored) => stored.content === text) ?? (await this.eval(label, save)) === "never",
+      { interval: 1000, what: `${this.name}: "${text}" stored` },
+    );
+    return note.id;
+  }
+
+  /** Drops a note (by id) of a post-it window onto the window of `category`, as the native
+   *  drag ends: the source window moves it. */
+  async move(id, category, label = "unclassified") {
+    const note = (await this.notes()).find((stored) => stored.id === id);
+    await this.program.post(label, { kind: "emit", event: "native-note-drop", payload: { category, note, sourceLabel: label } });
+    await waitFor(async () => (await this.notes()).find((stored) => stored.id === id)?.category === category, { what: `${this.name}: ${id} moved` });
+  }
+
+  /** Renames the category of `slot` in the viewer's category manager and saves. */
+  async rename(slot, name) {
+    const save = `if (document.getElementById("categorySaveButton").disabled) return false;
+       document.getElementById("categoryManageButton").click();
+       const input = document.querySelectorAll("#categoryRows .category-row input[type=text]")[${slot - 1}];
+       input.value = ${js(name)};
+       input.dispatchEvent(new Event("input", { bubbles: true }));
+       document.getElementById("categorySaveButton").click();
+       return true;`;
+    await waitFor(() => this.eval("viewer", save), { what: `${this.name}: the category manager` });
+    let status;
+    await waitFor(
+      async () => {
+        status = await this.eval("viewer", 'return document.getElementById("categoryStatus").textContent;');
+        return (await this.categories()).some((entry) => entry.slot === slot && entry.name === name);
+      },
+      { what: `${this.name}: category ${slot} renamed (the manager says "${status}")` },
+    );
+  }
+
+  categories() {
+    return this.eval("main", 'return JSON.parse(localStorage.getItem("plumquill-categories") ?? "[]");');
+  }
+
+  /** Starts sync now and kills the program `delay` ms later, whatever the pass is doing. */
+  async syncKilledAfter(delay) {
+    await this.allowPasses();
+    await this.eval("viewer", 'document.getElementById("cloudSyncNowButton").click(); return true;');
+    await new Promise((resolve) => setTimeout(resolve, delay));
+    await this.crash();
   }
 
   /** Waits until local storage has reached the disk and the backup is written. */
