@@ -1,12 +1,15 @@
 // Two or three computers on one Google account, each its own profile of the real program
 // against the cloud stand-ins: what one computer does reaches the others, and no note or edit
-// is lost on the way, nor does a purged note come back.
+// is lost on the way, nor does a purged note come back; and what another client (the phone)
+// wrote into the data file stays there.
 import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
 
 import { startCloudStandins } from "./lib/cloud.mjs";
-import { Computer, driveData, driveTexts } from "./lib/computers.mjs";
+import { Computer, DATA_FILE, driveData, driveTexts } from "./lib/computers.mjs";
 import { storedNote } from "./lib/quick_note.mjs";
+
+const SYNC_FAILED = "동기화에 실패했습니다. PC 메모 백업은 이 컴퓨터에 보관되어 있습니다.";
 
 const notesOf = (...texts) => texts.map((text, i) => storedNote(`note-${i + 1}`, text, { sortOrder: (i + 1) * 1000 }));
 
@@ -143,5 +146,42 @@ describe("a note purged on one computer", () => {
     // Where it was live, it went to the trash, from where the user may still take it back.
     const held = (await second.notes()).find((note) => note.content === "note to purge");
     assert.equal(held?.archived, true);
+  });
+});
+
+describe("a data file another client wrote", () => {
+  const world = withComputers(() => connected(notesOf("desktop note")));
+  const dataFile = async () => (await world.standins.drive.files()).find((file) => file.name === DATA_FILE);
+
+  test("keeps the members this program does not know when it writes the file back", async () => {
+    const [computer] = world.computers;
+    const file = await dataFile();
+    const data = JSON.parse(file.content);
+    data.labels = [{ id: "label-1", name: "장보기" }];
+    data.notes[0].checklist = [{ text: "우유", done: false }];
+    data.categories[0].icon = "cart";
+    await world.standins.drive.write(file.id, data);
+    await computer.sync();
+    await computer.edit("desktop note", "desktop note, edited here");
+    await computer.sync();
+    const written = await driveData(world.standins);
+    assert.equal(written.formatVersion, 1);
+    assert.deepEqual(written.labels, data.labels);
+    assert.deepEqual(written.notes[0], { ...written.notes[0], content: "desktop note, edited here", checklist: data.notes[0].checklist });
+    assert.equal(written.categories[0].icon, "cart");
+  });
+
+  test("in a newer format is left as it is: the pass says to update, and the notes here stay", async () => {
+    const [computer] = world.computers;
+    const file = await dataFile();
+    const newer = { ...JSON.parse(file.content), formatVersion: 2 };
+    await world.standins.drive.write(file.id, newer);
+    await computer.edit("desktop note, edited here", "edited after the newer version wrote");
+    await computer.accountButton(
+      "cloudSyncNowButton",
+      `${SYNC_FAILED} · Google Drive의 메모 데이터는 더 새로운 버전의 토반-릴이 저장한 것입니다. 토반-릴을 최신 버전으로 업데이트한 뒤 다시 동기화해 주세요. 이 컴퓨터의 메모는 그대로 있습니다.`,
+    );
+    assert.deepEqual(JSON.parse((await dataFile()).content), newer);
+    assert.deepEqual(await computer.texts(), ["edited after the newer version wrote"]);
   });
 });

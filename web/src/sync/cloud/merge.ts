@@ -174,9 +174,7 @@ function mergeNote(local: NoteRecord, remote: NoteRecord, base: string[] | null)
 }
 
 /** A live note removed from Drive elsewhere, as this computer keeps it: in the trash. */
-function keptInTrash(note: NoteRecord, index: number): NoteRecord {
-  return note.archived ? note : normalizeNote({ ...note, deletedAt: nowIso() }, true, index);
-}
+const keptInTrash = (note: NoteRecord, index: number): NoteRecord => normalizeNote({ ...note, deletedAt: nowIso() }, true, index);
 
 /** The notes and trash of a snapshot (or of the store), normalised, notes first. */
 function splitNotes(notes: unknown, trash: unknown): NoteRecord[] {
