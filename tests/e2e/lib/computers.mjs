@@ -26,11 +26,28 @@ export const driveTexts = async (standins) => {
 
 const js = (value) => JSON.stringify(value);
 
-/** Script finding the row of a list window: by the text it shows, or by `{ id }`. */
-const rowOf = (which) =>
-  typeof which === "string"
-    ? `[...document.querySelectorAll("#notesList > .viewer-note")].find((r) => r.querySelector(":scope > p")?.textContent === ${js(which)})`
-    : `document.querySelector(${js(`#notesList > .viewer-note[data-note-id="${which.id}"]`)})`;
+/** `waitFor`, whose failure also tells what `seen` last saw. */
+async function waitSeeing(probe, options, seen) {
+  try {
+    return await waitFor(probe, options);
+  } catch (error) {
+    error.message += ` (last seen: ${seen()})`;
+    throw error;
+  }
+}
+
+/** Script finding the row of a list window: by the text it shows, or by `{ id }`. A list
+ *  places its rows as it scrolls, so a row not placed yet scrolls the list on towards it. */
+const rowOf = (which) => {
+  const find =
+    typeof which === "string"
+      ? `[...document.querySelectorAll("#notesList > .viewer-note")].find((r) => r.querySelector(":scope > p")?.textContent === ${js(which)})`
+      : `document.querySelector(${js(`#notesList > .viewer-note[data-note-id="${which.id}"]`)})`;
+  return `(${find} ?? (() => {
+    for (let holder = document.getElementById("notesList"); holder; holder = holder.parentElement) holder.scrollTop = holder.scrollHeight;
+    return null;
+  })())`;
+};
 const named = (which) => (typeof which === "string" ? `"${which}"` : which.id);
 
 export class Computer {
@@ -75,9 +92,10 @@ export class Computer {
   async accountButton(id, line, timeout = 120_000) {
     await this.eval("viewer", `document.getElementById("cloudAccountStatus").textContent = ""; document.getElementById(${js(id)}).click(); return true;`);
     let shown;
-    await waitFor(
+    await waitSeeing(
       async () => (shown = await this.eval("viewer", 'return document.getElementById("cloudAccountStatus").textContent;')) === line,
-      { timeout, what: `${this.name}: the account line "${line}" (shown: "${shown}")` },
+      { timeout, what: `${this.name}: the account line "${line}"` },
+      () => shown,
     );
   }
 
@@ -122,7 +140,9 @@ export class Computer {
       if (document.querySelector("#notesList .inline-note-editor")) return "busy";
       const row = ${rowOf(from)};
       if (!row) return "no row";
-      row.querySelector(":scope > p").dispatchEvent(new MouseEvent("dblclick", { bubbles: true }));
+      const text = row.querySelector(":scope > p");
+      if (!text) return "row without its text: " + row.outerHTML.slice(0, 400);
+      text.dispatchEvent(new MouseEvent("dblclick", { bubbles: true }));
       const editor = row.querySelector(".inline-note-editor");
       if (!editor) return "no editor";
       editor.value = ${js(to)};
@@ -130,9 +150,10 @@ export class Computer {
       editor.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", ctrlKey: true, bubbles: true }));
       return "edited";`;
     let state;
-    await waitFor(
+    await waitSeeing(
       async () => (await this.texts()).includes(to) || ((state = await this.eval(label, script)) && false),
-      { interval: 1000, what: `${this.name}: "${to}" stored (the editor of ${named(from)}: ${state})` },
+      { interval: 1000, what: `${this.name}: "${to}" stored (the editor of ${named(from)})` },
+      () => state,
     );
   }
 
@@ -141,6 +162,8 @@ export class Computer {
     const script = `
       const [from, onto] = [${rowOf(dragged)}, ${rowOf(target)}];
       if (!from || !onto) return false;
+      // The pointer lets go over the target, so it has to be in sight.
+      onto.scrollIntoView({ block: "center" });
       const handle = from.querySelector(".note-reorder-handle");
       const start = handle.getBoundingClientRect();
       const end = onto.getBoundingClientRect();
@@ -210,12 +233,13 @@ export class Computer {
        return true;`;
     await waitFor(() => this.eval("viewer", save), { what: `${this.name}: the category manager` });
     let status;
-    await waitFor(
+    await waitSeeing(
       async () => {
         status = await this.eval("viewer", 'return document.getElementById("categoryStatus").textContent;');
         return (await this.categories()).some((entry) => entry.slot === slot && entry.name === name);
       },
-      { what: `${this.name}: category ${slot} renamed (the manager says "${status}")` },
+      { what: `${this.name}: category ${slot} renamed` },
+      () => status,
     );
   }
 
