@@ -241,7 +241,7 @@ describe("launching", () => {
     const system = path.join(profile.root, "system");
     fs.mkdirSync(path.join(system, "icons", "hicolor", "scalable", "apps"), { recursive: true });
     fs.copyFileSync(
-      path.join(import.meta.dirname, "..", "..", "packaging", "icon.svg"),
+      new URL("../../packaging/icon.svg", import.meta.url),
       path.join(system, "icons", "hicolor", "scalable", "apps", `${IDENTIFIER}.svg`),
     );
     const env = { ...profileEnv(profile), XDG_DATA_DIRS: `${system}:${process.env.XDG_DATA_DIRS || "/usr/local/share:/usr/share"}` };
