@@ -10,6 +10,7 @@ import path from "node:path";
 import { cloudProfile, connectAccount, startCloudStandins, STANDIN_PROGRAM } from "./lib/cloud.mjs";
 import { backupsHold, crashAfter, killDelays } from "./lib/crash_trials.mjs";
 import { clickOn, press } from "./lib/desktop.mjs";
+import { NO_OTHER_USER, otherUser } from "./lib/other_user.mjs";
 import { makeProfile, startMain, waitFor } from "./lib/program.mjs";
 import { quickStatus, quickText, recoveryDir, storedNotes, typeQuickNote } from "./lib/quick_note.mjs";
 import { startScriptService, useScriptService } from "./lib/script_service.mjs";
@@ -166,6 +167,8 @@ function canMount() {
   }
 }
 
+const other = await otherUser();
+
 describe("a quick note whose backup cannot be written", () => {
   const filler = (folder) => path.join(folder, "filler");
   const cases = [
@@ -194,9 +197,10 @@ describe("a quick note whose backup cannot be written", () => {
     },
     {
       name: "the recovery folder is another user's",
+      skip: !other && NO_OTHER_USER,
       refuse: (folder) => {
         fs.mkdirSync(folder, { mode: 0o700 });
-        fs.chownSync(folder, 65534, 65534);
+        fs.chownSync(folder, other.uid, other.gid);
       },
       repair: (folder) => fs.chownSync(folder, process.getuid(), process.getgid()),
       error: (folder) => `메모 저장 실패: 다른 사용자 소유의 폴더라 사용할 수 없습니다: ${folder}`,
