@@ -205,7 +205,10 @@ describe("launching", () => {
 
   test("the product program writes a launcher entry that opens a quick note", async () => {
     const profile = makeProfile();
-    const first = spawn(PROGRAM, [], { env: profileEnv(profile), stdio: "ignore" });
+    // Not installed, whatever this computer has installed: no system data folder but an empty one.
+    const system = path.join(profile.root, "system");
+    fs.mkdirSync(system);
+    const first = spawn(PROGRAM, [], { env: { ...profileEnv(profile), XDG_DATA_DIRS: system }, stdio: "ignore" });
     try {
       const entry = path.join(profile.data, "applications", "plumquill-quick-note.desktop");
       const text = await waitFor(() => fs.existsSync(entry) && fs.readFileSync(entry, "utf8"), {
