@@ -221,6 +221,32 @@ describe("a Google account on this computer", () => {
     assert.deepEqual(await storedNotes(program), before);
     assert.equal(await text(program, "viewer", "cloudConnectButton"), "Google 계정 연결");
   });
+
+  test("a note purged while disconnected leaves Drive at the next connection, its picture with it", async () => {
+    const phoneNote = async () => {
+      const snapshot = JSON.parse((await dataFile()).content);
+      return [...(await storedNotes(program)), ...snapshot.notes, ...snapshot.trash].some((note) => note.id === "phone-note-1");
+    };
+    const picture = async () => (await standins.drive.files()).some((file) => file.name === "plumquill-attachment-image-phone-1");
+    assert.ok(await picture());
+    await program.eval("viewer", `
+      const notes = JSON.parse(localStorage.getItem("plumquill-notes-store-v1"));
+      localStorage.setItem("plumquill-notes-store-v1", JSON.stringify(notes.map((note) => (note.id === "phone-note-1" ? { ...note, archived: true } : note))));
+      return true;`);
+    await closeSettings(program);
+    await clickOn(program, "viewer", "#trashViewButton");
+    await waitFor(() => program.eval("viewer", 'return document.querySelectorAll(".desktop-trash-purge").length === 1;'), { what: "the trash to list the note" });
+    await clickOn(program, "viewer", ".desktop-trash-purge");
+    await waitFor(() => program.eval("viewer", 'return document.querySelector("#desktopTrashConfirm.show") !== null;'), { what: "the purge to ask" });
+    await clickOn(program, "viewer", "#desktopTrashConfirmDelete");
+    await waitFor(async () => !(await storedNotes(program)).some((note) => note.id === "phone-note-1"), { what: "the purge here" });
+    await clickOn(program, "viewer", "#trashPanelClose");
+
+    await click(program, "viewer", "cloudConnectButton");
+    await waitFor(async () => (await text(program, "viewer", "cloudAccountStatus")) === CONNECTED, { timeout: 60_000, what: "the connection again" });
+    assert.equal(await phoneNote(), false, "the purged note is neither here nor on Drive");
+    await waitFor(async () => !(await picture()), { what: "the purged note's picture to leave Drive" });
+  });
 });
 
 describe("a pass that cannot finish", () => {

@@ -1,6 +1,7 @@
 // The one chooser that hands each call of the page to the synchronisation in force at that
 // moment: the cloud account, the script service or local-only.
-import { cloudDriver } from "./cloud";
+import { cloudDriver, rememberPurgesForDrive } from "./cloud";
+import { lastSyncedAccount } from "./cloud/localState";
 import { legacyDriver } from "./legacy";
 import { localDriver } from "./local";
 import { syncMode } from "./mode";
@@ -28,7 +29,13 @@ export const sync: SyncDriver = {
   fileLink: (ref) => activeDriver().fileLink(ref),
   trashNotes: () => activeDriver().trashNotes(),
   restoreNote: (id) => activeDriver().restoreNote(id),
-  purgeNotes: (ids) => activeDriver().purgeNotes(ids),
+  // A computer that has synchronised with an account remembers a purge for Drive whichever
+  // synchronisation is in force, or the note would come back from Drive at the next connection.
+  purgeNotes: async (ids) => {
+    const driver = activeDriver();
+    await driver.purgeNotes(ids);
+    if (driver !== cloudDriver && lastSyncedAccount() !== "") rememberPurgesForDrive(ids);
+  },
   fetchCategories: () => activeDriver().fetchCategories(),
   saveCategories: (categories) => activeDriver().saveCategories(categories),
   remoteSide: () => activeDriver().remoteSide(),

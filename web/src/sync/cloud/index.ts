@@ -14,6 +14,13 @@ const synchronise = async (): Promise<void> => {
   await runCloudSync();
 };
 
+/** Purged notes leave Drive with the next synchronisation's merge, and their attachment
+ *  files after it; called before they leave the store. */
+export function rememberPurgesForDrive(ids: readonly string[]): void {
+  rememberPurgedDriveFiles(ids);
+  rememberPurgedIds(ids);
+}
+
 export const cloudDriver: SyncDriver = {
   syncOnRequest: synchronise,
   syncPassively: () => passively(synchronise),
@@ -38,12 +45,7 @@ export const cloudDriver: SyncDriver = {
   // The trash is the store's own, and a restore travels with the synchronisation.
   trashNotes: async () => null,
   restoreNote: async () => null,
-  // Purged notes leave Drive with the next synchronisation's merge, and their attachment
-  // files after it.
-  purgeNotes: async (ids) => {
-    rememberPurgedDriveFiles(ids);
-    rememberPurgedIds(ids);
-  },
+  purgeNotes: async (ids) => rememberPurgesForDrive(ids),
   // The account's category list comes with every pass; one saved here is merged by the next.
   fetchCategories: async () => undefined,
   saveCategories: async () => {
