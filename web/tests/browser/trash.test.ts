@@ -218,8 +218,8 @@ describe("the trash panel", () => {
     await viewer.click("#desktopTrashConfirmDelete");
     await expect.poll(() => storedNotes(viewer)).toEqual([]);
     expect(await viewer.evaluate(() => JSON.parse(localStorage.getItem("plumquill-cloud-purge-ids-v1")!))).toEqual(["old", "c1", "c2"]);
-    // Opening the panel and the purge each ask.
-    expect(harness.fake.eventsOf("sync-request").map((event) => event.window)).toEqual(["viewer", "viewer"]);
+    // Opening the panel and the purge each ask, the purge once its backup is written.
+    await expect.poll(() => harness.fake.eventsOf("sync-request").map((event) => event.window)).toEqual(["viewer", "viewer"]);
   });
 
   it("a purge that fails shows the trash as it was, with the reason", async () => {
