@@ -15,9 +15,10 @@ export const lastSyncError = (): string => readText(LAST_ERROR_KEY);
 export const syncFailureReason = (): string => (navigator.onLine ? lastSyncError() : texts.boardOffline());
 
 /** The last failure while changes still wait for the synchronisation ("" when none does):
- *  what the status lines go on showing until a synchronisation succeeds. */
-export function pendingSyncFailure(): string {
-  return readQueue().length > 0 ? lastSyncError() : "";
+ *  what the status lines go on showing until a synchronisation succeeds. `queued` is how
+ *  many wait, when the caller has counted them. */
+export function pendingSyncFailure(queued = readQueue().length): string {
+  return queued > 0 ? lastSyncError() : "";
 }
 
 export function storeSyncError(text: string): void {

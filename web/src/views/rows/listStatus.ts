@@ -17,7 +17,7 @@ export function listStatus(text: string): void {
  *  ceiling on, how much room is left. */
 export function countStatus(count: number): string {
   const queued = readQueue().length;
-  const failure = pendingSyncFailure();
+  const failure = pendingSyncFailure(queued);
   if (failure) return texts.syncFailedCount(queued, failure);
   // Only the viewer shows its line: the other windows need not measure the storage.
   const space = context.label === "viewer" ? spaceWarning() : "";
