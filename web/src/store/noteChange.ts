@@ -1,8 +1,9 @@
 // What every local change of a note sets (the time of the change and the next revision), and
 // how a change reaches the store, the queue and the backup.
+import { nextTurn } from "../background";
 import { scheduleLocalBackup, writePendingBackup } from "./backup";
-import { readNotes, storeNotesText, STORE_KEY, writeNotes, type NoteRecord } from "./notes";
-import { enqueueOperations, type QueueOperation } from "./queue";
+import { notesText, readNotes, storeNotesText, storeRevision, STORE_KEY, writeNotes, type NoteRecord } from "./notes";
+import { askForDrain, QUEUE_KEY, queueTextWith, storeQueueText, type QueueOperation } from "./queue";
 import { nowIso } from "./storage";
 
 export interface ChangeStamp {
@@ -21,23 +22,78 @@ export function storedNote(id: string): NoteRecord | undefined {
   return readNotes().find((note) => note.id === id);
 }
 
-/** One change of the notes: the store and the queue take it together or not at all. When the
- *  queue cannot take the operations (a full store) the notes are put back and the failure,
- *  in the store's words for a full one, goes to the caller. */
-export function storeChange(notes: readonly NoteRecord[], operations: readonly QueueOperation[]): void {
-  const before = localStorage.getItem(STORE_KEY);
-  writeNotes([...notes]);
+/** The notes of one change and the operations it queues. */
+export interface NotesChange {
+  notes: NoteRecord[];
+  operations: QueueOperation[];
+}
+
+/** What one change writes: the store's text and the queue's (null when it queues nothing),
+ *  each beside the text it was made from. */
+interface ChangeTexts {
+  notes: NoteRecord[];
+  store: { before: string | null; text: string };
+  queue: { before: string | null; text: string } | null;
+}
+
+const changeTexts = ({ notes, operations }: NotesChange): ChangeTexts => ({
+  notes,
+  store: { before: localStorage.getItem(STORE_KEY), text: notesText(notes) },
+  queue: operations.length > 0 ? queueTextWith(operations) : null,
+});
+
+/** The store and the queue take the change together or not at all. When the queue cannot
+ *  take its text (a full store) the notes are put back and the failure, in the store's words
+ *  for a full one, goes to the caller. */
+function storeTexts({ notes, store, queue }: ChangeTexts): void {
+  writeNotes(notes, store.text);
+  if (!queue) return;
   try {
-    enqueueOperations(operations);
+    storeQueueText(queue.text);
   } catch (error) {
     try {
-      storeNotesText(before ?? "[]");
+      storeNotesText(store.before ?? "[]");
       scheduleLocalBackup();
     } catch {
       // the notes that did fit stay; the next change of the queue carries them
     }
     throw error;
   }
+  void askForDrain();
+}
+
+/** One change of the notes, stored and queued as one step (see `storeTexts`). */
+export function storeChange(notes: readonly NoteRecord[], operations: readonly QueueOperation[]): void {
+  storeTexts(changeTexts({ notes: [...notes], operations: [...operations] }));
+}
+
+/** A change of many notes: made from the stored notes by `change` (null: nothing to change)
+ *  and turned into text over a few turns, so that no turn holds every window long (they all
+ *  run on one thread), then stored as one step in the last. A store or queue that changed
+ *  meanwhile has the change made again from them in that turn. Answers the notes as stored
+ *  and the store revision they are at, or null when nothing changed. */
+export async function storeChangeInTurns(
+  change: (stored: NoteRecord[]) => NotesChange | null,
+): Promise<{ notes: NoteRecord[]; revision: number } | null> {
+  await nextTurn();
+  const storeBefore = localStorage.getItem(STORE_KEY);
+  const stored = readNotes();
+  await nextTurn();
+  let made = change(stored);
+  if (!made) return null;
+  await nextTurn();
+  const store = { before: storeBefore, text: notesText(made.notes) };
+  await nextTurn();
+  const queue = made.operations.length > 0 ? queueTextWith(made.operations) : null;
+  await nextTurn();
+  const unchanged = localStorage.getItem(STORE_KEY) === store.before && (!queue || localStorage.getItem(QUEUE_KEY) === queue.before);
+  if (unchanged) storeTexts({ notes: made.notes, store, queue });
+  else {
+    made = change(readNotes());
+    if (!made) return null;
+    storeTexts(changeTexts(made));
+  }
+  return { notes: made.notes, revision: storeRevision() };
 }
 
 /** A change the user made (a save, a delete, a move): stored as one step, then its backup

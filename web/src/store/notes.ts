@@ -133,9 +133,13 @@ export function storeNotesText(text: string, atLeast = 0): void {
   }
 }
 
-/** Writes the whole store; throws (a full quota) before anything moved. */
-export function writeNotes(notes: unknown[]): void {
-  storeNotesText(JSON.stringify(notes));
+/** The store's text for the notes. */
+export const notesText = (notes: readonly unknown[]): string => JSON.stringify(notes);
+
+/** Writes the whole store (`text` is its text, when made beforehand); throws (a full quota)
+ *  before anything moved. */
+export function writeNotes(notes: unknown[], text = notesText(notes)): void {
+  storeNotesText(text);
   scheduleLocalBackup(notes);
 }
 

@@ -47,8 +47,13 @@ export function readQueue(): QueueOperation[] {
 /** Stores the queue; the next backup carries it. A full store throws the store's words and
  *  leaves the queue as it was. */
 export function writeQueue(queue: QueueOperation[]): void {
+  storeQueueText(JSON.stringify(queue));
+}
+
+/** Stores the queue's text, as `writeQueue` stores a queue. */
+export function storeQueueText(text: string): void {
   try {
-    localStorage.setItem(QUEUE_KEY, JSON.stringify(queue));
+    localStorage.setItem(QUEUE_KEY, text);
   } catch (error) {
     throw storageFailure(error);
   }
@@ -106,6 +111,12 @@ export function enqueueOperations(operations: readonly QueueOperation[]): void {
   if (operations.length === 0) return;
   writeQueue(withOperations(readQueue(), operations));
   void askForDrain();
+}
+
+/** The queue's text as it is (null when there is none) and as `enqueueOperations` would
+ *  leave it, for a change that stores it later. */
+export function queueTextWith(operations: readonly QueueOperation[]): { before: string | null; text: string } {
+  return { before: localStorage.getItem(QUEUE_KEY), text: JSON.stringify(withOperations(readQueue(), operations)) };
 }
 
 /** "sync-schedule": `main` takes the queue to the synchronisation 5 s after the last one. */

@@ -1,10 +1,11 @@
 // Moving a note to another category after a drag between post-it windows, reordering a
 // post-it window's list with its handle, and placing a card dropped on the board. Each
 // stores its change and queues what it changed in one step (a note's id and the fields that
-// moved, never a copy of every renumbered note), and writes its backup right after.
+// moved, never a copy of every renumbered note), and writes its backup right after. A reorder
+// and a board move renumber a whole category: they make their change over a few turns.
 import { context } from "../context";
 import { delay } from "../dom";
-import { changeStamp, storeChange, storedNote } from "../store/noteChange";
+import { changeStamp, storeChange, storeChangeInTurns, storedNote } from "../store/noteChange";
 import { writePendingBackup } from "../store/backup";
 import { announceMove, broadcastLocalNotes, readNotes, storeRevision, visibleNotes, type NoteRecord } from "../store/notes";
 import { movedOnto, placedInCategory, renumbered } from "../store/order";
@@ -58,23 +59,37 @@ export async function moveNoteToCategory(note: NoteRecord, category: string): Pr
   await broadcastLocalNotes(written.notes, written.revision);
 }
 
+/** The reorders of this window, one after another: each starts from the list the one
+ *  before drew. */
+let reordering: Promise<void> = Promise.resolve();
+
 /** Puts the dragged note in the target's place in this post-it window's list and numbers
  *  the list again; each note whose number changed is stored and queued. */
-export async function reorderNotes(draggedId: string, targetId: string, render: (notes: NoteRecord[]) => void): Promise<void> {
-  if (!context.windowCategory) return;
+export function reorderNotes(draggedId: string, targetId: string, render: (notes: NoteRecord[]) => void): Promise<void> {
+  const reorder = reordering.then(() => reorderShownNotes(draggedId, targetId, render));
+  reordering = reorder.catch(() => undefined);
+  return reorder;
+}
+
+async function reorderShownNotes(draggedId: string, targetId: string, render: (notes: NoteRecord[]) => void): Promise<void> {
+  const category = context.windowCategory;
+  if (!category) return;
   const list = movedOnto(context.shownNotes, draggedId, targetId);
   if (!list) return;
-  const { list: numbered, changed } = renumbered(list, nowIso());
+  const { changed } = renumbered(list, nowIso());
   // Only the numbers move: the stored notes keep whatever else changed since the list was drawn.
-  const stored = readNotes();
-  const storedById = new Map(stored.map((note) => [note.id, note]));
-  const updates = changed.flatMap((note) => {
-    const current = storedById.get(note.id);
-    return current ? [{ ...current, sortOrder: note.sortOrder, ...changeStamp(current, note.updatedAt) }] : [];
+  const written = await storeChangeInTurns((stored) => {
+    const storedById = new Map(stored.map((note) => [note.id, note]));
+    const updates = changed.flatMap((note) => {
+      const current = storedById.get(note.id);
+      return current ? [{ ...current, sortOrder: note.sortOrder, ...changeStamp(current, note.updatedAt) }] : [];
+    });
+    return { notes: withChanged(stored, updates), operations: updates.map((note) => newOperation("update", note.id, ["sortOrder"])) };
   });
-  const written = storeMove(withChanged(stored, updates), updates.map((note) => newOperation("update", note.id, ["sortOrder"])));
-  render(numbered);
-  listStatus(texts.reorderAwaitingSync(numbered.length));
+  if (!written) return;
+  const shown = visibleNotes(written.notes, category);
+  render(shown);
+  listStatus(texts.reorderAwaitingSync(shown.length));
   await backUpDrawnChange();
   await broadcastLocalNotes(written.notes, written.revision);
 }
@@ -89,16 +104,18 @@ export async function moveBoardNote(
   after: boolean,
   render: (notes: NoteRecord[]) => void,
 ): Promise<void> {
-  const stored = readNotes();
-  const placed = placedInCategory(stored, noteId, category, referenceId, after);
-  if (!placed) return;
-  const updatedAt = nowIso();
-  const { changed } = renumbered(placed, updatedAt);
-  const crossed = stored.find((note) => note.id === noteId)?.category !== category;
-  const moved = placed.find((note) => note.id === noteId)!;
-  if (crossed && !changed.some((note) => note.id === noteId)) changed.push({ ...moved, ...changeStamp(moved, updatedAt) });
-  const fieldsOf = (note: NoteRecord): UpdateField[] => (note.id === noteId && crossed ? ["category", "sortOrder"] : ["sortOrder"]);
-  const written = storeMove(withChanged(stored, changed), changed.map((note) => newOperation("update", note.id, fieldsOf(note))));
+  const written = await storeChangeInTurns((stored) => {
+    const placed = placedInCategory(stored, noteId, category, referenceId, after);
+    if (!placed) return null;
+    const updatedAt = nowIso();
+    const { changed } = renumbered(placed, updatedAt);
+    const crossed = stored.find((note) => note.id === noteId)?.category !== category;
+    const moved = placed.find((note) => note.id === noteId)!;
+    if (crossed && !changed.some((note) => note.id === noteId)) changed.push({ ...moved, ...changeStamp(moved, updatedAt) });
+    const fieldsOf = (note: NoteRecord): UpdateField[] => (note.id === noteId && crossed ? ["category", "sortOrder"] : ["sortOrder"]);
+    return { notes: withChanged(stored, changed), operations: changed.map((note) => newOperation("update", note.id, fieldsOf(note))) };
+  });
+  if (!written) return;
   render(visibleNotes(written.notes, listCategory()));
   await backUpDrawnChange();
   await broadcastLocalNotes(written.notes, written.revision);

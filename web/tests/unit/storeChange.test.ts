@@ -4,18 +4,33 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { note } from "../noteFixture";
 import { installStorage, type MemoryStorage } from "./memoryStorage";
 import { backupPayloads, resetBridge } from "./shellMock";
+import type { NoteRecord } from "../../src/store/notes";
+import type { QueueOperation } from "../../src/store/queue";
 
 vi.mock("../../src/shell", () => import("./shellMock"));
+// What runs before each turn a change over turns waits for: another window's write lands there.
+const turns = vi.hoisted(() => ({ before: (): void => undefined }));
+vi.mock("../../src/background", async (importOriginal) => {
+  const real = await importOriginal<typeof import("../../src/background")>();
+  return {
+    ...real,
+    nextTurn: async () => {
+      turns.before();
+      await real.nextTurn();
+    },
+  };
+});
 
 const { readNotes, storeRevision, writeNotes, STORE_KEY } = await import("../../src/store/notes");
-const { saveChange, storeChange } = await import("../../src/store/noteChange");
-const { newOperation, readQueue, QUEUE_KEY } = await import("../../src/store/queue");
+const { saveChange, storeChange, storeChangeInTurns } = await import("../../src/store/noteChange");
+const { dropOperation, enqueueOperation, newOperation, readQueue, QUEUE_KEY } = await import("../../src/store/queue");
 const { spaceWarning, storageUse, STORAGE_CEILING } = await import("../../src/store/space");
 const { texts } = await import("../../src/texts");
 
 let storage: MemoryStorage;
 
 beforeEach(() => {
+  turns.before = () => undefined;
   vi.useFakeTimers();
   storage = installStorage();
   resetBridge();
@@ -26,7 +41,10 @@ afterEach(() => {
 });
 
 describe("a change of the notes", () => {
-  it("whose queue does not fit leaves the store as it was and says the store is full", () => {
+  it.each([
+    ["at once", async (notes: NoteRecord[], operations: QueueOperation[]) => storeChange(notes, operations)],
+    ["over turns", async (notes: NoteRecord[], operations: QueueOperation[]) => void (await storeChangeInTurns(() => ({ notes, operations })))],
+  ])("made %s, whose queue does not fit, leaves the store as it was and says the store is full", async (_, change) => {
     writeNotes([note("a")]);
     const before = storage.getItem(STORE_KEY);
     // Room for the new store, not for the queue beside it.
@@ -35,7 +53,7 @@ describe("a change of the notes", () => {
       if (key === QUEUE_KEY) throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
       write(key, value);
     });
-    expect(() => storeChange([note("n"), note("a")], [newOperation("create", "n")])).toThrow(texts.notesDoNotFit());
+    await expect(change([note("n"), note("a")], [newOperation("create", "n")])).rejects.toThrow(texts.notesDoNotFit());
     expect(storage.getItem(STORE_KEY)).toBe(before);
     expect(readQueue()).toEqual([]);
     expect(storeRevision()).toBeGreaterThan(1);
@@ -59,6 +77,54 @@ describe("a change of the notes", () => {
     expect(readQueue()).toHaveLength(5000);
     expect(storage.getItem(QUEUE_KEY)!.length).toBeLessThan(storeSize / 5);
     expect(readNotes()[4999].sortOrder).toBe(5_000_000);
+  });
+});
+
+describe("a change made over turns", () => {
+  /** Every stored note numbered again in its order, each number queued. */
+  const renumber = (stored: NoteRecord[]) => {
+    const notes = stored.map((kept, i) => ({ ...kept, sortOrder: (i + 1) * 1000 }));
+    return { notes, operations: notes.map((kept) => newOperation("update", kept.id, ["sortOrder"])) };
+  };
+
+  const dropCreateOfB = (): void => dropOperation(readQueue().find((entry) => entry.noteId === "b")!.operationId);
+
+  // What another window writes between two turns is kept, whichever two: the store, or the
+  // queue alone (the drain takes what the synchronisation sent).
+  it.each([
+    [
+      "a note saved and queued",
+      () => {
+        writeNotes([note("q", { sortOrder: -1 }), ...readNotes()]);
+        enqueueOperation(newOperation("create", "q"));
+      },
+      ["q:1000", "a:2000", "b:3000"],
+      ["create:b", "create:q", "update:q", "update:a", "update:b"],
+    ],
+    ["a queued create drained", dropCreateOfB, ["a:1000", "b:2000"], ["update:a", "update:b"]],
+  ])("keeps %s between any two of its turns, and is made again from it", async (_, anotherWindowWrites, numbers, queued) => {
+    for (let landing = 0; ; landing += 1) {
+      storage = installStorage();
+      writeNotes([note("a"), note("b")]);
+      enqueueOperation(newOperation("create", "b"));
+      let turn = 0;
+      turns.before = () => {
+        if (turn++ === landing) anotherWindowWrites();
+      };
+      const written = await storeChangeInTurns(renumber);
+      const landed = turn > landing;
+      expect(readNotes().map((kept) => `${kept.id}:${kept.sortOrder}`)).toEqual(landed ? numbers : ["a:1000", "b:2000"]);
+      expect(readQueue().map((entry) => `${entry.kind}:${entry.noteId}`)).toEqual(landed ? queued : ["create:b", "update:a", "update:b"]);
+      expect(written).toEqual({ notes: readNotes(), revision: storeRevision() });
+      if (!landed) break;
+    }
+  });
+
+  it("that makes none stores nothing", async () => {
+    writeNotes([note("a")]);
+    const before = { store: storage.getItem(STORE_KEY), revision: storeRevision() };
+    expect(await storeChangeInTurns(() => null)).toBeNull();
+    expect({ store: storage.getItem(STORE_KEY), revision: storeRevision() }).toEqual(before);
   });
 });
 
