@@ -15,7 +15,8 @@ import { record } from "./report.mjs";
 const FULL = "해야할 일";
 const step = (text) => console.error(`store ceiling bench: ${text}`);
 
-/** Self-contained, so that a page can run its source. */
+/** In the form the store keeps them (fields at their defaults left out); self-contained, so
+ *  that a page can run its source. */
 function ceilingNotes(count, full) {
   const notes = [];
   let content = "";
@@ -26,18 +27,10 @@ function ceilingNotes(count, full) {
       id: `note-${i}`,
       content: `${i} ${content}`.slice(0, 300),
       category: i === 0 ? "미분류" : full,
-      tags: "",
-      pinned: false,
-      archived: false,
       createdAt: "2026-12-16T08:00:00.000Z",
       updatedAt: "2026-12-16T08:00:00.000Z",
       revision: 1,
       sortOrder: i,
-      imageIds: [],
-      imageRefs: [],
-      imageLayouts: {},
-      attachmentMeta: {},
-      textStyle: { fontSize: 16, bold: false, color: "#302c20" },
     });
   }
   return notes;
@@ -92,13 +85,16 @@ async function moveFits(count) {
     );
     const state = await program.eval(
       "main",
-      `const notes = JSON.parse(localStorage.getItem("plumquill-notes-store-v1"));
-       const queue = JSON.parse(localStorage.getItem("plumquill-sync-queue-v1") ?? "[]");
+      `const storeText = localStorage.getItem("plumquill-notes-store-v1");
+       const queueText = localStorage.getItem("plumquill-sync-queue-v1") ?? "[]";
+       const notes = JSON.parse(storeText);
+       const queue = JSON.parse(queueText);
        return { stored: notes.find((note) => note.id === "note-0").category, queued: queue.some((entry) => (entry.noteId ?? entry.note?.id) === "note-0"), entries: queue.length,
-                chars: localStorage.getItem("plumquill-notes-store-v1").length + JSON.stringify(queue).length };`,
+                storeBytes: 2 * storeText.length, queueBytes: queueText.length };`,
     );
     const fits = drawn && state.stored === FULL && state.queued;
-    return { fits, why: `drawn ${drawn}, stored ${state.stored === FULL}, queued ${state.queued} (${state.entries} entries), ${state.chars} characters` };
+    const mb = (bytes) => (bytes / 1e6).toFixed(2);
+    return { fits, why: `drawn ${drawn}, stored ${state.stored === FULL}, queued ${state.queued} (${state.entries} entries), store ${mb(state.storeBytes)} MB, queue ${mb(state.queueBytes)} MB` };
   } finally {
     await program.kill();
   }

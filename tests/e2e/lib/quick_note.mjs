@@ -175,9 +175,18 @@ export async function quickInputFocused(program, { label = "main", ...options } 
   );
 }
 
-/** The notes the page's store holds in `main`. */
-export const storedNotes = (program) =>
-  program.eval("main", 'return JSON.parse(localStorage.getItem("plumquill-notes-store-v1") ?? "[]");');
+/** The fields the store leaves out while a note holds them at their defaults. */
+const LEFT_OUT = {
+  tags: "", pinned: false, archived: false, imageIds: [], imageRefs: [], imageLayouts: {}, attachmentMeta: {},
+  textStyle: { fontSize: 16, bold: false, color: "#302c20" },
+};
+
+/** The store's notes, each with the fields the store leaves out at their defaults. */
+export const storedNotes = async (program) =>
+  (await program.eval("main", 'return JSON.parse(localStorage.getItem("plumquill-notes-store-v1") ?? "[]");')).map((note) => ({
+    ...LEFT_OUT,
+    ...note,
+  }));
 
 /** The status line of the quick area of `label`. */
 export const quickStatus = (program, label = "main") =>

@@ -7,6 +7,7 @@ import { LOCAL_BACKUP_DELAY } from "../constants";
 import { loadCategories, type CategoryConfig } from "./categories";
 import { moveStateRevision, readPageState, storeRevision, STORE_KEY, type PageState } from "./pageState";
 import { nowIso, readJson } from "./storage";
+import { fromStoredForm, isObject } from "./noteRecord";
 
 export interface LocalBackupPayload {
   schemaVersion: 1;
@@ -32,10 +33,10 @@ function payloadNow(backup: PendingBackup): LocalBackupPayload | null {
   const pageState = readPageState();
   let notes = backup.notes;
   if (notes === null || backup.storeRevision !== pageState.storeRevision) {
-    // No store is no notes; a store that does not read is not.
+    // No store is no notes; a store that does not read is not. A backup holds whole notes.
     const stored = localStorage.getItem(STORE_KEY) === null ? [] : readJson(STORE_KEY);
     if (!Array.isArray(stored)) return null;
-    notes = stored;
+    notes = stored.filter(isObject).map(fromStoredForm);
   }
   return { schemaVersion: 1, savedAt: backup.savedAt, notes, categories: loadCategories(), pageState };
 }

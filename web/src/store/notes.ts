@@ -1,97 +1,28 @@
 // The note store: every note, trash included, as one JSON array in local storage shared by
 // all windows. Nothing is cached: every read parses the key again, so a window always sees
 // what the last writer in any window stored.
-import { UNCLASSIFIED } from "../constants";
 import { emitEvent } from "../shell";
 import { scheduleLocalBackup } from "./backup";
 import { moveStateRevision, REVISION_KEY, STORE_KEY, storeRevision } from "./pageState";
 import { sameJson } from "./sameJson";
 import { readJson, storageFailure } from "./storage";
-import { normalizeTextStyle, type TextStyle } from "./textStyle";
+import { fromStoredForm, isObject, notesText, type NoteRecord } from "./noteRecord";
 
 export { REVISION_KEY, STORE_KEY, storeRevision };
+export { notesText };
+export type { AttachmentMeta, ImageRef, NoteRecord } from "./noteRecord";
 export const LEGACY_CACHE_KEY = "plumquill-notes-cache:__all__";
-
-export interface ImageRef {
-  localId: string;
-  driveFileId: string;
-  mimeType: string;
-  name: string;
-  kind: string;
-  size: number;
-  appData?: boolean;
-}
-
-export interface AttachmentMeta {
-  kind: "image" | "file";
-  name: string;
-  mimeType: string;
-  size: number;
-}
-
-export interface NoteRecord {
-  id: string;
-  content: string;
-  category: string;
-  tags: string;
-  pinned: boolean;
-  archived: boolean;
-  createdAt?: string;
-  updatedAt: string;
-  deletedAt?: string;
-  revision: number;
-  sortOrder: number;
-  imageIds: string[];
-  imageRefs: ImageRef[];
-  imageLayouts: Record<string, { width: number; height: number }>;
-  attachmentMeta: Record<string, AttachmentMeta>;
-  textStyle: TextStyle;
-  [field: string]: unknown;
-}
-
-const isObject = (value: unknown): value is Record<string, unknown> => value !== null && typeof value === "object";
-const isText = (value: unknown): boolean => typeof value === "string";
-const isNumber = (value: unknown): boolean => typeof value === "number" && Number.isFinite(value);
-const isFlag = (value: unknown): boolean => typeof value === "boolean";
-
-/** Fields that a note from anywhere (another window, a backup, an older version) may hold
- *  with the wrong type: such a field takes its default, so that it neither breaks a view nor
- *  hides the note (an `archived` of "true" would keep a note out of every list and the
- *  trash alike). A missing field stays missing. */
-const FIELD_DEFAULTS: readonly [field: string, fits: (value: unknown) => boolean, fallback: unknown][] = [
-  ["content", isText, ""],
-  ["category", isText, UNCLASSIFIED],
-  ["tags", isText, ""],
-  ["pinned", isFlag, false],
-  ["archived", isFlag, false],
-  ["updatedAt", isText, ""],
-  ["revision", isNumber, 0],
-  ["sortOrder", isNumber, 0],
-];
-const OPTIONAL_TIMES = ["createdAt", "deletedAt"];
-
-function withDefaults(raw: unknown): NoteRecord {
-  const note = { ...(isObject(raw) ? raw : {}) } as NoteRecord;
-  for (const [field, fits, fallback] of FIELD_DEFAULTS) if (field in note && !fits(note[field])) note[field] = fallback;
-  for (const field of OPTIONAL_TIMES) if (field in note && !isText(note[field])) delete note[field];
-  note.imageIds = Array.isArray(note.imageIds) ? note.imageIds.filter((id) => typeof id === "string" && id !== "") : [];
-  note.imageRefs = Array.isArray(note.imageRefs) ? note.imageRefs.filter(isObject) : [];
-  note.imageLayouts = isObject(note.imageLayouts) ? note.imageLayouts : {};
-  note.attachmentMeta = isObject(note.attachmentMeta) ? note.attachmentMeta : {};
-  note.textStyle = normalizeTextStyle(note.textStyle);
-  return note;
-}
 
 export function readNotes(): NoteRecord[] {
   const stored = readJson(STORE_KEY);
   if (stored === undefined) return [];
-  if (Array.isArray(stored)) return stored.filter(isObject).map(withDefaults);
+  if (Array.isArray(stored)) return stored.filter(isObject).map(fromStoredForm);
   // No store yet: take over the notes of the older cache once, as they are.
   const storedCache = readJson(LEGACY_CACHE_KEY);
   const cached = storedCache === null ? [] : storedCache;
   if (!Array.isArray(cached)) return [];
   try {
-    localStorage.setItem(STORE_KEY, JSON.stringify(cached));
+    localStorage.setItem(STORE_KEY, notesText(cached));
   } catch {
     // a read never fails; the next write stores the notes
   }
@@ -133,9 +64,6 @@ export function storeNotesText(text: string, atLeast = 0): void {
   }
 }
 
-/** The store's text for the notes. */
-export const notesText = (notes: readonly unknown[]): string => JSON.stringify(notes);
-
 /** Writes the whole store (`text` is its text, when made beforehand); throws (a full quota)
  *  before anything moved. */
 export function writeNotes(notes: unknown[], text = notesText(notes)): void {
@@ -151,7 +79,7 @@ export function writeNotes(notes: unknown[], text = notesText(notes)): void {
  *  the store holds the notes now. */
 export function adoptNotes(notes: NoteRecord[], revision: unknown): boolean {
   if (typeof revision !== "number" || !Number.isFinite(revision) || revision <= storeRevision()) return false;
-  if (!sameJson(notes.filter(isObject).map(withDefaults), readNotes())) writeNotes(notes);
+  if (!sameJson(notes.filter(isObject).map(fromStoredForm), readNotes())) writeNotes(notes);
   return true;
 }
 

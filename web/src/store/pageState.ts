@@ -7,7 +7,7 @@
 // so every local backup carries this state with the notes, and `main` takes both back at
 // start when its newest backup is ahead of local storage. The state revision tells which is ahead: every
 // change of the notes, the categories or this state moves it.
-import { readJson } from "./storage";
+import { readJson, singleByteText } from "./storage";
 
 export const STORE_KEY = "plumquill-notes-store-v1";
 export const REVISION_KEY = "plumquill-notes-store-revision-v1";
@@ -189,7 +189,7 @@ export function writeServicePurges(ids: readonly string[]): void {
 /** Stores a backup's queue, dirty flag, login, purges, lock ids and cloud base, and a state
  *  revision past the backup's. */
 export function takePageState(state: PageState): void {
-  localStorage.setItem(QUEUE_KEY, JSON.stringify(state.queue));
+  localStorage.setItem(QUEUE_KEY, singleByteText(JSON.stringify(state.queue)));
   if (state.categoriesDirty) localStorage.setItem(CATEGORY_DIRTY_KEY, "1");
   else localStorage.removeItem(CATEGORY_DIRTY_KEY);
   if (state.cloudSession === null) localStorage.removeItem(CLOUD_SESSION_KEY);

@@ -5,7 +5,7 @@ import { notePageStateChange } from "./backup";
 import { randomUuid } from "./ids";
 import { readNotes, type NoteRecord } from "./notes";
 import { QUEUE_KEY } from "./pageState";
-import { readJson, storageFailure } from "./storage";
+import { readJson, singleByteText, storageFailure } from "./storage";
 import { isDefaultTextStyle, normalizeTextStyle } from "./textStyle";
 
 export { QUEUE_KEY };
@@ -53,7 +53,7 @@ export function writeQueue(queue: QueueOperation[]): void {
 /** Stores the queue's text, as `writeQueue` stores a queue. */
 export function storeQueueText(text: string): void {
   try {
-    localStorage.setItem(QUEUE_KEY, text);
+    localStorage.setItem(QUEUE_KEY, singleByteText(text));
   } catch (error) {
     throw storageFailure(error);
   }

@@ -10,7 +10,7 @@ import { adoptCategories } from "./adoptCategories";
 import { scheduleLocalBackup } from "./backup";
 import { CATEGORIES_KEY, type CategoryConfig } from "./categories";
 import { mergeBackupNotes } from "./mergeBackup";
-import { broadcastLocalNotes, readNotes, storeNotesText, type NoteRecord } from "./notes";
+import { broadcastLocalNotes, notesText, readNotes, storeNotesText, type NoteRecord } from "./notes";
 import { backupPageState, stateRevision, takePageState, type PageState } from "./pageState";
 import { queueOperation } from "./queue";
 import { sameJson } from "./sameJson";
@@ -51,7 +51,7 @@ export async function restoreFromLocalBackup(): Promise<LocalRestore> {
   const taken = notesToTake(notes, backupNotes, state, ahead);
   if (taken) {
     try {
-      storeNotesText(JSON.stringify(taken), state?.storeRevision);
+      storeNotesText(notesText(taken), state?.storeRevision);
     } catch {
       const path = await invokeCommand<string>("set_aside_local_backup", { payload: backup }).catch(() => null);
       return nothing({ count: backupNotes.length, path: typeof path === "string" ? path : null });

@@ -3,12 +3,13 @@
 // else two (a store holding Korean text costs two bytes a character throughout). The windows
 // warn from 90 % on, while a few notes still fit and the trash can still be emptied.
 import { readNotes, STORE_KEY } from "./notes";
+import { isLatin1 } from "./storage";
 import { texts } from "../texts";
 
 export const STORAGE_CEILING = 5 * 1024 * 1024;
 const WARN_FROM = 0.9;
 
-const textCost = (text: string): number => (/[^\u0000-\u00ff]/.test(text) ? 2 : 1) * text.length;
+const textCost = (text: string): number => (isLatin1(text) ? 1 : 2) * text.length;
 
 /** The bytes the page's local storage holds now, as the ceiling counts them. */
 export function storageUse(): number {

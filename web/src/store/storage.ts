@@ -22,6 +22,19 @@ export function readText(key: string): string {
   }
 }
 
+/** Whether every character of the text is Latin-1: local storage then counts it one byte a
+ *  character, else two. */
+export const isLatin1 = (text: string): boolean => !/[^\u0000-\u00ff]/.test(text);
+
+/** The text held so that local storage counts it one byte a character when it is Latin-1.
+ *  WebKit counts a text by how the engine holds it, and the engine holds a text made of
+ *  strings parsed out of a Korean one (a note's id read from the store) two bytes a
+ *  character, however plain: a queue that once named such an id would cost twice its
+ *  length for good. Made afresh, the text is held one byte a character. */
+export function singleByteText(text: string): string {
+  return isLatin1(text) ? new TextDecoder().decode(new TextEncoder().encode(text)) : text;
+}
+
 export function nowIso(): string {
   return new Date().toISOString();
 }

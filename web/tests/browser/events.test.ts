@@ -4,6 +4,7 @@ import type { Page } from "playwright-core";
 import { broadcastNotes, emitFrom, note, rowIds } from "./listSupport";
 import { closeBrowser, openHarness, type Harness } from "./support/browser";
 import { DEFAULT_CATEGORIES } from "../../src/store/categories";
+import { fromStoredForm } from "../../src/store/noteRecord";
 
 let harness: Harness;
 let main: Page;
@@ -12,7 +13,11 @@ let postIt: Page;
 let quick: Page;
 
 const text = (page: Page, id: string) => page.evaluate((id) => document.getElementById(id)!.textContent, id);
-const stored = (page: Page) => page.evaluate(() => JSON.parse(localStorage.getItem("plumquill-notes-store-v1") ?? "null"));
+/** The store's notes as the page reads them; null when there is no store. */
+const stored = async (page: Page): Promise<any> => {
+  const notes: unknown = await page.evaluate(() => JSON.parse(localStorage.getItem("plumquill-notes-store-v1") ?? "null"));
+  return Array.isArray(notes) ? notes.map(fromStoredForm) : notes;
+};
 
 beforeAll(async () => {
   harness = await openHarness();

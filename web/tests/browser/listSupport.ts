@@ -1,5 +1,6 @@
 // Notes for the list-window pages, and reading what their lists show.
 import type { Page } from "playwright-core";
+import { fromStoredForm } from "../../src/store/noteRecord";
 
 export { note } from "../noteFixture";
 
@@ -42,8 +43,11 @@ export const rowIds = (page: Page) =>
 export const rowClasses = (page: Page, id: string) =>
   page.evaluate((id) => [...document.querySelector(`.viewer-note[data-note-id="${id}"]`)!.classList], id);
 
-export const storedNotes = (page: Page) =>
-  page.evaluate(() => JSON.parse(localStorage.getItem("plumquill-notes-store-v1") ?? "[]") as Record<string, any>[]);
+/** The store's notes as the page reads them. */
+export const storedNotes = async (page: Page) =>
+  (await page.evaluate(() => JSON.parse(localStorage.getItem("plumquill-notes-store-v1") ?? "[]") as unknown[])).map(
+    fromStoredForm,
+  ) as Record<string, any>[];
 
 export const storedQueue = (page: Page) =>
   page.evaluate(() => JSON.parse(localStorage.getItem("plumquill-sync-queue-v1") ?? "[]") as Record<string, any>[]);

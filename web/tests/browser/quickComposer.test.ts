@@ -16,7 +16,7 @@ let held: Promise<void> | null = null;
 const UUID = "[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}";
 const RECORD_FIELDS = [
   "archived", "attachmentMeta", "category", "content", "id", "imageIds", "imageLayouts",
-  "pinned", "revision", "sortOrder", "tags", "textStyle", "updatedAt",
+  "imageRefs", "pinned", "revision", "sortOrder", "tags", "textStyle", "updatedAt",
 ];
 const SAVED = "저장됨 · Google 동기화 대기";
 

@@ -1,5 +1,6 @@
 // Putting files into a page the way a drop or a paste does, and reading what a save left.
 import type { Page } from "playwright-core";
+import { fromStoredForm } from "../../src/store/noteRecord";
 
 export interface FileSpec {
   name: string;
@@ -25,8 +26,11 @@ export async function deliverFiles(page: Page, selector: string, files: FileSpec
   );
 }
 
-export const storedNotes = (page: Page) =>
-  page.evaluate(() => JSON.parse(localStorage.getItem("plumquill-notes-store-v1") ?? "[]") as Record<string, any>[]);
+/** The store's notes as the page reads them. */
+export const storedNotes = async (page: Page) =>
+  (await page.evaluate(() => JSON.parse(localStorage.getItem("plumquill-notes-store-v1") ?? "[]") as unknown[])).map(
+    fromStoredForm,
+  ) as Record<string, any>[];
 
 export const storedQueue = (page: Page) =>
   page.evaluate(() => JSON.parse(localStorage.getItem("plumquill-sync-queue-v1") ?? "[]") as Record<string, any>[]);

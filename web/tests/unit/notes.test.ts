@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installStorage, type MemoryStorage } from "./memoryStorage";
+import { note as wholeNote } from "../noteFixture";
 import { backupPayloads, emitEvent, invokeCommand, resetBridge } from "./shellMock";
 
 vi.mock("../../src/shell", () => import("./shellMock"));
@@ -8,7 +9,8 @@ const { DEFAULT_CATEGORIES } = await import("../../src/store/categories");
 const notes = await import("../../src/store/notes");
 const { adoptNotes, broadcastLocalNotes, compareNoteOrder, patchNote, readNotes, replaceListedNotes, storeRevision, writeNotes } =
   notes;
-const { writePendingBackup } = await import("../../src/store/backup");
+const { scheduleLocalBackup, writePendingBackup } = await import("../../src/store/backup");
+const { notesText } = await import("../../src/store/noteRecord");
 const { restoreFromLocalBackup } = await import("../../src/store/restore");
 const { STORE_KEY, REVISION_KEY, LEGACY_CACHE_KEY } = notes;
 
@@ -59,7 +61,7 @@ describe("readNotes", () => {
   ])("fills defaults and normalises text style %j", (textStyle, expected) => {
     storage.setItem(STORE_KEY, JSON.stringify([{ id: "a", textStyle, imageIds: "x", attachmentMeta: null, extra: 5 }]));
     expect(readNotes()).toEqual([
-      { id: "a", extra: 5, imageIds: [], imageRefs: [], imageLayouts: {}, attachmentMeta: {}, textStyle: expected },
+      { id: "a", extra: 5, tags: "", pinned: false, archived: false, imageIds: [], imageRefs: [], imageLayouts: {}, attachmentMeta: {}, textStyle: expected },
     ]);
   });
   it.each([
@@ -77,7 +79,9 @@ describe("readNotes", () => {
     { name: "a text colour that is no hex colour", fields: { textStyle: { color: "url(http://127.0.0.1:9/x)" } }, read: { textStyle: { fontSize: 16, bold: false, color: "#302c20" } } },
   ])("a field of the wrong type takes its default: $name", ({ fields, read }) => {
     storage.setItem(STORE_KEY, JSON.stringify([{ id: "a", ...fields }]));
-    expect(readNotes()).toEqual([{ id: "a", imageIds: [], imageRefs: [], imageLayouts: {}, attachmentMeta: {}, textStyle: { fontSize: 16, bold: false, color: "#302c20" }, ...read }]);
+    expect(readNotes()).toEqual([
+      { id: "a", tags: "", pinned: false, archived: false, imageIds: [], imageRefs: [], imageLayouts: {}, attachmentMeta: {}, textStyle: { fontSize: 16, bold: false, color: "#302c20" }, ...read },
+    ]);
   });
 
   it("entries that are no objects are no notes", () => {
@@ -127,8 +131,8 @@ describe("writeNotes", () => {
 
   it("when only the revision no longer fits, the notes are put back and the write fails", () => {
     storage.setItem(REVISION_KEY, "9");
-    storage.setItem(STORE_KEY, JSON.stringify([note("a")]));
-    const next = JSON.stringify([note("b")]);
+    storage.setItem(STORE_KEY, notesText([note("a")]));
+    const next = notesText([note("b")]);
     let used = 0;
     for (let index = 0; index < storage.length; index += 1) {
       const key = storage.key(index)!;
@@ -138,6 +142,62 @@ describe("writeNotes", () => {
     expect(() => writeNotes([note("b")])).toThrow("메모 저장 공간(5MB)이 가득 찼습니다");
     expect(storedIds()).toEqual(["a"]);
     expect(storage.getItem(REVISION_KEY)).toBe("9");
+  });
+});
+
+describe("the stored form", () => {
+  const stored = (): Record<string, unknown>[] => JSON.parse(storage.getItem(STORE_KEY)!);
+
+  it("leaves out every field at its default and reads the note back whole", async () => {
+    writeNotes([wholeNote("a")]);
+    expect(stored()).toEqual([{ id: "a", content: "a", category: "미분류", updatedAt: "2026-01-01T00:00:00.000Z", revision: 1, sortOrder: 0 }]);
+    expect(readNotes()).toEqual([wholeNote("a")]);
+    // What leaves the page carries every field.
+    scheduleLocalBackup();
+    await writePendingBackup();
+    expect(backupPayloads()[0].notes).toEqual([wholeNote("a")]);
+  });
+
+  it.each([
+    { name: "tags", fields: { tags: "일, 집" } },
+    { name: "pinned", fields: { pinned: true } },
+    { name: "in the trash", fields: { archived: true, deletedAt: "2026-01-02T00:00:00.000Z" } },
+    {
+      name: "attachments",
+      fields: {
+        imageIds: ["image-1"],
+        imageRefs: [{ localId: "image-1", driveFileId: "d1", mimeType: "image/png", name: "a.png", kind: "image", size: 3 }],
+        imageLayouts: { "image-1": { width: 120, height: 80 } },
+        attachmentMeta: { "image-1": { kind: "image", name: "a.png", mimeType: "image/png", size: 3 } },
+      },
+    },
+    { name: "a text style", fields: { textStyle: { fontSize: 16, bold: true, color: "#302c20" } } },
+    { name: "empty values of no default", fields: { createdAt: "2026-01-01T00:00:00.000Z", content: "", sortOrder: 0, extra: { kept: [] } } },
+  ])("keeps what a note holds off its defaults: $name", ({ fields }) => {
+    writeNotes([wholeNote("a", fields)]);
+    expect(stored()[0]).toMatchObject(fields);
+    expect(readNotes()).toEqual([wholeNote("a", fields)]);
+  });
+
+  it("reads a store of an earlier version, every field written out, as it reads its own", () => {
+    const notes = [wholeNote("a"), wholeNote("b", { pinned: true, tags: "x" })];
+    storage.setItem(STORE_KEY, JSON.stringify(notes));
+    const earlier = readNotes();
+    writeNotes(earlier);
+    expect(readNotes()).toEqual(earlier);
+    expect(earlier).toEqual(notes);
+  });
+
+  it("a note written by an earlier version without its flags reads as not pinned, not in the trash, untagged", () => {
+    storage.setItem(STORE_KEY, JSON.stringify([{ id: "a", content: "a" }]));
+    expect(readNotes()[0]).toMatchObject({ tags: "", pinned: false, archived: false });
+  });
+
+  it("a backup taken in at start-up is stored in the short form", async () => {
+    invokeCommand.mockImplementation(async (name: string) => (name === "load_local_backup" ? { notes: [wholeNote("a")] } : null));
+    await restoreFromLocalBackup();
+    expect(stored()).toEqual([{ id: "a", content: "a", category: "미분류", updatedAt: "2026-01-01T00:00:00.000Z", revision: 1, sortOrder: 0 }]);
+    expect(readNotes()).toEqual([wholeNote("a")]);
   });
 });
 

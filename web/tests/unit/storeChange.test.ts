@@ -25,6 +25,7 @@ const { readNotes, storeRevision, writeNotes, STORE_KEY } = await import("../../
 const { saveChange, storeChange, storeChangeInTurns } = await import("../../src/store/noteChange");
 const { dropOperation, enqueueOperation, newOperation, readQueue, QUEUE_KEY } = await import("../../src/store/queue");
 const { spaceWarning, storageUse, STORAGE_CEILING } = await import("../../src/store/space");
+const { notesText } = await import("../../src/store/noteRecord");
 const { texts } = await import("../../src/texts");
 
 let storage: MemoryStorage;
@@ -75,7 +76,8 @@ describe("a change of the notes", () => {
       notes.map((kept) => newOperation("update", kept.id, ["sortOrder"])),
     );
     expect(readQueue()).toHaveLength(5000);
-    expect(storage.getItem(QUEUE_KEY)!.length).toBeLessThan(storeSize / 5);
+    // The store costs two bytes a character, the queue one.
+    expect(storage.getItem(QUEUE_KEY)!.length).toBeLessThan((2 * storeSize) / 5);
     expect(readNotes()[4999].sortOrder).toBe(5_000_000);
   });
 });
@@ -132,7 +134,7 @@ describe("the space left", () => {
   /** Fills the store with Korean notes up to `share` of the ceiling. */
   function fillTo(share: number): void {
     const content = "메".repeat(300);
-    const perNote = JSON.stringify(note("note-00000", { content })).length + 1;
+    const perNote = notesText([note("note-00000", { content })]).length - 1;
     const count = Math.floor((share * STORAGE_CEILING) / 2 / perNote);
     writeNotes(Array.from({ length: count }, (_, i) => note(`note-${String(i).padStart(5, "0")}`, { content })));
   }
