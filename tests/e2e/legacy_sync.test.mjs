@@ -6,7 +6,7 @@ import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
 
 import { makeProfile, startMain, waitFor } from "./lib/program.mjs";
-import { quickInputFocused, quickStatus, storedNotes, typeText, watchQuickFocus } from "./lib/quick_note.mjs";
+import { quickInputFocused, quickStatus, saveQuickNote, storedNotes, typeText, watchQuickFocus } from "./lib/quick_note.mjs";
 import { clickOn, press, waitVisible } from "./lib/desktop.mjs";
 import { startScriptService, useScriptService } from "./lib/script_service.mjs";
 
@@ -107,6 +107,38 @@ describe("a profile kept in the user's script service", () => {
     await waitFor(async () => JSON.stringify(await rowTexts(program, "viewer")) === JSON.stringify([EDITED_AGAIN]), {
       what: "the viewer to redraw",
     });
+  });
+});
+
+describe("a note saved before the script service is set up", () => {
+  const WRITTEN = "설정하기 전에 쓴 메모";
+  let service;
+  let program;
+
+  before(async () => {
+    service = await startScriptService();
+    program = await startMain({ args: [service.transportFlag] });
+  });
+  after(async () => {
+    await program?.kill();
+    service?.stop();
+  });
+
+  test("queues nothing, and reaches the service once it is set up, under the service's id", async () => {
+    await saveQuickNote(program, WRITTEN);
+    assert.deepEqual(await storedQueue(program), []);
+    await useScriptService(program, service);
+    await program.post("main", { kind: "emit", event: "sync-request", payload: null });
+    const remote = await waitFor(async () => (await service.state()).notes.find((note) => note.content === WRITTEN), {
+      what: "the note in the script service",
+    });
+    const notes = await waitFor(async () => {
+      const stored = await storedNotes(program);
+      return stored.some((note) => note.id === remote.id) && stored;
+    }, { what: "the store to carry the service's id" });
+    assert.deepEqual(notes.map((note) => [note.id, note.content]), [[remote.id, WRITTEN]]);
+    assert.equal((await service.state()).notes.length, 1);
+    assert.deepEqual(await storedQueue(program), []);
   });
 });
 

@@ -53,8 +53,8 @@ describe("a quick note from the global shortcut to the backup file", () => {
     const backup = readBackup(profile, saved.name);
     assert.equal(backup.schemaVersion, 1);
     assert.equal(backup.notes.length, 1);
-    const queue = await program.eval("main", 'return JSON.parse(localStorage.getItem("plumquill-sync-queue-v1") ?? "[]");');
-    assert.deepEqual(queue.map((operation) => [operation.kind, operation.noteId]), [["create", saved.note.id]]);
+    // Without a synchronisation nothing is queued: one set up later finds the note by its id.
+    assert.equal(await program.eval("main", 'return localStorage.getItem("plumquill-sync-queue-v1");'), null);
     assert.equal(await quickText(program), "");
   });
 

@@ -6,7 +6,7 @@ import { context, setCategoryList } from "./context";
 import { BOARD_PASSIVE_TICK } from "./constants";
 import { byId } from "./dom";
 import { adoptNotes, readNotes, storeRevision, visibleNotes, type NoteRecord } from "./store/notes";
-import { migrateTextStylesOnce, queueUnsyncedAttachments } from "./store/queue";
+import { dropUnkeptOperations, keepOperationsWith, migrateTextStylesOnce, queueUnsyncedAttachments } from "./store/queue";
 import { restoreFromLocalBackup } from "./store/restore";
 import { deleteReleasedAttachments } from "./store/trash";
 import { sync } from "./sync/driver";
@@ -117,6 +117,7 @@ export async function wireEvents(view: PageView): Promise<void> {
   await listen("sync-request", () => (isMain() ? sync.syncOnRequest() : undefined));
   await listen("sync-passive-request", () => (isMain() ? sync.syncPassively() : undefined));
   drainWith(() => sync.drainQueue());
+  keepOperationsWith((operations) => sync.keptOperations(operations));
   await listen("sync-schedule", scheduleQueueDrain);
   await listen("sync-board-request", (payload) => {
     const requestId = (payload as { requestId?: unknown } | null)?.requestId;
@@ -164,6 +165,7 @@ async function restoreLocalBackup(): Promise<void> {
 async function startMain(): Promise<void> {
   await restoreLocalBackup().catch((error) => console.warn(error));
   inBackground(deleteReleasedAttachments);
+  ignore(dropUnkeptOperations);
   ignore(queueUnsyncedAttachments);
   ignore(migrateTextStylesOnce);
   inBackground(() => sync.syncPassively());

@@ -39,7 +39,7 @@ interface ChangeTexts {
 const changeTexts = ({ notes, operations }: NotesChange): ChangeTexts => ({
   notes,
   store: { before: localStorage.getItem(STORE_KEY), text: notesText(notes) },
-  queue: operations.length > 0 ? queueTextWith(operations) : null,
+  queue: queueTextWith(operations),
 });
 
 /** The store and the queue take the change together or not at all. When the queue cannot
@@ -84,7 +84,7 @@ export async function storeChangeInTurns(
   await nextTurn();
   const store = { before: storeBefore, text: notesText(made.notes) };
   await nextTurn();
-  const queue = made.operations.length > 0 ? queueTextWith(made.operations) : null;
+  const queue = queueTextWith(made.operations);
   await nextTurn();
   const unchanged = localStorage.getItem(STORE_KEY) === store.before && (!queue || localStorage.getItem(QUEUE_KEY) === queue.before);
   if (unchanged) storeTexts({ notes: made.notes, store, queue });

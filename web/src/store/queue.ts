@@ -105,18 +105,39 @@ export function enqueueOperation(operation: QueueOperation): void {
   enqueueOperations([operation]);
 }
 
+/** Which queued work the synchronisation in force keeps; the page's wiring names it
+ *  (`keepOperationsWith`). Until then, and where nothing names it, every operation. */
+let keptOperations = (operations: readonly QueueOperation[]): QueueOperation[] => [...operations];
+
+export function keepOperationsWith(rule: (operations: readonly QueueOperation[]) => QueueOperation[]): void {
+  keptOperations = rule;
+}
+
 /** Queues operations in their order as `enqueueOperation` would one by one, with one read and
- *  one write of the queue and one "sync-schedule" notice for them all. */
+ *  one write of the queue and one "sync-schedule" notice for them all; those the
+ *  synchronisation in force does not keep are left out. */
 export function enqueueOperations(operations: readonly QueueOperation[]): void {
-  if (operations.length === 0) return;
-  writeQueue(withOperations(readQueue(), operations));
+  const kept = keptOperations(operations);
+  if (kept.length === 0) return;
+  writeQueue(withOperations(readQueue(), kept));
   void askForDrain();
 }
 
 /** The queue's text as it is (null when there is none) and as `enqueueOperations` would
- *  leave it, for a change that stores it later. */
-export function queueTextWith(operations: readonly QueueOperation[]): { before: string | null; text: string } {
-  return { before: localStorage.getItem(QUEUE_KEY), text: JSON.stringify(withOperations(readQueue(), operations)) };
+ *  leave it, for a change that stores it later; null when the synchronisation in force keeps
+ *  none of the operations. */
+export function queueTextWith(operations: readonly QueueOperation[]): { before: string | null; text: string } | null {
+  const kept = keptOperations(operations);
+  if (kept.length === 0) return null;
+  return { before: localStorage.getItem(QUEUE_KEY), text: JSON.stringify(withOperations(readQueue(), kept)) };
+}
+
+/** `main` at start-up: queued work the synchronisation in force does not keep (left by an
+ *  earlier version, or from before a synchronisation was removed) leaves the queue. */
+export function dropUnkeptOperations(): void {
+  const queue = readQueue();
+  const kept = keptOperations(queue);
+  if (kept.length !== queue.length) writeQueue(kept);
 }
 
 /** "sync-schedule": `main` takes the queue to the synchronisation 5 s after the last one. */
@@ -127,9 +148,11 @@ const hasQueuedChange = (queue: QueueOperation[], noteId: string): boolean =>
 
 function appendUpdates(field: UpdateField, needsUpdate: (note: NoteRecord) => boolean): void {
   const queue = readQueue();
-  const appended = readNotes()
-    .filter((note) => !hasQueuedChange(queue, note.id) && needsUpdate(note))
-    .map((note) => newOperation("update", note.id, [field]));
+  const appended = keptOperations(
+    readNotes()
+      .filter((note) => !hasQueuedChange(queue, note.id) && needsUpdate(note))
+      .map((note) => newOperation("update", note.id, [field])),
+  );
   if (appended.length > 0) writeQueue([...queue, ...appended]);
 }
 

@@ -38,6 +38,7 @@ export const sync: SyncDriver = {
   },
   fetchCategories: () => activeDriver().fetchCategories(),
   saveCategories: (categories) => activeDriver().saveCategories(categories),
+  keptOperations: (operations) => activeDriver().keptOperations(operations),
   remoteSide: () => activeDriver().remoteSide(),
   fileAccess: (ref) => activeDriver().fileAccess(ref),
 };

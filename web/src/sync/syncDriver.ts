@@ -2,6 +2,7 @@
 // each answer it their own way.
 import type { CategoryConfig } from "../store/categories";
 import type { ImageRef, NoteRecord } from "../store/notes";
+import type { QueueOperation } from "../store/queue";
 
 /** Where the remote side of a window's notes comes from: nowhere (the notes stay on this
  *  computer); `main`'s pass over the whole store, which a window asks for with
@@ -44,6 +45,8 @@ export interface SyncDriver {
    *  place (to be taken as it is), or null when the list is kept on this computer, marked for
    *  the next pass where a pass carries it. */
   saveCategories(categories: CategoryConfig[]): Promise<CategoryConfig[] | null>;
+  /** Of these operations, those the queue keeps for this synchronisation (in their order). */
+  keptOperations(operations: readonly QueueOperation[]): QueueOperation[];
   remoteSide(): RemoteSide;
   fileAccess(ref: ImageRef): FileAccess;
 }

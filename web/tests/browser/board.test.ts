@@ -290,7 +290,8 @@ describe("panel composers", () => {
     expect(created.sortOrder).toBeLessThan(0);
     expect((await cardsOf(board, "카테고리 3"))[0]).toBe(created.id);
     expect(await composing("카테고리 3")).toBe(false);
-    expect((await storedQueue(board)).map((operation) => [operation.kind, operation.noteId])).toEqual([["create", created.id]]);
+    // Without a synchronisation a note made here queues nothing.
+    expect(await storedQueue(board)).toEqual([]);
   });
 
   it("white space alone saves nothing", async () => {
@@ -326,7 +327,6 @@ describe("panel composers", () => {
       ["image", "*.png"],
       ["file", "표.csv"],
     ]);
-    expect((await storedQueue(board)).filter((operation) => operation.kind === "create")).toHaveLength(1);
   });
 
   const stripItems = (name: string) =>
@@ -383,7 +383,6 @@ describe("panel composers", () => {
     const notes = await storedNotes(board);
     expect(notes.map((stored) => [stored.content, stored.revision])).toEqual([["한 번만 저장할 글, 고침", 2]]);
     expect(notes[0].imageIds).toHaveLength(1);
-    expect((await storedQueue(board)).filter((operation) => operation.kind === "create")).toHaveLength(1);
     expect(harness.fake.backups.length).toBeGreaterThan(written);
     expect((harness.fake.backups.at(-1) as { notes: { id: string }[] }).notes.map((stored) => stored.id)).toEqual([notes[0].id]);
     expect([await board.inputValue(composer("수학")), await stripItems("수학")]).toEqual(["", 0]);

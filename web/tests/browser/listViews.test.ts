@@ -360,7 +360,7 @@ describe("post-it keys", () => {
     const [saved] = await storedNotes(second);
     expect(saved).toMatchObject({ content: "초록 메모", category: "카테고리 2", revision: 1, tags: "", pinned: false, archived: false });
     expect(Object.values(saved.attachmentMeta)).toEqual([{ kind: "file", name: "표.pdf", mimeType: "application/pdf", size: 3 }]);
-    expect((await storedQueue(second)).map((operation) => operation.kind)).toEqual(["create"]);
+    expect(await storedQueue(second)).toEqual([]);
     expect(lastBackupNote(saved.id)).toMatchObject({ content: "초록 메모" });
     expect(await second.evaluate(() => document.getElementById("categoryComposer")!.classList.contains("show"))).toBe(false);
   });

@@ -1,6 +1,6 @@
 // The quick area's save, end to end in the page: what is stored, queued, broadcast and
 // when the window goes away; failures keep what the user typed.
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { closeBrowser, openHarness, type Harness } from "./support/browser";
 import { deliverFiles, resetPage, storedNotes, storedQueue, textOf, valueOf, type FileSpec } from "./quickSupport";
@@ -137,11 +137,10 @@ describe("saveQuickMemo", () => {
     // Said saved only once the backup holding the note is written, before its timer ran.
     expect((harness.fake.backups.at(-1) as { notes: { content: string }[] }).notes[0].content).toBe(row.content);
 
-    // The queue names the note the store holds.
-    const queue = await storedQueue(page);
+    // Without a synchronisation nothing is queued: one set up later finds the note by its id.
     const [note, ...others] = await storedNotes(page);
     expect(others).toEqual([]);
-    expect(queue).toEqual([{ operationId: expect.stringMatching(new RegExp(`^${UUID}$`)), kind: "create", noteId: note.id }]);
+    expect(await storedQueue(page)).toEqual([]);
     expect(Object.keys(note).sort()).toEqual(RECORD_FIELDS);
     expect(note.id).toMatch(new RegExp(`^local-${UUID}$`));
     expect(note).toMatchObject({ category: "미분류", content: row.content, tags: "", pinned: false, archived: false, revision: 1 });
@@ -164,7 +163,7 @@ describe("saveQuickMemo", () => {
     });
     expect(Object.keys(note.attachmentMeta).sort()).toEqual([...note.imageIds].sort());
 
-    expect(harness.fake.eventsOf("sync-schedule")).toHaveLength(1);
+    expect(harness.fake.eventsOf("sync-schedule")).toHaveLength(0);
     const broadcast = harness.fake.eventsOf("notes-local-changed");
     expect(broadcast).toHaveLength(1);
     const revision = Number(await page.evaluate(() => localStorage.getItem("plumquill-notes-store-revision-v1")));
@@ -207,7 +206,6 @@ describe("saveQuickMemo", () => {
     await main.clock.runFor(200);
     await expect.poll(() => hides("main")).toBe(1);
     expect(await storedNotes(main)).toHaveLength(1);
-    expect(await storedQueue(main)).toHaveLength(1);
     expect(harness.fake.callsOf("save_local_attachment")).toHaveLength(1);
     // The guard is released: the next text saves again.
     await type(main, "두 번째");
@@ -218,6 +216,13 @@ describe("saveQuickMemo", () => {
 });
 
 describe("a failed save keeps the text, the attachments and the window", () => {
+  afterEach(() =>
+    main.evaluate(() => {
+      localStorage.removeItem("plumquill-web-app-url");
+      localStorage.removeItem("plumquill-api-token");
+    }),
+  );
+
   const FAILURES = [
     {
       name: "an attachment cannot be stored",
@@ -232,8 +237,14 @@ describe("a failed save keeps the text, the attachments and the window", () => {
       status: "메모 저장 실패: 메모 저장 공간(5MB)이 가득 찼습니다. 휴지통을 비우거나 메모를 줄여 주세요.",
     },
     {
-      name: "the queue is full (the store is put back)",
-      arrange: () => failWrites(main, "plumquill-sync-queue-v1"),
+      name: "with the script service set up, the queue is full (the store is put back)",
+      arrange: async () => {
+        await main.evaluate(() => {
+          localStorage.setItem("plumquill-web-app-url", "https://script.google.com/macros/s/deployment/exec");
+          localStorage.setItem("plumquill-api-token", "token-0123456789abcdef0123456789abcdef");
+        });
+        await failWrites(main, "plumquill-sync-queue-v1");
+      },
       status: "메모 저장 실패: 메모 저장 공간(5MB)이 가득 찼습니다. 휴지통을 비우거나 메모를 줄여 주세요.",
     },
   ];

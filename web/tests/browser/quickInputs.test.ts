@@ -313,14 +313,14 @@ describe("notes from files dropped on a post-it window", () => {
     }
     // The window's own broadcast then replaces the status with its count line.
     await expect.poll(async () => (await storedNotes(postIt)).length, { timeout: 20_000 }).toBe(1);
-    await expect.poll(() => textOf(postIt, "viewerStatus")).toBe("1개의 메모 · 1건 동기화 대기");
+    await expect.poll(() => textOf(postIt, "viewerStatus")).toBe("1개의 메모");
     const [note] = await storedNotes(postIt);
     expect(note).toMatchObject({ content: row.content, category: "카테고리 3", revision: 1, textStyle: { fontSize: 20, bold: true, color: "#2e7d32" } });
     expect(note.imageIds.map((id: string) => note.attachmentMeta[id].kind)).toEqual(row.kinds);
     for (const id of note.imageIds.filter((id: string) => id.startsWith("image-"))) {
       expect(note.attachmentMeta[id]).toMatchObject({ name: `plumquill-${id}.jpg`, mimeType: "image/png" });
     }
-    expect((await storedQueue(postIt)).map((operation) => [operation.kind, operation.noteId])).toEqual([["create", note.id]]);
+    expect(await storedQueue(postIt)).toEqual([]);
   });
 
   it("a picture pasted outside a text field makes a note; pastes in the composer or the viewer do not", async () => {

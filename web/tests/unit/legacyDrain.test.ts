@@ -17,7 +17,7 @@ const { initContext } = await import("../../src/context");
 const { DEFAULT_CATEGORIES } = await import("../../src/store/categories");
 const { patchNote, readNotes, writeNotes } = await import("../../src/store/notes");
 const { restoreFromLocalBackup } = await import("../../src/store/restore");
-const { enqueueOperation, newOperation, readQueue, writeQueue } = await import("../../src/store/queue");
+const { enqueueOperation, newOperation, QUEUE_KEY, readQueue, writeQueue } = await import("../../src/store/queue");
 const { texts } = await import("../../src/texts");
 const { drainWith } = await import("../../src/sync/drainTimer");
 const { LAST_ERROR_KEY, setAsideNotice } = await import("../../src/sync/lastError");
@@ -25,7 +25,7 @@ const { API_TOKEN_KEY, WEB_APP_URL_KEY } = await import("../../src/sync/mode");
 const { drainQueue } = await import("../../src/sync/legacy/drain");
 const { purgeNotes } = await import("../../src/sync/legacy/trash");
 const { currentNoteId } = await import("../../src/store/renames");
-const { readPageState, writeServicePurges } = await import("../../src/store/pageState");
+const { readPageState, writeServicePurges, writeSetAside } = await import("../../src/store/pageState");
 const { refreshFromLegacy } = await import("../../src/sync/legacy/refresh");
 const { drawSyncReports } = await import("../../src/views/syncReports");
 type NoteRecord = import("../../src/store/notes").NoteRecord;
@@ -313,15 +313,15 @@ describe("queue drain", () => {
     expect(readNotes().map((kept) => kept.id)).toEqual(["a", "local-1"]);
   });
 
-  it("deletes and restores of never-sent notes are not sent and count as done", async () => {
+  it("deletes and restores of never-sent notes are not sent and count as done; the notes then go as creates", async () => {
     storage.setItem(LAST_ERROR_KEY, "earlier failure");
     writeNotes([note("local-1", { archived: true }), note("local-2")]);
     writeQueue([newOperation("delete", "local-1"), newOperation("restore", "local-2")]);
     await drainQueue();
-    expect(service.commands()).toEqual([]);
+    // The note in the trash goes to the service's trash.
+    expect(service.commands()).toEqual(["save_to_google", "save_to_google", "delete_google_note"]);
     expect(queueShape()).toEqual([]);
     expect(storage.getItem(LAST_ERROR_KEY)).toBeNull();
-    expect(emitted("notes-local-changed")).toHaveLength(2);
   });
 
   it("an update of a never-sent note whose create is gone is sent like any other", async () => {
@@ -411,6 +411,60 @@ describe("queue drain", () => {
     invokeCommand.mockResolvedValueOnce({ id: "a", revision: 2, imageRefs: [] });
     await drainQueue();
     expect(stored("a")).toMatchObject({ revision: 2, imageRefs: [], imageIds: ["i1"] });
+  });
+});
+
+describe("notes saved before the script service was set up, which queued nothing", () => {
+  it("go as creates, oldest first, behind what was queued; one in the trash is then deleted there", async () => {
+    service.add({ id: "a", content: "theirs" });
+    writeNotes([note("local-3"), note("a", { content: "mine" }), note("local-2", { archived: true }), note("local-1")]);
+    writeQueue([newOperation("update", "a", ["content"])]);
+    await drainQueue();
+    expect(service.commands()).toEqual(["update_google_note", "save_to_google", "save_to_google", "save_to_google", "delete_google_note"]);
+    expect(service.argsOf("save_to_google").map((args) => args.content)).toEqual(["local-1", "local-2", "local-3"]);
+    expect(readNotes().map((kept) => [kept.content, kept.id.startsWith("local-"), kept.archived])).toEqual([
+      ["local-3", false, false],
+      ["mine", false, false],
+      ["local-2", false, true],
+      ["local-1", false, false],
+    ]);
+    expect(queueShape()).toEqual([]);
+  });
+
+  it("a note the queue names, or whose change was set aside, gets no create of its own", async () => {
+    writeNotes([note("local-1"), note("local-2")]);
+    writeQueue([newOperation("create", "local-1")]);
+    writeSetAside([{ noteId: "local-2", kind: "update", content: "local-2", error: "메모를 찾을 수 없습니다" }]);
+    await drainQueue();
+    expect(service.argsOf("save_to_google").map((args) => args.content)).toEqual(["local-1"]);
+    expect(stored("local-2")).toBeDefined();
+  });
+
+  it("go fifty at a time, so that their queue fits beside a full store, until every one is sent", async () => {
+    writeNotes(Array.from({ length: 120 }, (_, i) => note(`local-${119 - i}`)));
+    const queued: number[] = [];
+    const write = storage.setItem.bind(storage);
+    vi.spyOn(storage, "setItem").mockImplementation((key, value) => {
+      if (key === QUEUE_KEY) queued.push((JSON.parse(value) as unknown[]).length);
+      write(key, value);
+    });
+    await drainQueue();
+    expect(Math.max(...queued)).toBe(50);
+    expect(service.argsOf("save_to_google").map((args) => args.content)).toEqual(Array.from({ length: 120 }, (_, i) => `local-${i}`));
+    expect(readNotes().filter((kept) => kept.id.startsWith("local-"))).toEqual([]);
+  });
+
+  it("a store too full for their queue fails the pass and says so; nothing is lost", async () => {
+    writeNotes([note("local-1")]);
+    const write = storage.setItem.bind(storage);
+    vi.spyOn(storage, "setItem").mockImplementation((key, value) => {
+      if (key === QUEUE_KEY) throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
+      write(key, value);
+    });
+    await drainQueue();
+    expect(service.commands()).toEqual([]);
+    expect(storage.getItem(LAST_ERROR_KEY)).toBe(texts.notesDoNotFit());
+    expect(stored("local-1")).toBeDefined();
   });
 });
 

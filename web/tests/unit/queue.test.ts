@@ -7,13 +7,16 @@ const drainQueue = vi.fn(async () => undefined);
 
 const { initContext } = await import("../../src/context");
 const { DEFAULT_CATEGORIES } = await import("../../src/store/categories");
-const { writeNotes } = await import("../../src/store/notes");
+const { readNotes, writeNotes } = await import("../../src/store/notes");
+const { storeChange } = await import("../../src/store/noteChange");
 const queue = await import("../../src/store/queue");
-const { STATE_REVISION_KEY } = await import("../../src/store/pageState");
+const { STATE_REVISION_KEY, writeSentCreates } = await import("../../src/store/pageState");
 const {
   dropOperation,
+  dropUnkeptOperations,
   enqueueOperation,
   enqueueOperations,
+  keepOperationsWith,
   migrateTextStylesOnce,
   newOperation,
   queueUnsyncedAttachments,
@@ -23,6 +26,7 @@ const {
   TEXT_STYLE_PASS_KEY,
 } = queue;
 const { drainWith, scheduleQueueDrain, scheduleQueueRetry } = await import("../../src/sync/drainTimer");
+const { localDriver } = await import("../../src/sync/local");
 drainWith(drainQueue);
 
 let storage: MemoryStorage;
@@ -220,5 +224,41 @@ describe("start-up passes", () => {
     migrateTextStylesOnce();
     expect(storage.getItem(QUEUE_KEY)).toBeNull();
     expect(storage.getItem(TEXT_STYLE_PASS_KEY)).toBe("done");
+  });
+});
+
+describe("without a synchronisation", () => {
+  beforeEach(() => keepOperationsWith(localDriver.keptOperations));
+  afterEach(() => keepOperationsWith((operations) => [...operations]));
+
+  it("work on a note made here queues nothing and asks for no drain; a note a synchronisation holds queues as before", () => {
+    storeChange([note("local-1"), note("local-2", { archived: true })], [newOperation("create", "local-1"), newOperation("delete", "local-2")]);
+    expect(readNotes().map((kept) => kept.id)).toEqual(["local-1", "local-2"]);
+    expect(storage.getItem(QUEUE_KEY)).toBeNull();
+    expect(emitEvent.mock.calls.filter(([event]) => event === "sync-schedule")).toEqual([]);
+    storeChange([note("note-7", { category: "수학" }), note("local-3")], [newOperation("update", "note-7", ["category"]), newOperation("create", "local-3")]);
+    expect(shape()).toEqual(["update:note-7:category"]);
+  });
+
+  it("a note whose create the script service may have taken, its answer lost, keeps its work", () => {
+    writeSentCreates([{ operationId: "op-1", noteId: "local-1", content: "a", category: "미분류", sentAt: "2026-01-01T00:00:00.000Z" }]);
+    enqueueOperation(newOperation("update", "local-1", ["content"]));
+    expect(shape()).toEqual(["update:local-1:content"]);
+  });
+
+  it("main's start drops what an earlier version queued for notes made here, and keeps the rest", () => {
+    storage.setItem(
+      QUEUE_KEY,
+      JSON.stringify([newOperation("create", "local-1"), newOperation("update", "note-7", ["sortOrder"]), newOperation("delete", "local-2")]),
+    );
+    dropUnkeptOperations();
+    expect(shape()).toEqual(["update:note-7:sortOrder"]);
+  });
+
+  it("the start-up passes queue nothing for notes made here", () => {
+    writeNotes([note("local-1", { imageIds: ["image-1"] }), note("local-2", { textStyle: { bold: true } })]);
+    queueUnsyncedAttachments();
+    migrateTextStylesOnce();
+    expect(storage.getItem(QUEUE_KEY)).toBeNull();
   });
 });

@@ -52,6 +52,7 @@ export const cloudDriver: SyncDriver = {
     markCategoriesDirty(true);
     return null;
   },
+  keptOperations: (operations) => [...operations],
   remoteSide: () => "main",
   fileAccess: (ref) => (ref.appData ? "download" : serviceFileAccess()),
 };

@@ -10,7 +10,7 @@ import { isLocalNoteId } from "../../store/ids";
 import { recordRename } from "../../store/renames";
 import { storedNote } from "../../store/noteChange";
 import { broadcastLocalNotes, patchNote, readNotes, writeNotes, type NoteRecord } from "../../store/notes";
-import { dropOperation, readQueue, writeQueue, type QueueOperation } from "../../store/queue";
+import { dropOperation, newOperation, readQueue, writeQueue, type QueueOperation } from "../../store/queue";
 import { normalizeTextStyle } from "../../store/textStyle";
 import { texts } from "../../texts";
 import { scheduleQueueRetry } from "../drainTimer";
@@ -21,7 +21,7 @@ import { createdRecord, hasFurtherEntries, queueAfterCreate, readStoredNote, upd
 import { forgetUnsentPurges, purgedOnItsWay, sendServicePurges, servicePurgesWaiting } from "./purges";
 import { checkedServiceFields } from "./serviceNote";
 import { earlierCopy, forgetSentCreate, forgetSettledCreates, recordSentCreate } from "./sentCreates";
-import { refusedForGood, setAside } from "./setAside";
+import { protectedNoteIds, refusedForGood, setAside } from "./setAside";
 import { uploadLegacyAttachments } from "./uploads";
 
 
@@ -157,6 +157,28 @@ function failPass(error: unknown): void {
   scheduleQueueRetry();
 }
 
+/** How many creates of notes never sent are queued at a time: the queue of a store near its
+ *  ceiling must still fit beside it. */
+const UNSENT_BATCH = 50;
+
+/** Notes made here that the service never received and the queue does not name (saved while
+ *  no synchronisation was set up, which queues nothing for them) get their creates, oldest
+ *  first; a note set aside stays as it is. Answers whether any were queued. */
+function queueUnsentNotes(): boolean {
+  const named = protectedNoteIds();
+  const unsent = readNotes().filter((note) => isLocalNoteId(note.id) && !named.has(note.id));
+  if (unsent.length === 0) return false;
+  const creates = unsent.slice(-UNSENT_BATCH).reverse().map((note) => newOperation("create", note.id));
+  writeQueue([...readQueue(), ...creates]);
+  return true;
+}
+
+/** The head of the queue; once the queue is empty, that of the next notes never sent. */
+function headEntry(): QueueOperation {
+  const head = readQueue()[0];
+  return head || !queueUnsentNotes() ? head : readQueue()[0];
+}
+
 /** One pass over the queue, until it is empty or an entry fails; the service's copies of
  *  notes purged here go first. */
 export async function drainQueue(): Promise<void> {
@@ -168,9 +190,9 @@ export async function drainQueue(): Promise<void> {
     forgetUnsentPurges();
     forgetSettledCreates();
     for (;;) {
-      const entry = readQueue()[0];
-      if (!entry && !servicePurgesWaiting()) return;
       try {
+        const entry = headEntry();
+        if (!entry && !servicePurgesWaiting()) return;
         if (servicePurgesWaiting()) {
           await sendServicePurges(credentials);
           clearSyncError();

@@ -23,6 +23,7 @@ export const legacyDriver: SyncDriver = {
   purgeNotes,
   fetchCategories: fetchServiceCategories,
   saveCategories: saveServiceCategories,
+  keptOperations: (operations) => [...operations],
   remoteSide: () => "list",
   fileAccess: serviceFileAccess,
 };
