@@ -69,8 +69,12 @@ void GtkShellApp::make_web_context() {
                                                                 cache_folder_.c_str(), nullptr));
   context_ = webkit_web_context_new_with_website_data_manager(data_manager);
   g_object_unref(data_manager);
-  // Every page is local: keep no page cache of documents that were left.
-  webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  // Every window loads the same page. With a memory cache its script and stylesheet are
+  // fetched and decoded once for all of them; the document viewer's model has none, and
+  // each window kept its own copy of the script, as bytes and as UTF-16 text (0.5 MB a
+  // window). The page's requests over the network are never stored (they say no-store),
+  // and no page cache keeps documents that were left (the settings below).
+  webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
   save_downloads_beside_existing_files(*this, context_);
 
   const std::string scheme(kPageScheme);
@@ -85,6 +89,7 @@ void GtkShellApp::make_web_context() {
 
   settings_ = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings_, FALSE);
+  webkit_settings_set_enable_page_cache(settings_, FALSE);
   // window.open always reaches the navigation policy, which hands web pages to the browser.
   webkit_settings_set_javascript_can_open_windows_automatically(settings_, TRUE);
   // Plain pages of text and lists: drawn without compositing, each view needs no GL

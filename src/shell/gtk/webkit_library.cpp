@@ -93,6 +93,7 @@ PQ_FORWARD(webkit_security_manager_register_uri_scheme_as_secure, WebKitSecurity
 PQ_FORWARD(webkit_settings_get_all_features)
 PQ_FORWARD(webkit_settings_new)
 PQ_FORWARD(webkit_settings_set_enable_developer_extras, WebKitSettings*, gboolean)
+PQ_FORWARD(webkit_settings_set_enable_page_cache, WebKitSettings*, gboolean)
 PQ_FORWARD(webkit_settings_set_feature_enabled, WebKitSettings*, WebKitFeature*, gboolean)
 PQ_FORWARD(webkit_settings_set_hardware_acceleration_policy, WebKitSettings*, WebKitHardwareAccelerationPolicy)
 PQ_FORWARD(webkit_settings_set_javascript_can_open_windows_automatically, WebKitSettings*, gboolean)

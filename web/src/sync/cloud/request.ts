@@ -32,7 +32,9 @@ export async function limitedFetch(url: string, init: RequestInit = {}, limit?: 
   };
   moved();
   try {
-    const response = await fetch(url, { ...init, signal: controller.signal });
+    // Never answered from nor kept in the web view's cache: a stored answer could hand the
+    // synchronisation an old file list or data file as the current one.
+    const response = await fetch(url, { ...init, cache: "no-store", signal: controller.signal });
     moved();
     const refuseOver = (bytes: number): void => {
       if (limit === undefined || !response.ok || bytes <= limit.bytes) return;
