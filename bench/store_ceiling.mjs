@@ -1,13 +1,14 @@
 // The store's ceiling for a user who never synchronises: how many quick notes of 300 Korean
 // characters local storage takes before a save is refused as full, each saved as the quick
-// window saves it (the store, its queued "create" and the backup). The first notes are saved
-// for real; their store and queue entries, copied under new ids, fill most of the space, and
-// real saves go on from there until one is refused.
+// window saves it (the store and the backup; without a synchronisation a note made here
+// queues nothing). The first notes are saved for real; their store and queue entries, copied
+// under new ids, fill most of the space, and real saves go on from there until one is refused.
 import { startMain } from "../tests/e2e/lib/program.mjs";
 import { record } from "./report.mjs";
 
 const MEASURED = 20;
-const QUOTA_BYTES = 5 * 1024 * 1024; // UTF-16, keys included
+const QUOTA_BYTES = 5 * 1024 * 1024; // keys included
+const README_COUNT = 5_686;
 const FILL = 0.97;
 
 // Saves notes through the quick area of `main` until `count` are saved or one is refused.
@@ -33,14 +34,16 @@ const SAVE_SCRIPT = (count, from) => `
   }
   return { saved, refused: null };`;
 
-// The bytes local storage holds for the page's origin (UTF-16, keys included).
+// The bytes local storage holds for the page's origin, keys included: one a character of a
+// Latin-1 text, else two.
 const USED_SCRIPT = `
-  let chars = 0;
+  const cost = (text) => (/[^\\u0000-\\u00ff]/.test(text) ? 2 : 1) * text.length;
+  let bytes = 0;
   for (let i = 0; i < localStorage.length; i++) {
     const key = localStorage.key(i);
-    chars += key.length + localStorage.getItem(key).length;
+    bytes += cost(key) + cost(localStorage.getItem(key));
   }
-  return chars * 2;`;
+  return bytes;`;
 
 // Copies of the newest note and its queued entries under new ids of the same length, put
 // before the notes stored; answers how many were put.
@@ -84,10 +87,15 @@ try {
   const queued = await program.eval("main", 'return JSON.parse(localStorage.getItem("plumquill-sync-queue-v1") ?? "[]").length;');
   console.log(
     `store ceiling without synchronisation: ${notes} quick notes of 300 Korean characters (${(perNote / 1024).toFixed(2)} KB each ` +
-      `in local storage, store and queue; ${queued} entries queued; ${(used / 1024 / 1024).toFixed(2)} MiB used), the next one ` +
+      `in local storage; ${queued} entries queued; ${(used / 1024 / 1024).toFixed(2)} MiB used), the next one ` +
       `refused: "${last.refused}"`,
   );
-  record({ figure: "notes of 300 Korean characters a store without sync takes", value: notes, unit: "notes", goal: { min: 5_200, text: ">= 5,200 (README)" } });
+  record({
+    figure: "notes of 300 Korean characters a store without sync takes",
+    value: notes,
+    unit: "notes",
+    goal: { min: README_COUNT, text: `>= ${README_COUNT.toLocaleString("en")} (README)` },
+  });
 } finally {
   await program.kill();
 }
