@@ -199,6 +199,6 @@ export function takePageState(state: PageState): void {
   writeSentCreates(state.sentCreates);
   for (const [label, id] of Object.entries(state.syncLockIds)) writeSyncLockId(label, id);
   // A backup from before the base was kept leaves the one here: it is about Drive, not the notes.
-  if (state.cloudBase !== null) localStorage.setItem(CLOUD_BASE_KEY, JSON.stringify(state.cloudBase));
+  if (state.cloudBase !== null) localStorage.setItem(CLOUD_BASE_KEY, singleByteText(JSON.stringify(state.cloudBase)));
   localStorage.setItem(STATE_REVISION_KEY, String(Math.max(state.revision, stateRevision()) + 1));
 }

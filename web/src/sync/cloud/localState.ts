@@ -8,7 +8,7 @@ import { loadCategories, type CategoryConfig } from "../../store/categories";
 import { readNotes, writeNotes } from "../../store/notes";
 import { CATEGORY_DIRTY_KEY, CLOUD_BASE_KEY } from "../../store/pageState";
 import { queuedNoteIds } from "../../store/queue";
-import { nowIso, readJson } from "../../store/storage";
+import { nowIso, readJson, singleByteText } from "../../store/storage";
 import { readPurgedIds } from "../../store/trash";
 import type { LocalSide, MergeBase, MergeResult } from "./merge";
 import { isRecord, normalizeCategories } from "./snapshot";
@@ -86,7 +86,8 @@ export async function applyMerge(merge: MergeResult): Promise<CategoryConfig[]> 
   writeNotes(merge.notes);
   const adopted = await adoptCategories(normalizeCategories(merge.snapshot.categories));
   try {
-    localStorage.setItem(CLOUD_BASE_KEY, JSON.stringify({ account: sessionAccount(), ...merge.base }));
+    // About 150 characters a note, all Latin-1: held one byte a character, not two.
+    localStorage.setItem(CLOUD_BASE_KEY, singleByteText(JSON.stringify({ account: sessionAccount(), ...merge.base })));
     notePageStateChange();
   } catch {
     // A full storage keeps the previous base: an older base costs at most a conflict copy.
