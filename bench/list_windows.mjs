@@ -54,12 +54,15 @@ async function close(program, { label, keys }) {
   await waitFor(async () => (await program.window(label))?.xid !== xid, { interval: 5, what: `${label} closed` });
 }
 
-/** The web process (every window's pages share it): its proportional set size, in KiB. */
+/** The web process (every window's pages share it): its resident pages, in KiB. Not its
+ *  proportional share, which moves with every other process on the machine that maps the
+ *  same library pages: with other WebKit programs running it swung by 20-40 MB between
+ *  two openings, about 1 MB an opening over 50. */
 function webProcessKiB(program) {
   const web = descendants(program.pid).filter((p) => p.name.startsWith("WebKitWebProces"));
   if (web.length !== 1) throw new Error(`expected one web process, found ${web.length}`);
   const rollup = fs.readFileSync(`/proc/${web[0].pid}/smaps_rollup`, "utf8");
-  return Number(/^Pss:\s+(\d+) kB/m.exec(rollup)[1]);
+  return Number(/^Rss:\s+(\d+) kB/m.exec(rollup)[1]);
 }
 
 async function programWith(notes) {
@@ -131,7 +134,7 @@ try {
     }
   }
 
-  console.log(`web process memory (PSS) after 1 and after ${OPENINGS} openings and closings:`);
+  console.log(`web process memory (resident) after 1 and after ${OPENINGS} openings and closings:`);
   for (const window of WINDOWS) {
     const few = await openings(x, 20, window);
     const many = await openings(x, 5_000, window);
