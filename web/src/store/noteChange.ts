@@ -2,9 +2,9 @@
 // how a change reaches the store, the queue and the backup.
 import { nextTurn } from "../background";
 import { scheduleLocalBackup, writePendingBackup } from "./backup";
-import { notesText, readNotes, storeNotesText, storeRevision, STORE_KEY, writeNotes, type NoteRecord } from "./notes";
+import { notesOfStore, notesText, readNotes, storeNotesText, storeRevision, STORE_KEY, writeNotes, type NoteRecord } from "./notes";
 import { askForDrain, QUEUE_KEY, queueTextWith, storeQueueText, type QueueOperation } from "./queue";
-import { nowIso } from "./storage";
+import { nowIso, readJson } from "./storage";
 
 export interface ChangeStamp {
   updatedAt: string;
@@ -67,17 +67,20 @@ export function storeChange(notes: readonly NoteRecord[], operations: readonly Q
   storeTexts(changeTexts({ notes: [...notes], operations: [...operations] }));
 }
 
-/** A change of many notes: made from the stored notes by `change` (null: nothing to change)
- *  and turned into text over a few turns, so that no turn holds every window long (they all
- *  run on one thread), then stored as one step in the last. A store or queue that changed
- *  meanwhile has the change made again from them in that turn. Answers the notes as stored
- *  and the store revision they are at, or null when nothing changed. */
+/** A change of many notes, a step a turn so that no turn holds every window long (they all
+ *  run on one thread): the store read, its notes filled in, the change made from them by
+ *  `change` (null: nothing to change), the store's text, the queue's; then both stored as one
+ *  step in the last turn. A store or queue that changed meanwhile has the change made again
+ *  from them in that turn. Answers the notes as stored and the store revision they are at,
+ *  or null when nothing changed. */
 export async function storeChangeInTurns(
   change: (stored: NoteRecord[]) => NotesChange | null,
 ): Promise<{ notes: NoteRecord[]; revision: number } | null> {
   await nextTurn();
   const storeBefore = localStorage.getItem(STORE_KEY);
-  const stored = readNotes();
+  const parsed = readJson(STORE_KEY);
+  await nextTurn();
+  const stored = notesOfStore(parsed);
   await nextTurn();
   let made = change(stored);
   if (!made) return null;

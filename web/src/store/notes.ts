@@ -13,8 +13,11 @@ export { notesText };
 export type { AttachmentMeta, ImageRef, NoteRecord } from "./noteRecord";
 export const LEGACY_CACHE_KEY = "plumquill-notes-cache:__all__";
 
-export function readNotes(): NoteRecord[] {
-  const stored = readJson(STORE_KEY);
+export const readNotes = (): NoteRecord[] => notesOfStore(readJson(STORE_KEY));
+
+/** The notes of the store's value as `readJson` read it (a long store's parse and the notes
+ *  it fills in can then take a turn each). */
+export function notesOfStore(stored: unknown): NoteRecord[] {
   if (stored === undefined) return [];
   if (Array.isArray(stored)) return stored.filter(isObject).map(fromStoredForm);
   // No store yet: take over the notes of the older cache once, as they are.
