@@ -5,6 +5,7 @@ import { inBackground } from "./background";
 import { context, setCategoryList } from "./context";
 import { BOARD_PASSIVE_TICK } from "./constants";
 import { byId } from "./dom";
+import { showNotice } from "./notice";
 import { adoptNotes, readNotes, storeRevision, visibleNotes, type NoteRecord } from "./store/notes";
 import { dropUnkeptOperations, keepOperationsWith, migrateTextStylesOnce, queueUnsyncedAttachments } from "./store/queue";
 import { restoreFromLocalBackup } from "./store/restore";
@@ -109,7 +110,7 @@ async function onNoteDrop(payload: unknown, view: PageView): Promise<void> {
   try {
     await view.moveNoteToCategory(note, category);
   } catch (error) {
-    listStatus(texts.moveFailed(errorText(error)));
+    showNotice("viewerStatus", texts.moveFailed(errorText(error)));
   }
 }
 

@@ -449,6 +449,33 @@ describe("drags", () => {
     expect(await storedQueue(unclassified)).toHaveLength(3);
   });
 
+  it("a reorder the store cannot take keeps the list and its numbers, and says why", async () => {
+    const three = [1, 2, 3].map((n) => note(`r${n}`, { sortOrder: n * 1000 }));
+    await seed(unclassified, three);
+    await unclassified.evaluate(() => {
+      const setItem = Storage.prototype.setItem;
+      Storage.prototype.setItem = function (key: string, value: string) {
+        if (key === "plumquill-notes-store-v1") throw new DOMException("full", "QuotaExceededError");
+        setItem.call(this, key, value);
+      };
+      (window as unknown as { restoreSetItem: () => void }).restoreSetItem = () => (Storage.prototype.setItem = setItem);
+    });
+    const from = await centre(unclassified, `${row("r1")} .note-reorder-handle`);
+    const onto = await centre(unclassified, row("r3"));
+    await unclassified.mouse.move(from.x, from.y);
+    await unclassified.mouse.down();
+    await unclassified.mouse.move(onto.x, onto.y, { steps: 4 });
+    await unclassified.mouse.up();
+    await expect.poll(() => textOf(unclassified, "#viewerStatus")).toBe(
+      "메모 저장 실패: 메모 저장 공간(5MB)이 가득 찼습니다. 휴지통을 비우거나 메모를 줄여 주세요.",
+    );
+    await unclassified.evaluate(() => (window as unknown as { restoreSetItem: () => void }).restoreSetItem());
+    expect(await unclassified.evaluate(() => getComputedStyle(document.getElementById("viewerStatus")!).display)).not.toBe("none");
+    expect(await rowIds(unclassified)).toEqual(["r1", "r2", "r3"]);
+    expect((await storedNotes(unclassified)).map((item) => item.sortOrder)).toEqual([1000, 2000, 3000]);
+    expect(await storedQueue(unclassified)).toEqual([]);
+  });
+
   it("a drop on another post-it window moves the note there at once, from the stored note", async () => {
     await seed(unclassified, [note("m", { content: "저장된 글" }), note("k", { category: "카테고리 2" })]);
     // Only the optimistic notice acts: the store broadcast that follows is refused.
@@ -458,6 +485,8 @@ describe("drags", () => {
     await expect.poll(() => rowIds(second)).toEqual(["m", "k"]);
     expect(await rowIds(unclassified)).toEqual([]);
     await expect.poll(() => textOf(unclassified, "#viewerStatus")).toBe("분류 이동 실패: event delivery failed");
+    // A post-it window keeps its status line hidden but for such a notice.
+    expect(await unclassified.evaluate(() => getComputedStyle(document.getElementById("viewerStatus")!).display)).not.toBe("none");
     const moved = (await storedNotes(second)).find((item) => item.id === "m")!;
     expect(moved).toMatchObject({ category: "카테고리 2", content: "저장된 글", revision: 2 });
     expect((await storedQueue(second)).map((operation) => [operation.kind, operation.noteId, operation.fields])).toEqual([["update", "m", ["category"]]]);

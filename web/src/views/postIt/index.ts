@@ -1,6 +1,9 @@
 // The unclassified and category post-it windows: the notes of the window's own category,
 // reordered by their handles, dragged to other post-it windows, written in the composer.
 import { inBackground } from "../../background";
+import { errorText } from "../../errors";
+import { showNotice } from "../../notice";
+import { texts } from "../../texts";
 import { loadComposerStyle } from "../../composer/formatToolbar";
 import { context } from "../../context";
 import { byId, hideElements } from "../../dom";
@@ -16,9 +19,12 @@ import { decoratePostItRow } from "./rowDrags";
 
 export function setUpPostIt(): PageView {
   const list = noteList({
-    decorate: (row, shown) => decoratePostItRow(row, shown, (dragged, target) => inBackground(() => reorderNotes(dragged, target, list.renderNoteList))),
+    decorate: (row, shown) => decoratePostItRow(row, shown, (dragged, target) => inBackground(() => reorder(dragged, target))),
     isBusy: isComposerBusy,
   });
+  // A reorder that cannot be stored leaves the list as it was and says why.
+  const reorder = (dragged: string, target: string): Promise<void> =>
+    reorderNotes(dragged, target, list.renderNoteList).catch((error) => showNotice("viewerStatus", texts.noteSaveFailed(errorText(error))));
   const view = listPageView(list);
   enterListMode();
   showCategoryTitle(context.windowCategory);
