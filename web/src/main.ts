@@ -20,6 +20,20 @@ import { wireShellFiles } from "./window/shellFiles";
 import { wireTitleBar } from "./window/titleBar";
 import { listenBoardLayout } from "./window/windowGeometry";
 
+/** The page's stylesheet, once applied (or a second at most: one that failed to load says
+ *  so by no event to come). WebKit may run the script before the stylesheet has loaded: a
+ *  list set up meanwhile measures unstyled rows, and the board then builds a card for every
+ *  note before it is shown. */
+function stylesheetLoaded(): Promise<void> {
+  const link = document.querySelector<HTMLLinkElement>('link[rel="stylesheet"]');
+  if (!link || link.sheet) return Promise.resolve();
+  return new Promise((resolve) => {
+    link.addEventListener("load", () => resolve(), { once: true });
+    link.addEventListener("error", () => resolve(), { once: true });
+    setTimeout(resolve, 1000);
+  });
+}
+
 async function start(): Promise<void> {
   drawSyncReports();
   wireTitleBar();
@@ -33,6 +47,7 @@ async function start(): Promise<void> {
   const categories = loadCategories();
   initContext(currentWindow(), categories);
   const focusListener = listenQuickInputFocus();
+  await stylesheetLoaded();
   const view = setUpMode();
   wireQuickInputs(view);
   if (context.hasBoardSync) prepareBoardSync();

@@ -1,7 +1,9 @@
-// Every window label in its mode: classes, colours, title, controls, show and focus.
+// Every window label in its mode: classes, colours, title, controls, show and focus; the
+// start-up waiting for the stylesheet.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { closeBrowser, openHarness, type Harness } from "./support/browser";
+import { note } from "../noteFixture";
 
 let harness: Harness;
 
@@ -193,5 +195,33 @@ describe("window modes", () => {
     const categoryStates = harness.fake.calls.filter((call) => call.name === "set_category_state").map((call) => call.window);
     // Only main and the viewer tell theirs, in the start-up exchange of the category list.
     expect([...new Set(categoryStates)].sort()).toEqual(["main", "viewer"]);
+  });
+});
+
+describe("a stylesheet that loads after the page's script", () => {
+  // WebKit runs the page's module without waiting for its stylesheet; an async module does
+  // the same here.
+  it("the board is set up once it is styled: a screen of cards, not one for every note", async () => {
+    const late = await openHarness();
+    try {
+      const main = await late.fake.open(late.server.origin, "main");
+      const notes = Array.from({ length: 200 }, (_, i) => note(`n${i}`, { content: "오늘 할 일과 떠오른 생각을 적어 둡니다. ".repeat(8), sortOrder: i }));
+      await main.evaluate((notes) => localStorage.setItem("plumquill-notes-store-v1", JSON.stringify(notes)), notes);
+      await late.context.route("**/index.html*", async (route) => {
+        const response = await route.fetch();
+        await route.fulfill({ response, body: (await response.text()).replace('<script type="module"', '<script type="module" async') });
+      });
+      await late.context.route("**/*.css", async (route) => {
+        await new Promise((resolve) => setTimeout(resolve, 500));
+        await route.continue();
+      });
+      const board = await late.fake.open(late.server.origin, "board");
+      const cards = await board.$$eval("#boardArea .board-note", (items) => items.map((item) => getComputedStyle(item).whiteSpace));
+      expect(cards.length).toBeGreaterThan(0);
+      expect(cards.length).toBeLessThan(50);
+      expect(new Set(cards)).toEqual(new Set(["pre-wrap"]));
+    } finally {
+      await late.close();
+    }
   });
 });
