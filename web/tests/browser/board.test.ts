@@ -129,13 +129,45 @@ describe("panels", () => {
       add: "카테고리 3 메모 추가",
       placeholder: "메모 입력 후 Ctrl+Enter",
       attach: "사진 또는 파일 첨부",
-      card: ["span.note-reorder-handle board-drag-handle", "p.", "div.note-images", "div.note-files", "button.note-delete"],
+      card: ["span.note-reorder-handle board-drag-handle", "p.single-spaced", "div.note-images", "div.note-files", "button.note-delete"],
       cardCategory: "카테고리 3",
       handle: [true, "드래그하여 순서 또는 카테고리 변경", ""],
       text: "<b>굵게</b>",
       bold: 0,
       remove: ["🗑", "메모 삭제"],
     });
+  });
+
+  it("a card keeps the spaces its text needs; single spaces between words collapse into the same lines", async () => {
+    const texts: Record<string, [string, string]> = {
+      words: ["오늘 할 일과 떠오른 생각을 적어 둡니다. ".repeat(8).trim(), "pre-line"],
+      lines: ["첫 줄\n둘째 줄\n\n넷째 줄\n", "pre-line"],
+      unbroken: ["오늘할일과떠오른생각을적어둡니다".repeat(12), "pre-line"],
+      double: ["두  칸", "pre-wrap"],
+      indented: ["목록\n  하나", "pre-wrap"],
+      leading: [" 앞 칸", "pre-wrap"],
+      trailing: ["뒤 칸 ", "pre-wrap"],
+      lineEnd: ["줄 끝 \n다음 줄", "pre-wrap"],
+      tab: ["탭\t하나", "pre-wrap"],
+      carriageReturn: ["줄\r\n다음", "pre-wrap"],
+    };
+    await seed(board, Object.entries(texts).map(([id, [content]], order) => note(id, { content, sortOrder: order })));
+    const drawn = await board.evaluate(
+      (ids) =>
+        Object.fromEntries(
+          ids.map((id) => {
+            const text = document.querySelector<HTMLElement>(`#boardArea .board-note[data-note-id="${id}"] p`)!;
+            const lines = text.getClientRects()[0].height;
+            const whiteSpace = getComputedStyle(text).whiteSpace;
+            text.style.whiteSpace = "pre-wrap";
+            const keptLines = text.getClientRects()[0].height;
+            text.style.whiteSpace = "";
+            return [id, [whiteSpace, lines === keptLines]];
+          }),
+        ),
+      Object.keys(texts),
+    );
+    expect(drawn).toEqual(Object.fromEntries(Object.entries(texts).map(([id, [, whiteSpace]]) => [id, [whiteSpace, true]])));
   });
 
   it("a card's handle shows ✓, and ⠿ while the pointer is over the card", async () => {

@@ -2,7 +2,7 @@
 // drags it, its button sends it to the trash.
 import { inBackground } from "../../background";
 import { context } from "../../context";
-import { broadcastLocalNotes } from "../../store/notes";
+import { broadcastLocalNotes, type NoteRecord } from "../../store/notes";
 import { expandedNoteIds } from "../rows/expanded";
 import { editNoteInline, isEditingRow } from "../rows/inlineEditor";
 import type { ShownNote } from "../rows/keptRows";
@@ -13,6 +13,19 @@ import { texts } from "../../texts";
 
 /** Parts of a card a click or double-click leaves alone. */
 const NOT_THE_CARD = "button, .note-reorder-handle, .note-image-frame";
+
+/** Spaces a card must keep as they are: a tab, a carriage return, two spaces in a row, or a
+ *  space that starts or ends the text or a line. */
+const KEPT_SPACES = /[\t\r]| {2}|^ | $| \n|\n /;
+
+/** The note's text; one whose spaces are all single, between words, is drawn with collapsed
+ *  spaces (single-spaced), which wraps it into the same lines and lays long Korean text out
+ *  in less than half the time. */
+function cardText(note: NoteRecord): HTMLParagraphElement {
+  const text = noteText(note);
+  text.classList.toggle("single-spaced", !KEPT_SPACES.test(text.textContent ?? ""));
+  return text;
+}
 
 export interface CardActions {
   /** Draws the board from the store (after a save or a delete). */
@@ -44,7 +57,7 @@ export function renderBoardNote(shown: ShownNote, actions: CardActions): HTMLEle
     actions.renderVisible();
     inBackground(broadcastLocalNotes);
   });
-  card.append(handle, noteText(note), ...noteAttachments(note), remove);
+  card.append(handle, cardText(note), ...noteAttachments(note), remove);
 
   const cancelClick = onSingleClick(card, NOT_THE_CARD, () => {
     if (isEditingRow(card)) return;
