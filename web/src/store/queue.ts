@@ -100,11 +100,6 @@ function withOperations(queue: readonly QueueOperation[], operations: readonly Q
   return next;
 }
 
-/** Queues one operation (an update replaces a queued update of the same note in place). */
-export function enqueueOperation(operation: QueueOperation): void {
-  enqueueOperations([operation]);
-}
-
 /** Which queued work the synchronisation in force keeps; the page's wiring names it
  *  (`keepOperationsWith`). Until then, and where nothing names it, every operation. */
 let keptOperations = (operations: readonly QueueOperation[]): QueueOperation[] => [...operations];
@@ -113,19 +108,9 @@ export function keepOperationsWith(rule: (operations: readonly QueueOperation[])
   keptOperations = rule;
 }
 
-/** Queues operations in their order as `enqueueOperation` would one by one, with one read and
- *  one write of the queue and one "sync-schedule" notice for them all; those the
- *  synchronisation in force does not keep are left out. */
-export function enqueueOperations(operations: readonly QueueOperation[]): void {
-  const kept = keptOperations(operations);
-  if (kept.length === 0) return;
-  writeQueue(withOperations(readQueue(), kept));
-  void askForDrain();
-}
-
-/** The queue's text as it is (null when there is none) and as `enqueueOperations` would
- *  leave it, for a change that stores it later; null when the synchronisation in force keeps
- *  none of the operations. */
+/** The queue's text as it is (null when there is none) and with the operations added in
+ *  their order, those the synchronisation in force keeps, for a change that stores it later;
+ *  null when it keeps none of them. */
 export function queueTextWith(operations: readonly QueueOperation[]): { before: string | null; text: string } | null {
   const kept = keptOperations(operations);
   if (kept.length === 0) return null;

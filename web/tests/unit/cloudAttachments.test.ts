@@ -9,7 +9,7 @@ vi.mock("../../src/shell", () => import("./shellMock"));
 vi.mock("@plumquill/build-settings", async () => (await import("./cloudStandins")).buildSettings);
 
 const { readNotes, writeNotes } = await import("../../src/store/notes");
-const { enqueueOperation, newOperation, readQueue } = await import("../../src/store/queue");
+const { newOperation, readQueue, writeQueue } = await import("../../src/store/queue");
 const { runCloudSync } = await import("../../src/sync/cloud/cloudSync");
 const { uploadMissingAttachments } = await import("../../src/sync/cloud/attachments");
 
@@ -46,7 +46,7 @@ const note = (id: string, fields: Record<string, unknown> = {}) => ({
 
 function saveLocally(...notes: ReturnType<typeof note>[]): void {
   writeNotes([...readNotes(), ...notes] as never);
-  for (const saved of notes) enqueueOperation(newOperation("create", saved as never));
+  for (const saved of notes) writeQueue([...readQueue(), newOperation("create", saved as never)]);
 }
 
 async function remoteNotes(): Promise<any[]> {

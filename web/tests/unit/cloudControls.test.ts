@@ -9,7 +9,7 @@ vi.mock("../../src/shell", () => import("./shellMock"));
 vi.mock("@plumquill/build-settings", async () => (await import("./cloudStandins")).buildSettings);
 
 const { writeNotes, readNotes } = await import("../../src/store/notes");
-const { enqueueOperation, newOperation, readQueue } = await import("../../src/store/queue");
+const { newOperation, readQueue, writeQueue } = await import("../../src/store/queue");
 const { LOCALE_KEY, loadLocale } = await import("../../src/i18n/locale");
 const { CLOUD_SESSION_KEY, loadCloudSession, storeCloudSession } = await import("../../src/sync/cloud/session");
 const { LAST_ERROR_KEY } = await import("../../src/sync/lastError");
@@ -100,7 +100,7 @@ function accountShown(): { line: string; connect: string; syncNow: boolean; logo
 describe("connecting an account", () => {
   it("signs in, registers, keeps a copy of the notes and merges them into Drive", async () => {
     writeNotes([note("here before")]);
-    enqueueOperation(newOperation("create", "here before"));
+    writeQueue([...readQueue(), newOperation("create", "here before")]);
     signInCommands(signIn);
     const signInAnswer = invokeCommand.getMockImplementation()!;
     // The login is stored first; the copy of the notes follows, before any pass.
@@ -231,7 +231,7 @@ describe("the connected account", () => {
 
   it("disconnects on this computer only, leaving notes, queue and Drive caches", async () => {
     writeNotes([note("a")]);
-    enqueueOperation(newOperation("create", "a"));
+    writeQueue([...readQueue(), newOperation("create", "a")]);
     storage.setItem(driveFileKey(), "cachedFileId1");
     const before = (await backend.requests()).length;
     controls.disconnectGoogleAccount();
@@ -328,7 +328,7 @@ describe("main's answer to a board's sync request", () => {
     await register(login);
     storeCloudSession(login);
     writeNotes([note("a")]);
-    enqueueOperation(newOperation("create", "a"));
+    writeQueue([...readQueue(), newOperation("create", "a")]);
     await Promise.all([controls.answerBoardSyncRequest("first"), controls.answerBoardSyncRequest("second")]);
     const ids = answers().map((answer) => `${answer.requestId}:${answer.success}`);
     expect(ids.sort()).toEqual(["first:true", "second:true"]);
@@ -338,7 +338,7 @@ describe("main's answer to a board's sync request", () => {
   it("answers a failed pass with the last error", async () => {
     storeCloudSession({ access_token: "not-a-token", refresh_token: "x" });
     writeNotes([note("a")]);
-    enqueueOperation(newOperation("create", "a"));
+    writeQueue([...readQueue(), newOperation("create", "a")]);
     await controls.answerBoardSyncRequest("r3");
     expect(answers()[0]).toMatchObject({ requestId: "r3", success: false, message: "계정 연결이 만료되었습니다. Ctrl+Alt+M의 ⚙에서 계정을 다시 연결해 주세요." });
   });

@@ -8,7 +8,7 @@ vi.mock("../../src/shell", () => import("./shellMock"));
 vi.mock("@plumquill/build-settings", async () => (await import("./cloudStandins")).buildSettings);
 
 const { readNotes, writeNotes } = await import("../../src/store/notes");
-const { enqueueOperation, newOperation } = await import("../../src/store/queue");
+const { newOperation, readQueue, writeQueue } = await import("../../src/store/queue");
 const { loadCloudSession, storeCloudSession } = await import("../../src/sync/cloud/session");
 const { runCloudSync } = await import("../../src/sync/cloud/cloudSync");
 const { LAST_ERROR_KEY } = await import("../../src/sync/lastError");
@@ -33,7 +33,7 @@ afterEach(() => {
 function saveLocally(id: string, content = id, archived = false): void {
   const note = { id, content, category: "미분류", archived, revision: 1, imageIds: [], imageRefs: [] };
   writeNotes([...readNotes(), note as never]);
-  enqueueOperation(newOperation("create", note as never));
+  writeQueue([...readQueue(), newOperation("create", note as never)]);
 }
 
 /** The next pass needs a new Drive token and a new backend token. */

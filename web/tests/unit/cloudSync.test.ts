@@ -10,7 +10,7 @@ vi.mock("@plumquill/build-settings", async () => (await import("./cloudStandins"
 
 const { CATEGORIES_KEY } = await import("../../src/store/categories");
 const { readNotes, storeRevision, writeNotes } = await import("../../src/store/notes");
-const { enqueueOperation, newOperation, readQueue } = await import("../../src/store/queue");
+const { newOperation, readQueue, writeQueue } = await import("../../src/store/queue");
 const { CLOUD_SESSION_KEY } = await import("../../src/sync/cloud/session");
 const { runCloudSync } = await import("../../src/sync/cloud/cloudSync");
 const { LAST_ERROR_KEY } = await import("../../src/sync/lastError");
@@ -49,7 +49,7 @@ const note = (id: string, fields: Record<string, unknown> = {}) => ({
 /** Notes saved here, each with its create queued, as the composer does. */
 function saveLocally(...notes: ReturnType<typeof note>[]): void {
   writeNotes([...readNotes(), ...notes]);
-  for (const saved of notes) enqueueOperation(newOperation("create", saved.id));
+  for (const saved of notes) writeQueue([...readQueue(), newOperation("create", saved.id)]);
 }
 
 async function remote(): Promise<Record<string, any>> {

@@ -17,7 +17,7 @@ const { initContext } = await import("../../src/context");
 const { DEFAULT_CATEGORIES } = await import("../../src/store/categories");
 const { patchNote, readNotes, writeNotes } = await import("../../src/store/notes");
 const { restoreFromLocalBackup } = await import("../../src/store/restore");
-const { enqueueOperation, newOperation, QUEUE_KEY, readQueue, writeQueue } = await import("../../src/store/queue");
+const { newOperation, QUEUE_KEY, readQueue, writeQueue } = await import("../../src/store/queue");
 const { texts } = await import("../../src/texts");
 const { drainWith } = await import("../../src/sync/drainTimer");
 const { LAST_ERROR_KEY, setAsideNotice } = await import("../../src/sync/lastError");
@@ -179,7 +179,7 @@ describe("queue drain", () => {
     await drainQueue();
     expect(stored("note-1")).toMatchObject({ tags: "", pinned: false, content: "" });
     writeNotes(readNotes().map((kept) => ({ ...kept, content: "edited" })));
-    enqueueOperation(newOperation("update", "note-1", ["content"]));
+    writeQueue([...readQueue(), newOperation("update", "note-1", ["content"])]);
     await drainQueue();
     expect(service.argsOf("update_google_note")[0]).toMatchObject({ id: "note-1", tags: "", pinned: false, content: "edited" });
     expect(queueShape()).toEqual([]);
@@ -377,7 +377,7 @@ describe("queue drain", () => {
     const first = drainQueue();
     await drainQueue();
     writeNotes([note("local-2"), ...readNotes()]);
-    enqueueOperation(newOperation("create", "local-2"));
+    writeQueue([...readQueue(), newOperation("create", "local-2")]);
     release();
     await first;
     expect(service.commands()).toEqual(["save_to_google", "save_to_google"]);
@@ -390,7 +390,7 @@ describe("queue drain", () => {
     writeQueue([newOperation("update", "a", ["content"])]);
     const release = service.hold("update_google_note");
     const pass = drainQueue();
-    enqueueOperation(newOperation("update", "a", ["content"]));
+    writeQueue([...readQueue(), newOperation("update", "a", ["content"])]);
     writeNotes([note("a", { content: "v2" })]);
     release();
     await pass;

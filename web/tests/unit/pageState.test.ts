@@ -8,7 +8,7 @@ import { backupPayloads, invokeCommand, resetBridge } from "./shellMock";
 vi.mock("../../src/shell", () => import("./shellMock"));
 
 const { readNotes, storeNotesText, storeRevision, writeNotes } = await import("../../src/store/notes");
-const { enqueueOperation, newOperation, readQueue, writeQueue } = await import("../../src/store/queue");
+const { newOperation, readQueue, writeQueue } = await import("../../src/store/queue");
 const { writePendingBackup } = await import("../../src/store/backup");
 const { restoreFromLocalBackup } = await import("../../src/store/restore");
 const { loadCategories } = await import("../../src/store/categories");
@@ -37,7 +37,7 @@ describe("a local backup", () => {
   it("carries the queue written after the notes it holds", async () => {
     const saved = note("local-a");
     writeNotes([saved]);
-    enqueueOperation(newOperation("create", "local-a"));
+    writeQueue([...readQueue(), newOperation("create", "local-a")]);
     await writePendingBackup();
     const [payload] = backupPayloads();
     expect(payload.notes).toEqual([saved]);

@@ -10,12 +10,10 @@ const { DEFAULT_CATEGORIES } = await import("../../src/store/categories");
 const { readNotes, writeNotes } = await import("../../src/store/notes");
 const { storeChange } = await import("../../src/store/noteChange");
 const queue = await import("../../src/store/queue");
-const { STATE_REVISION_KEY, writeSentCreates } = await import("../../src/store/pageState");
+const { writeSentCreates } = await import("../../src/store/pageState");
 const {
   dropOperation,
   dropUnkeptOperations,
-  enqueueOperation,
-  enqueueOperations,
   keepOperationsWith,
   migrateTextStylesOnce,
   newOperation,
@@ -24,6 +22,7 @@ const {
   readQueue,
   QUEUE_KEY,
   TEXT_STYLE_PASS_KEY,
+  writeQueue,
 } = queue;
 const { drainWith, scheduleQueueDrain, scheduleQueueRetry } = await import("../../src/sync/drainTimer");
 const { localDriver } = await import("../../src/sync/local");
@@ -73,19 +72,44 @@ const ENQUEUE_CASES = [
 const operationOf = ([kind, id, field]: string[]) =>
   kind === "update" ? newOperation("update", id, [field as "content"]) : newOperation(kind as "create" | "delete" | "restore", id);
 
-describe("enqueueOperation", () => {
-  it.each(ENQUEUE_CASES)("$name", ({ steps, expected }) => {
-    for (const step of steps) enqueueOperation(operationOf(step));
+/** Queues operations as a change of the notes does, the store left as it is. */
+const enqueue = (...operations: ReturnType<typeof newOperation>[]): void => storeChange(readNotes(), operations);
+const drainNotices = (): unknown[] => emitEvent.mock.calls.filter(([event]) => event === "sync-schedule");
+
+describe("queueing", () => {
+  it.each(ENQUEUE_CASES)("one by one: $name", ({ steps, expected }) => {
+    for (const step of steps) enqueue(operationOf(step));
     expect(shape()).toEqual(expected);
-    expect(emitEvent.mock.calls).toEqual(steps.map(() => ["sync-schedule"]));
+    expect(drainNotices()).toEqual(steps.map(() => ["sync-schedule"]));
+  });
+
+  it.each(ENQUEUE_CASES)("one batch queues as one by one: $name", ({ steps, expected }) => {
+    enqueue(...steps.map(operationOf));
+    expect(shape()).toEqual(expected);
+    expect(drainNotices()).toEqual([["sync-schedule"]]);
   });
 
   it("the replacing update carries its own operation id", () => {
     const first = newOperation("update", "a", ["content"]);
     const second = newOperation("update", "a", ["content"]);
-    enqueueOperation(first);
-    enqueueOperation(second);
+    enqueue(first);
+    enqueue(second);
     expect(readQueue().map((operation) => operation.operationId)).toEqual([second.operationId]);
+  });
+
+  it("a batch onto a queue holding work writes the queue once", () => {
+    enqueue(...["a", "b"].map((id) => newOperation("update", id, ["content"])));
+    const writes = vi.spyOn(storage, "setItem");
+    enqueue(...["b", "c", "a"].map((id) => newOperation("update", id, ["content"])));
+    expect(shape()).toEqual(["update:a:content", "update:b:content", "update:c:content"]);
+    expect(writes.mock.calls.filter(([key]) => key === QUEUE_KEY)).toHaveLength(1);
+  });
+
+  it("an empty batch leaves the queue and the drain timer alone", () => {
+    const writes = vi.spyOn(storage, "setItem");
+    enqueue();
+    expect(writes.mock.calls.filter(([key]) => key === QUEUE_KEY)).toEqual([]);
+    expect(drainNotices()).toEqual([]);
   });
 
   it("an entry of an older queue, holding a copy of its note, reads as that note's id; its update as a change of every field", () => {
@@ -106,31 +130,6 @@ describe("enqueueOperation", () => {
   });
 });
 
-describe("enqueueOperations", () => {
-  it.each(ENQUEUE_CASES)("one batch queues as one by one: $name", ({ steps, expected }) => {
-    enqueueOperations(steps.map(operationOf));
-    expect(shape()).toEqual(expected);
-    expect(emitEvent.mock.calls).toEqual([["sync-schedule"]]);
-  });
-
-  it("a batch onto a queue holding work reads and writes the queue once", () => {
-    enqueueOperations(["a", "b"].map((id) => newOperation("update", id, ["content"])));
-    const writes = vi.spyOn(storage, "setItem");
-    const reads = vi.spyOn(storage, "getItem");
-    enqueueOperations(["b", "c", "a"].map((id) => newOperation("update", id, ["content"])));
-    expect(shape()).toEqual(["update:a:content", "update:b:content", "update:c:content"]);
-    expect(writes.mock.calls.map(([key]) => key)).toEqual([QUEUE_KEY, STATE_REVISION_KEY]);
-    expect(reads.mock.calls.filter(([key]) => key === QUEUE_KEY)).toHaveLength(2);
-  });
-
-  it("an empty batch leaves the queue and the drain timer alone", () => {
-    const writes = vi.spyOn(storage, "setItem");
-    enqueueOperations([]);
-    expect(writes).not.toHaveBeenCalled();
-    expect(emitEvent).not.toHaveBeenCalled();
-  });
-});
-
 describe("queue helpers", () => {
   it.each(["{oops", "{}", "null"])("a damaged queue key %s reads as empty", (text) => {
     storage.setItem(QUEUE_KEY, text);
@@ -139,8 +138,7 @@ describe("queue helpers", () => {
 
   it("dropOperation removes exactly that operation; queuedNoteIds sees every kind", () => {
     const create = newOperation("create", "a");
-    enqueueOperation(create);
-    enqueueOperation(newOperation("delete", "b"));
+    writeQueue([create, newOperation("delete", "b")]);
     expect([...queuedNoteIds()].sort()).toEqual(["a", "b"]);
     dropOperation(create.operationId);
     expect(shape()).toEqual(["delete:b"]);
@@ -242,7 +240,7 @@ describe("without a synchronisation", () => {
 
   it("a note whose create the script service may have taken, its answer lost, keeps its work", () => {
     writeSentCreates([{ operationId: "op-1", noteId: "local-1", content: "a", category: "미분류", sentAt: "2026-01-01T00:00:00.000Z" }]);
-    enqueueOperation(newOperation("update", "local-1", ["content"]));
+    enqueue(newOperation("update", "local-1", ["content"]));
     expect(shape()).toEqual(["update:local-1:content"]);
   });
 

@@ -23,7 +23,7 @@ vi.mock("../../src/background", async (importOriginal) => {
 
 const { readNotes, storeRevision, writeNotes, STORE_KEY } = await import("../../src/store/notes");
 const { saveChange, storeChange, storeChangeInTurns } = await import("../../src/store/noteChange");
-const { dropOperation, enqueueOperation, newOperation, readQueue, QUEUE_KEY } = await import("../../src/store/queue");
+const { dropOperation, newOperation, QUEUE_KEY, readQueue, writeQueue } = await import("../../src/store/queue");
 const { spaceWarning, storageUse, STORAGE_CEILING } = await import("../../src/store/space");
 const { notesText } = await import("../../src/store/noteRecord");
 const { texts } = await import("../../src/texts");
@@ -98,7 +98,7 @@ describe("a change made over turns", () => {
       "a note saved and queued",
       () => {
         writeNotes([note("q", { sortOrder: -1 }), ...readNotes()]);
-        enqueueOperation(newOperation("create", "q"));
+        writeQueue([...readQueue(), newOperation("create", "q")]);
       },
       ["q:1000", "a:2000", "b:3000"],
       ["create:b", "create:q", "update:q", "update:a", "update:b"],
@@ -108,7 +108,7 @@ describe("a change made over turns", () => {
     for (let landing = 0; ; landing += 1) {
       storage = installStorage();
       writeNotes([note("a"), note("b")]);
-      enqueueOperation(newOperation("create", "b"));
+      writeQueue([...readQueue(), newOperation("create", "b")]);
       let turn = 0;
       turns.before = () => {
         if (turn++ === landing) anotherWindowWrites();
