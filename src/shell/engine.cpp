@@ -1,6 +1,5 @@
 #include "shell/engine.h"
 
-#include <algorithm>
 #include <atomic>
 #include <optional>
 #include <utility>
@@ -24,19 +23,6 @@ constexpr std::size_t kReadOffTheLoop = 64 * 1024;
 Result<BridgeMessage> read_message(std::u16string_view units) { return parse_bridge_message(utf8_from_utf16(units)); }
 
 }  // namespace
-
-std::vector<std::size_t> payload_piece_ends(std::string_view payload) {
-  std::vector<std::size_t> ends;
-  std::size_t at = 0;
-  do {
-    std::size_t end = std::min(payload.size(), at + kPayloadPiece);
-    // Back to the start of a character (the text is UTF-8), so that each piece is text.
-    while (end < payload.size() && end > at && (static_cast<unsigned char>(payload[end]) & 0xC0) == 0x80) --end;
-    ends.push_back(end);
-    at = end;
-  } while (at < payload.size());
-  return ends;
-}
 
 // One answer for one message, from any thread; `send` gets its envelope on the event-loop
 // thread.
@@ -74,11 +60,10 @@ Status AppEngine::emit(std::string_view event, const Json& payload) { return emi
 Status AppEngine::emit(std::string_view event, const JsonText& payload) {
   if (!is_valid_utf8(event) || event.find('\0') != std::string_view::npos)
     return fail("event names must be UTF-8 text");
-  auto pieces = payload_pieces(payload.text());
-  return act([this, event = std::string(event), pieces = std::move(pieces)]() -> Status {
-    for (const auto& window : pages())
-      for (std::size_t i = 0; i < pieces.size(); ++i)
-        deliveries_.push_back({window, event, pieces[i], i + 1 == pieces.size()});
+  auto made = page_payload(payload.text());
+  if (!made) return fail("cannot hand the event to the pages: " + made.error());
+  return act([this, event = std::string(event), made = std::move(*made)]() -> Status {
+    for (const auto& window : pages()) deliveries_.push_back({window, event, made});
     if (!delivering_) {
       delivering_ = true;
       post([this] { deliver_queued(); });
@@ -88,23 +73,16 @@ Status AppEngine::emit(std::string_view event, const JsonText& payload) {
 }
 
 void AppEngine::deliver_queued() {
-  std::size_t handed = 0;
   while (!deliveries_.empty()) {
-    if (handed >= kPayloadPiece) return post([this] { deliver_queued(); });
     Delivery next = std::move(deliveries_.front());
     deliveries_.pop_front();
     const auto window = next.window.lock();
     if (!window) continue;
-    handed += next.piece->size();
-    if (!next.last) {
-      window->deliver(next.event, next.piece, false, {});
-      continue;
-    }
     // The next window's turn comes once this page has run the event's handlers: the pages
     // may share one thread of the web view, and a window that must be drawn at once waits
     // there behind whatever was handed over before.
     const std::uint64_t turn = delivery_turn_ + 1;
-    if (window->deliver(next.event, next.piece, true, [this, turn] { end_delivery_wait(turn); }))
+    if (window->deliver(next.event, next.payload, [this, turn] { end_delivery_wait(turn); }))
       return start_delivery_wait(turn);
   }
   delivering_ = false;

@@ -23,35 +23,22 @@
 
 namespace plumquill::shell {
 
-// An event's payload goes to the pages in pieces of at most this many bytes, and about a
-// piece's worth of bytes goes over per turn of the loop: handing a note store (megabytes) to
-// one page at once would hold the loop some tens of milliseconds, and shortcuts are served in
-// between.
-inline constexpr std::size_t kPayloadPiece = 512 * 1024;
-
-// Where each piece of `payload` (UTF-8 text) ends: every piece at most kPayloadPiece bytes and
-// cut between characters. Empty text is one empty piece.
-std::vector<std::size_t> payload_piece_ends(std::string_view payload);
-
-// A piece of an event's payload in the form the backend's pages take, made once and handed
-// to every window.
-class PayloadPiece {
+// An event's payload in the form the backend's pages take, made once and handed to every
+// window: after each save that is the whole note store, megabytes, for every one of them.
+class PagePayload {
  public:
-  virtual ~PayloadPiece() = default;
-  // The bytes handed over, which count towards a turn's share.
-  virtual std::size_t size() const = 0;
+  virtual ~PagePayload() = default;
 };
-using PayloadPieceHandle = std::shared_ptr<const PayloadPiece>;
+using PagePayloadHandle = std::shared_ptr<const PagePayload>;
 
 // A window as the engine drives it: its page's end of events, and the shell operations on it
 // that only the backend can do. Event-loop thread only.
 class PageWindow : public Window {
  public:
-  // Hands a piece of an event's payload to the page, which keeps the pieces until the last
-  // and then reads the whole; queued until the page has loaded. Answers whether the page took
-  // it now: then `handled`, if given, runs once the page has run what it was handed.
-  virtual bool deliver(const std::string& event, const PayloadPieceHandle& piece, bool last,
-                       std::function<void()> handled) = 0;
+  // Hands an event to the page; queued until the page has loaded. Answers whether the page
+  // took it now: then `handled`, if given, runs once the page has run the event's handlers
+  // (or can no longer).
+  virtual bool deliver(const std::string& event, const PagePayloadHandle& payload, std::function<void()> handled) = 0;
   // A move by the title bar, begun once the pointer moves on.
   virtual Status start_dragging() = 0;
   // Names the window on the desktop (its title in window lists and switchers).
@@ -89,10 +76,9 @@ class AppEngine : public App {
  protected:
   // The windows that have a page, for an event sent to all. Any thread.
   virtual std::vector<std::shared_ptr<PageWindow>> pages() = 0;
-  // The pieces of `payload_json` (cut where payload_piece_ends says) in the form the pages
-  // take. Any thread: made where the event comes from, so copying a note store need not hold
-  // the loop.
-  virtual std::vector<PayloadPieceHandle> payload_pieces(std::string_view payload_json) = 0;
+  // `payload_json` (UTF-8 text) in the form the pages take. Any thread: made where the event
+  // comes from, so copying a note store need not hold the loop.
+  virtual Result<PagePayloadHandle> page_payload(std::string_view payload_json) = 0;
   // Always posted, even from the event-loop thread: runs on a later turn of the loop.
   virtual void post(std::function<void()> task) = 0;
   // Runs `fire` once on the loop after `ms` milliseconds, unless cancelled first; the id is
@@ -107,16 +93,14 @@ class AppEngine : public App {
 
  private:
   class Reply;
-  // A piece of an event on its way to one window.
+  // An event on its way to one window.
   struct Delivery {
     std::weak_ptr<PageWindow> window;
     std::string event;
-    PayloadPieceHandle piece;
-    bool last = true;
+    PagePayloadHandle payload;
   };
 
-  // Hands queued pieces on, in order, about a piece's worth of bytes per turn of the loop,
-  // and each event whole to one page at a time.
+  // Hands queued events on, in order, each to one page at a time.
   void deliver_queued();
   // The wait for the page just handed an event: the page's answer ends it once the page has
   // run the event, or a deadline does. deliver_queued then goes on.
@@ -131,7 +115,7 @@ class AppEngine : public App {
   // and not yet acted on. Event-loop thread only.
   SerialQueue message_reader_;
   int messages_being_read_ = 0;
-  // Events sent to every window, in the order sent, in pieces; event-loop thread only.
+  // Events sent to every window, in the order sent; event-loop thread only.
   std::deque<Delivery> deliveries_;
   bool delivering_ = false;          // deliver_queued is posted, or waits for a page to run an event
   std::uint64_t delivery_turn_ = 0;  // counts the waits for a page; a stale end does nothing

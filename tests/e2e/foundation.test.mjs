@@ -333,26 +333,28 @@ describe("page bridge", () => {
       assert.deepEqual(await waitFor(async () => (await received(program, label, "e2e-probe")).at(0), { what: `e2e-probe in ${label}` }), payload);
   });
 
-  test("a large event and a small one sent right behind it reach every window whole and in that order", async () => {
+  test("large events and a small one between them reach every window whole and in that order", async () => {
     const labels = ["main", "quick-2", "quick-3"];
     for (const label of labels) await recordDeliveries(program, label);
-    // A note store's size: such a payload goes over in pieces, a few per turn of the event
-    // loop, and wide characters fall on the pieces' edges.
-    const large = { notes: Array.from({ length: 2500 }, (_, i) => ({ id: `n${i}`, content: `${"a".repeat(i % 4)}${"메모 😀 ".repeat(20)}` })) };
-    const small = { revision: 2 };
-    const sent = await program.eval(
+    // A note store's size, wide characters included: the web process makes such a payload
+    // into one string that every page shares, and the next large one must replace it.
+    const store = (mark) => ({
+      notes: Array.from({ length: 2500 }, (_, i) => ({ id: `${mark}${i}`, content: `${"a".repeat(i % 4)}${"메모 😀 ".repeat(20)}` })),
+    });
+    const sent = [store("n"), { revision: 2 }, store("m")];
+    const answers = await program.eval(
       "main",
       `const emit = (payload) => window.webkit.messageHandlers.plumquill.postMessage(
          JSON.stringify({ kind: "emit", window: "main", event: "e2e-order", payload }));
-       return await Promise.all([emit(${JSON.stringify(large)}), emit(${JSON.stringify(small)})]);`,
+       return await Promise.all(${JSON.stringify(sent)}.map(emit));`,
     );
-    assert.deepEqual(sent, ['{"ok":null}', '{"ok":null}']);
+    assert.deepEqual(answers, ['{"ok":null}', '{"ok":null}', '{"ok":null}']);
     for (const label of labels) {
       const got = await waitFor(async () => {
         const payloads = await received(program, label, "e2e-order");
-        return payloads.length === 2 && payloads;
-      }, { what: `both events in ${label}` });
-      assert.deepEqual(got, [large, small]);
+        return payloads.length === sent.length && payloads;
+      }, { what: `every event in ${label}` });
+      assert.deepEqual(got, sent);
     }
   });
 

@@ -1,5 +1,5 @@
 // The engine every backend drives, here on a loop the test turns: events go to one page at a
-// time, a slow page holds the others back only so long, a big payload goes in pieces.
+// time, a slow page holds the others back only so long, a payload is made once for every page.
 #include "shell/engine.h"
 
 #include <gtest/gtest.h>
@@ -11,10 +11,9 @@
 namespace plumquill::shell {
 namespace {
 
-class TextPiece final : public PayloadPiece {
+class TextPayload final : public PagePayload {
  public:
-  explicit TextPiece(std::string text) : text(std::move(text)) {}
-  std::size_t size() const override { return text.size() + 1; }
+  explicit TextPayload(std::string text) : text(std::move(text)) {}
   std::string text;
 };
 
@@ -38,23 +37,17 @@ class Page final : public PageWindow {
   Status start_dragging() override { return {}; }
   Status set_title(const std::string&) override { return {}; }
 
-  bool deliver(const std::string& event, const PayloadPieceHandle& piece, bool last,
-               std::function<void()> handled) override {
-    received += static_cast<const TextPiece&>(*piece).text;
-    bytes += piece->size();
-    if (last) {
-      events.push_back(event + ":" + received);
-      received.clear();
-      answer = std::move(handled);
-    }
+  bool deliver(const std::string& event, const PagePayloadHandle& payload, std::function<void()> handled) override {
+    events.push_back(event + ":" + static_cast<const TextPayload&>(*payload).text);
+    payloads.push_back(payload.get());
+    answer = std::move(handled);
     return true;
   }
   // The page has run the last event it was handed.
   void ran() { std::exchange(answer, {})(); }
 
-  std::vector<std::string> events;  // "event:payload", whole
-  std::string received;             // the pieces of the event on its way
-  std::size_t bytes = 0;            // handed over in all
+  std::vector<std::string> events;           // "event:payload"
+  std::vector<const PagePayload*> payloads;  // the payload of each event, as handed over
   std::function<void()> answer;
 
  private:
@@ -94,17 +87,15 @@ class TestEngine final : public AppEngine {
   std::deque<std::function<void()>> posted;
   std::map<std::uint64_t, std::function<void()>> timers;
   std::vector<unsigned> timer_lengths;
+  int payloads_made = 0;
+  bool payloads_fail = false;
 
  protected:
   std::vector<std::shared_ptr<PageWindow>> pages() override { return {windows.begin(), windows.end()}; }
-  std::vector<PayloadPieceHandle> payload_pieces(std::string_view payload) override {
-    std::vector<PayloadPieceHandle> pieces;
-    std::size_t start = 0;
-    for (std::size_t end : payload_piece_ends(payload)) {
-      pieces.push_back(std::make_shared<TextPiece>(std::string(payload.substr(start, end - start))));
-      start = end;
-    }
-    return pieces;
+  Result<PagePayloadHandle> page_payload(std::string_view payload) override {
+    ++payloads_made;
+    if (payloads_fail) return fail("no room");
+    return std::make_shared<TextPayload>(std::string(payload));
   }
   void post(std::function<void()> task) override { posted.push_back(std::move(task)); }
   std::uint64_t start_timer(unsigned ms, std::function<void()> fire) override {
@@ -161,36 +152,30 @@ TEST_F(ShellEngine, APageThatDoesNotAnswerHoldsTheOthersBackOnlyUntilTheDeadline
   EXPECT_EQ(counts(), (std::vector<std::size_t>{1, 1, 1}));
 }
 
-TEST_F(ShellEngine, ABigPayloadGoesInPiecesCutBetweenCharactersAboutAPiecePerTurn) {
+TEST_F(ShellEngine, APayloadIsMadeOnceAndEveryPageIsHandedThatOne) {
   std::string text;
-  while (text.size() < 3 * kPayloadPiece) text += "메모";  // three bytes a character: cuts fall inside some
+  while (text.size() < 4 * 1024 * 1024) text += "메모";  // a note store's size
   const Json payload(text);
-  const std::string whole = dump_json(payload);
-  std::size_t start = 0;
-  for (std::size_t end : payload_piece_ends(whole)) {
-    EXPECT_LE(end - start, kPayloadPiece);
-    if (end < whole.size()) {
-      EXPECT_NE(static_cast<unsigned char>(whole[end]) & 0xC0, 0x80u) << end;  // a character starts there
-    }
-    start = end;
-  }
-  EXPECT_EQ(start, whole.size());
-  EXPECT_EQ(payload_piece_ends(""), std::vector<std::size_t>{0});
-
-  engine.windows.resize(1);
   ASSERT_TRUE(engine.emit("store", payload));
-  // A turn ends once it has handed a piece's worth: the loop is never held for much more.
-  int turns = 0;
-  std::size_t before = 0;
-  while (engine.turn()) {
-    ++turns;
-    const std::size_t now = engine.windows[0]->bytes;
-    EXPECT_GT(now - before, 0u);
-    EXPECT_LT(now - before, 2 * kPayloadPiece);
-    before = now;
+  for (auto& page : engine.windows) {
+    engine.run_until_idle();
+    page->ran();
   }
-  EXPECT_GE(turns, 2);
-  EXPECT_EQ(engine.windows[0]->events, std::vector<std::string>{"store:" + whole});
+  EXPECT_EQ(engine.payloads_made, 1);
+  for (auto& page : engine.windows) {
+    EXPECT_EQ(page->events, std::vector<std::string>{"store:" + dump_json(payload)});
+    EXPECT_EQ(page->payloads, std::vector<const PagePayload*>{engine.windows[0]->payloads[0]});
+  }
+}
+
+// An event that cannot be handed on is said to have failed, and no page gets any of it.
+TEST_F(ShellEngine, AnEventThatCannotBeMadeFailsAndReachesNoPage) {
+  engine.payloads_fail = true;
+  EXPECT_FALSE(engine.emit("saved", Json(1)));
+  engine.payloads_fail = false;
+  EXPECT_FALSE(engine.emit(std::string_view("sa\0ved", 6), Json(1)));
+  engine.run_until_idle();
+  EXPECT_EQ(counts(), (std::vector<std::size_t>{0, 0, 0}));
 }
 
 // Only the embedded page's own origin speaks to the native side: a frame or page from

@@ -3,8 +3,7 @@
 // Page -> native: one JSON message per call through the WebKit script message handler
 // "plumquill"; its Promise resolves with the reply's JSON text (see `readReply`). Native -> page: the native side calls
 // `window.__plumquill.deliver(event, payloadText)` for every event, in every window, with the
-// payload's compact JSON text, members sorted by key at every depth (a large one sent ahead
-// in pieces, see `keep`).
+// payload's compact JSON text, members sorted by key at every depth.
 
 import { errorText } from "./errors";
 
@@ -75,8 +74,6 @@ declare global {
     webkit?: { messageHandlers?: { plumquill?: MessageHandler } };
     __plumquill?: {
       deliver(event: string, payloadText: string): void;
-      keep(event: string, piece: string): void;
-      join(event: string, last: string): string;
     };
   }
 }
@@ -95,24 +92,8 @@ function runHandler(handler: PayloadHandler, payload: EventPayload): void {
   }
 }
 
-// A large payload comes in pieces (handing a page a value holds the native event loop for
-// as long as the value is big): each is kept until the last, then the whole is delivered.
-const pieces = new Map<string, string[]>();
-
 // Defined at module evaluation, before the page's first await, so queued deliveries land.
 window.__plumquill = {
-  keep(event: string, piece: string): void {
-    const kept = pieces.get(event);
-    if (kept) kept.push(piece);
-    else pieces.set(event, [piece]);
-  },
-  join(event: string, last: string): string {
-    const kept = pieces.get(event);
-    if (!kept) return last;
-    pieces.delete(event);
-    kept.push(last);
-    return kept.join("");
-  },
   deliver(event: string, payloadText: string): void {
     const handlers = listeners.get(event);
     if (!handlers) return;

@@ -7,6 +7,7 @@
 
 #include "platform/user_folders.h"
 #include "shell/gtk/asset_scheme.h"
+#include "shell/gtk/bridge.h"
 #include "shell/gtk/clipboard_picture.h"
 #include "shell/gtk/downloads.h"
 #include "shell/gtk/gtk_window.h"
@@ -215,8 +216,8 @@ std::vector<std::shared_ptr<PageWindow>> GtkShellApp::pages() {
   return {all.begin(), all.end()};
 }
 
-std::vector<PayloadPieceHandle> GtkShellApp::payload_pieces(std::string_view payload_json) {
-  return variant_pieces(payload_json);
+Result<PagePayloadHandle> GtkShellApp::page_payload(std::string_view payload_json) {
+  return sealed_payload(payload_json);
 }
 
 void GtkShellApp::post(std::function<void()> task) { post_to_main(std::move(task)); }

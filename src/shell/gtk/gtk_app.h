@@ -67,7 +67,7 @@ class GtkShellApp final : public AppEngine {
 
  protected:
   std::vector<std::shared_ptr<PageWindow>> pages() override;
-  std::vector<PayloadPieceHandle> payload_pieces(std::string_view payload_json) override;
+  Result<PagePayloadHandle> page_payload(std::string_view payload_json) override;
   void post(std::function<void()> task) override;
   std::uint64_t start_timer(unsigned ms, std::function<void()> fire) override;
   void cancel_timer(std::uint64_t id) override;

@@ -262,77 +262,26 @@ Status GtkShellWindow::start_dragging() {
   return {};
 }
 
-std::vector<PayloadPieceHandle> variant_pieces(std::string_view payload_json) {
-  const std::vector<std::size_t> ends = payload_piece_ends(payload_json);
-  // One copy holds every piece, each ended by the NUL a string value's bytes end with. Text
-  // known to be UTF-8 is taken as it is; anything else GLib checks when it is read.
-  const bool checked = is_valid_utf8(payload_json);
-  auto* bytes = static_cast<char*>(g_malloc(payload_json.size() + ends.size()));
-  GBytes* whole = g_bytes_new_take(bytes, payload_json.size() + ends.size());
-  std::vector<PayloadPieceHandle> pieces;
-  std::size_t start = 0, offset = 0;
-  for (const std::size_t end : ends) {
-    std::memcpy(bytes + offset, payload_json.data() + start, end - start);
-    bytes[offset + end - start] = '\0';
-    GBytes* piece = g_bytes_new_from_bytes(whole, offset, end - start + 1);
-    pieces.push_back(std::make_shared<VariantPiece>(g_variant_new_from_bytes(G_VARIANT_TYPE_STRING, piece, checked)));
-    g_bytes_unref(piece);
-    offset += end - start + 1;
-    start = end;
-  }
-  g_bytes_unref(whole);
-  return pieces;
-}
-
+// An event that cannot be made (no memory or file descriptors left) is not handed on.
 void GtkShellWindow::deliver(const std::string& event, const std::string& payload_json) {
-  const auto pieces = variant_pieces(payload_json);
-  for (std::size_t i = 0; i < pieces.size(); ++i) deliver(event, pieces[i], i + 1 == pieces.size(), {});
+  if (auto payload = sealed_payload(payload_json)) deliver(event, *payload, {});
 }
 
-bool GtkShellWindow::deliver(const std::string& event, const PayloadPieceHandle& piece, bool last,
+bool GtkShellWindow::deliver(const std::string& event, const PagePayloadHandle& payload,
                              std::function<void()> handled) {
   if (!view_) return false;
   if (!loaded_) {
-    pending_.push_back({event, piece, last});
+    pending_.push_back({event, payload});
     return false;
   }
-  call_deliver({event, piece, last}, std::move(handled));
-  return true;
-}
-
-// The payload travels as arguments, as its JSON text, never spliced into the script's
-// source: the page reads it only where a handler needs the value (every window gets the
-// whole note store after each save, and most of them already hold it).
-void GtkShellWindow::call_deliver(const Piece& piece, std::function<void()> handled) {
-  GVariantBuilder args;
-  g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
-  g_variant_builder_add(&args, "{sv}", "event", g_variant_new_string(piece.event.c_str()));
-  g_variant_builder_add(&args, "{sv}", "payload", static_cast<const VariantPiece&>(*piece.piece).value());
-  static constexpr char kKeep[] = "window.__plumquill.keep(event, payload);";
-  static constexpr char kDeliver[] = "window.__plumquill.deliver(event, window.__plumquill.join(event, payload));";
-  // WebKit always finishes the call, with an error when the page or its process went away.
-  const GAsyncReadyCallback finished = [](GObject* view, GAsyncResult* result, gpointer data) {
-    const std::unique_ptr<std::function<void()>> handled(static_cast<std::function<void()>*>(data));
-    GError* error = nullptr;
-    if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error))
-      g_object_unref(value);
-    g_clear_error(&error);
-    (*handled)();
-  };
-  auto* waiting = handled ? new std::function<void()>(std::move(handled)) : nullptr;
-  // WebKit takes the arguments without their floating reference: left floating, they would
-  // live on, and with them the copy of the piece they were serialised into for the page,
-  // one per window and save.
-  GVariant* arguments = g_variant_ref_sink(g_variant_builder_end(&args));
-  webkit_web_view_call_async_javascript_function(view_, piece.last ? kDeliver : kKeep, -1, arguments, nullptr, nullptr,
-                                                 nullptr, waiting ? finished : nullptr, waiting);
-  g_variant_unref(arguments);
+  return send_page_event(view_, event, static_cast<const SealedPayload&>(*payload), std::move(handled));
 }
 
 void GtkShellWindow::page_loaded() {
   loaded_ = true;
   auto pending = std::exchange(pending_, {});
-  for (const auto& piece : pending) call_deliver(piece);
+  for (const auto& held : pending)
+    send_page_event(view_, held.event, static_cast<const SealedPayload&>(*held.payload), {});
   app_.window_event({WindowEventKind::PageLoaded, shared_from_this(), {}});
 }
 

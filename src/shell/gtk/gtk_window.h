@@ -19,24 +19,6 @@ namespace plumquill::shell::gtk {
 
 class GtkShellApp;
 
-// A piece of an event's payload text as a string value, the form a page's function call
-// takes its arguments in.
-class VariantPiece final : public PayloadPiece {
- public:
-  explicit VariantPiece(GVariant* value) : value_(g_variant_ref_sink(value)) {}
-  VariantPiece(const VariantPiece&) = delete;
-  VariantPiece& operator=(const VariantPiece&) = delete;
-  ~VariantPiece() override { g_variant_unref(value_); }
-  std::size_t size() const override { return g_variant_get_size(value_); }
-  GVariant* value() const { return value_; }
-
- private:
-  GVariant* value_;
-};
-
-// The payload's pieces, where payload_piece_ends cuts it.
-std::vector<PayloadPieceHandle> variant_pieces(std::string_view payload_json);
-
 class GtkShellWindow final : public PageWindow, public std::enable_shared_from_this<GtkShellWindow> {
  public:
   GtkShellWindow(GtkShellApp& app, WindowConfig config);
@@ -61,21 +43,18 @@ class GtkShellWindow final : public PageWindow, public std::enable_shared_from_t
 
   Status start_dragging() override;
   Status set_title(const std::string& title) override;
-  bool deliver(const std::string& event, const PayloadPieceHandle& piece, bool last,
-               std::function<void()> handled) override;
-  // Event-loop thread only. Hands an event to the page, all its pieces at once.
+  bool deliver(const std::string& event, const PagePayloadHandle& payload, std::function<void()> handled) override;
+  // Event-loop thread only. Hands an event to this window's page alone.
   void deliver(const std::string& event, const std::string& payload_json);
   GtkWidget* widget() const { return window_; }
   WebKitWebView* web_view() const { return view_; }
 
  private:
   Status on_window(const char* what, std::function<Status()> action);
-  struct Piece {
+  struct HeldEvent {
     std::string event;
-    PayloadPieceHandle piece;
-    bool last = true;
+    PagePayloadHandle payload;
   };
-  void call_deliver(const Piece& piece, std::function<void()> handled = {});
   void page_loaded();
   void page_unloaded() { loaded_ = false; }
   void configured();
@@ -108,7 +87,7 @@ class GtkShellWindow final : public PageWindow, public std::enable_shared_from_t
   WebKitWebView* view_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
   bool loaded_ = false;
-  std::vector<Piece> pending_;
+  std::vector<HeldEvent> pending_;  // until the page has loaded
   std::optional<PhysicalPosition> last_position_;
   std::optional<PhysicalSize> last_size_;
   std::optional<PhysicalPosition> file_drag_point_;  // where files from another program are over the view

@@ -38,22 +38,27 @@ GBytes* map_sealed_file(int fd) {
 
 }  // namespace
 
-int sealed_text_file(const void* data, std::size_t size) {
+int sealed_text_file(const void* data, std::size_t size, bool nul_after) {
   const int fd = ::memfd_create(kPageMessage, MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (fd < 0) return -1;
-  const auto* at = static_cast<const char*>(data);
-  std::size_t left = size;
-  while (left > 0) {
-    const ssize_t written = ::write(fd, at, left);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      const int error = written < 0 ? errno : EIO;
-      ::close(fd);
-      errno = error;
-      return -1;
+  static constexpr char kNul = '\0';
+  const struct {
+    const char* at;
+    std::size_t size;
+  } parts[] = {{static_cast<const char*>(data), size}, {&kNul, nul_after ? 1u : 0u}};
+  for (auto [at, left] : parts) {
+    while (left > 0) {
+      const ssize_t written = ::write(fd, at, left);
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) {
+        const int error = written < 0 ? errno : EIO;
+        ::close(fd);
+        errno = error;
+        return -1;
+      }
+      at += written;
+      left -= static_cast<std::size_t>(written);
     }
-    at += written;
-    left -= static_cast<std::size_t>(written);
   }
   if (::fcntl(fd, F_ADD_SEALS, kSeals) != 0) {
     const int error = errno;

@@ -15,6 +15,10 @@
 // The WebKit functions only the test control calls (see webkit_library.h).
 PQ_FORWARD(jsc_value_is_undefined, JSCValue*)
 PQ_FORWARD(jsc_value_to_json, JSCValue*, guint)
+PQ_FORWARD(webkit_web_view_call_async_javascript_function,
+           WebKitWebView*, const char*, gssize, GVariant*, const char*, const char*, GCancellable*,
+           GAsyncReadyCallback, gpointer)
+PQ_FORWARD(webkit_web_view_call_async_javascript_function_finish, WebKitWebView*, GAsyncResult*, GError**)
 
 namespace plumquill::shell::gtk {
 

@@ -125,11 +125,10 @@ PQ_FORWARD(webkit_web_context_register_uri_scheme,
            WebKitWebContext*, const gchar*, WebKitURISchemeRequestCallback, gpointer, GDestroyNotify)
 PQ_FORWARD(webkit_web_context_set_cache_model, WebKitWebContext*, WebKitCacheModel)
 PQ_FORWARD(webkit_web_context_set_web_extensions_directory, WebKitWebContext*, const gchar*)
-PQ_FORWARD(webkit_web_view_call_async_javascript_function,
-           WebKitWebView*, const char*, gssize, GVariant*, const char*, const char*, GCancellable*,
-           GAsyncReadyCallback, gpointer)
-PQ_FORWARD(webkit_web_view_call_async_javascript_function_finish, WebKitWebView*, GAsyncResult*, GError**)
 PQ_FORWARD(webkit_web_view_get_type)
 PQ_FORWARD(webkit_web_view_get_uri, WebKitWebView*)
 PQ_FORWARD(webkit_web_view_load_uri, WebKitWebView*, const gchar*)
+PQ_FORWARD(webkit_web_view_send_message_to_page, WebKitWebView*, WebKitUserMessage*, GCancellable*, GAsyncReadyCallback,
+           gpointer)
+PQ_FORWARD(webkit_web_view_send_message_to_page_finish, WebKitWebView*, GAsyncResult*, GError**)
 PQ_FORWARD(webkit_website_data_manager_get_type)
