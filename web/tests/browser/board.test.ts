@@ -170,6 +170,34 @@ describe("panels", () => {
     expect(drawn).toEqual(Object.fromEntries(Object.entries(texts).map(([id, [, whiteSpace]]) => [id, [whiteSpace, true]])));
   });
 
+  it("a panel of long notes places its cards until they reach a screen and a half down, and no further", async () => {
+    await seed(board, []);
+    const long = "오늘 할 일과 떠오른 생각을 적어 둡니다. ".repeat(12);
+    await seed(board, Array.from({ length: 40 }, (_, i) => note(`l${i}`, { content: long, sortOrder: i })));
+    const reach = await board.evaluate((selector) => {
+      const holder = document.querySelector<HTMLElement>(`${selector} .board-notes`)!;
+      const top = holder.getBoundingClientRect().top;
+      const screens = [...holder.children].map((card) => (card.getBoundingClientRect().bottom - top) / holder.clientHeight);
+      return { placed: screens.length, beforeLast: screens.at(-2)!, last: screens.at(-1)! };
+    }, panel("미분류"));
+    expect(reach.placed).toBeLessThan(40);
+    expect(reach.beforeLast).toBeLessThanOrEqual(1.5);
+    expect(reach.last).toBeGreaterThan(1.5);
+  });
+
+  it("a panel of long notes scrolled a little at a time brings its next cards to the last", async () => {
+    await board.bringToFront(); // a page out of sight draws no frames, and so sees no scrolling
+    await seed(board, []);
+    const long = "오늘 할 일과 떠오른 생각을 적어 둡니다. ".repeat(12);
+    const notes = Array.from({ length: 30 }, (_, i) => note(`s${i}`, { content: long, sortOrder: i }));
+    await seed(board, notes);
+    for (let scrolls = 0; scrolls < 400 && (await cardsOf(board, "미분류")).length < 30; scrolls++) {
+      await board.evaluate((selector) => (document.querySelector(`${selector} .board-notes`)!.scrollTop += 60), panel("미분류"));
+      await board.clock.runFor(50);
+    }
+    expect(await cardsOf(board, "미분류")).toEqual(notes.map((shown) => shown.id));
+  });
+
   it("a card's handle shows ✓, and ⠿ while the pointer is over the card", async () => {
     await seed(board, [note("g1")]);
     const glyph = () => board.evaluate((selector) => getComputedStyle(document.querySelector(selector)!, "::before").content, `${card("g1")} .board-drag-handle`);
@@ -304,8 +332,10 @@ describe("panel composers", () => {
     await board.click(`${panel("카테고리 3")} header button`);
     await board.fill(composer("카테고리 3"), "  새 메모  ");
     await board.press(composer("카테고리 3"), "Control+Enter");
-    await expect.poll(() => cardsOf(board, "카테고리 3")).toHaveLength(2);
-    const [created] = await storedNotes(board);
+    // The panel places as many cards as reach a screen and a half: the first is the new one.
+    await expect.poll(async () => (await cardsOf(board, "카테고리 3"))[0]).toMatch(/^local-/);
+    const [created, old] = await storedNotes(board);
+    expect(old.id).toBe("old");
     expect(created).toMatchObject({
       content: "새 메모",
       category: "카테고리 3",

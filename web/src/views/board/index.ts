@@ -67,6 +67,9 @@ export function setUpBoard(): PageView {
     mark: (card, note) => card.classList.toggle("expanded", expandedNoteIds.has(note.id)),
     // Cards draw no date and no pin.
     inPlace: ["updatedAt", "sortOrder", "revision", "pinned"],
+    // A card is often taller than a panel's screen: each panel places its cards one at a
+    // time, by their heights as laid out, up to a screen and a half.
+    batch: 1,
   });
   window.addEventListener(LOCALE_CHANGED_EVENT, () => cards.clear());
   const view: PageView = {

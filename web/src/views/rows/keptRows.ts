@@ -29,6 +29,9 @@ export interface RowDrawing {
    *  builds the row anew. */
   inPlace: readonly string[];
   refresh?(row: HTMLElement, note: NoteRecord): void;
+  /** Rows placed before the list measures again whether they reach far enough (BATCH unless
+   *  given): fewer for rows tall enough that a batch would reach well past it. */
+  batch?: number;
 }
 
 /** One holder of rows and the notes it shows in order; `empty` is what an empty list shows. */
@@ -83,6 +86,9 @@ function removeFrom(cursor: Element | null): void {
 export function placeRows(holder: Element, rows: readonly Element[]): void {
   removeFrom(placeAt(holder, rows, holder.firstElementChild));
 }
+
+/** The shares of the last row in the watched band that tell of it. */
+const TENTHS = Array.from({ length: 11 }, (_, tenth) => tenth / 10);
 
 /** Rows a holder that is not laid out (hidden) places: a screen of one-line rows. */
 const UNSIZED = 40;
@@ -145,7 +151,7 @@ export function keptRows(drawing: RowDrawing): KeptRows {
     const last = (): Element | null => (cursor ? cursor.previousElementSibling : holder.lastElementChild);
     while (list.next < list.notes.length && (list.next < atLeast || !filled(holder, last(), list.next))) {
       const batch: HTMLElement[] = [];
-      const until = Math.min(list.notes.length, list.next + BATCH);
+      const until = Math.min(list.notes.length, list.next + (drawing.batch ?? BATCH));
       while (list.next < until) batch.push(rowFor(list.notes[list.next++], held, outdated));
       cursor = placeAt(holder, batch, cursor);
     }
@@ -153,14 +159,17 @@ export function keptRows(drawing: RowDrawing): KeptRows {
   }
 
   // The last row placed coming within half a screen of sight (a scroll towards the end, a
-  // holder grown or shown) brings the next rows.
+  // holder grown or shown) brings the next rows. A last row that reaches past that band
+  // already is heard of again at each tenth of it a scroll brings in, until its end is in
+  // and the next rows come: watched anew only once rows were placed, it would be heard of
+  // at every frame.
   const watchers = new WeakMap<HTMLElement, IntersectionObserver>();
   function watchLast(holder: HTMLElement): void {
     let watcher = watchers.get(holder);
     if (!watcher) {
       watcher = new IntersectionObserver((entries) => {
         if (entries.some((entry) => entry.isIntersecting)) fill(holder);
-      }, { root: holder, rootMargin: "0px 0px 50% 0px" });
+      }, { root: holder, rootMargin: "0px 0px 50% 0px", threshold: TENTHS });
       watchers.set(holder, watcher);
     }
     watcher.disconnect();
@@ -169,8 +178,9 @@ export function keptRows(drawing: RowDrawing): KeptRows {
     if (list && last && list.next < list.notes.length) watcher.observe(last);
   }
   function fill(holder: HTMLElement): void {
+    const before = placed.get(holder)?.next;
     placeMore(holder, 0, null, { held: false }, null);
-    watchLast(holder);
+    if (placed.get(holder)?.next !== before) watchLast(holder);
   }
 
   return {
