@@ -20,8 +20,8 @@ import { wireShellFiles } from "./window/shellFiles";
 import { wireTitleBar } from "./window/titleBar";
 import { listenBoardLayout } from "./window/windowGeometry";
 
-/** The page's stylesheet, once applied (or a second at most: one that failed to load says
- *  so by no event to come). WebKit may run the script before the stylesheet has loaded: a
+/** The page's stylesheet, once applied (or a second at most: one that failed before this
+ *  looked sends no event). WebKit may run the script before the stylesheet has loaded: a
  *  list set up meanwhile measures unstyled rows, and the board then builds a card for every
  *  note before it is shown. */
 function stylesheetLoaded(): Promise<void> {
