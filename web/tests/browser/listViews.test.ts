@@ -3,6 +3,7 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { closeBrowser, openHarness, type Harness } from "./support/browser";
+import { failWrites, restoreWrites } from "./support/fullStorage";
 import { broadcastNotes, emitFrom, note, row, rowClasses, rowIds, seed, storedNotes, storedQueue, textOf } from "./listSupport";
 
 let harness: Harness;
@@ -371,6 +372,14 @@ describe("drags", () => {
     const box = (await page.locator(selector).boundingBox())!;
     return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
   };
+  /** Presses the handle of one post-it row and moves it over another, still pressed. */
+  const dragHandle = async (draggedId: string, ontoId: string) => {
+    const from = await centre(unclassified, `${row(draggedId)} .note-reorder-handle`);
+    const onto = await centre(unclassified, row(ontoId));
+    await unclassified.mouse.move(from.x, from.y);
+    await unclassified.mouse.down();
+    await unclassified.mouse.move(onto.x, onto.y, { steps: 4 });
+  };
 
   it("a hold under 160 ms starts no drag; a longer one hands the row's note to the native drag", async () => {
     await seed(unclassified, three());
@@ -415,11 +424,7 @@ describe("drags", () => {
   it("the handle puts a note in the place of the row it is released over; only changed numbers are queued", async () => {
     const five = [1, 2, 3, 4, 5].map((n) => note(`r${n}`, { sortOrder: n * 1000 }));
     await seed(unclassified, five);
-    const from = await centre(unclassified, `${row("r1")} .note-reorder-handle`);
-    const onto = await centre(unclassified, row("r3"));
-    await unclassified.mouse.move(from.x, from.y);
-    await unclassified.mouse.down();
-    await unclassified.mouse.move(onto.x, onto.y, { steps: 4 });
+    await dragHandle("r1", "r3");
     expect(await rowClasses(unclassified, "r3")).toContain("reorder-target");
     await unclassified.mouse.up();
     await expect.poll(() => rowIds(unclassified)).toEqual(["r2", "r3", "r1", "r4", "r5"]);
@@ -452,24 +457,13 @@ describe("drags", () => {
   it("a reorder the store cannot take keeps the list and its numbers, and says why", async () => {
     const three = [1, 2, 3].map((n) => note(`r${n}`, { sortOrder: n * 1000 }));
     await seed(unclassified, three);
-    await unclassified.evaluate(() => {
-      const setItem = Storage.prototype.setItem;
-      Storage.prototype.setItem = function (key: string, value: string) {
-        if (key === "plumquill-notes-store-v1") throw new DOMException("full", "QuotaExceededError");
-        setItem.call(this, key, value);
-      };
-      (window as unknown as { restoreSetItem: () => void }).restoreSetItem = () => (Storage.prototype.setItem = setItem);
-    });
-    const from = await centre(unclassified, `${row("r1")} .note-reorder-handle`);
-    const onto = await centre(unclassified, row("r3"));
-    await unclassified.mouse.move(from.x, from.y);
-    await unclassified.mouse.down();
-    await unclassified.mouse.move(onto.x, onto.y, { steps: 4 });
+    await failWrites(unclassified, "plumquill-notes-store-v1");
+    await dragHandle("r1", "r3");
     await unclassified.mouse.up();
     await expect.poll(() => textOf(unclassified, "#viewerStatus")).toBe(
       "메모 저장 실패: 메모 저장 공간(5MB)이 가득 찼습니다. 휴지통을 비우거나 메모를 줄여 주세요.",
     );
-    await unclassified.evaluate(() => (window as unknown as { restoreSetItem: () => void }).restoreSetItem());
+    await restoreWrites(unclassified);
     expect(await unclassified.evaluate(() => getComputedStyle(document.getElementById("viewerStatus")!).display)).not.toBe("none");
     expect(await rowIds(unclassified)).toEqual(["r1", "r2", "r3"]);
     expect((await storedNotes(unclassified)).map((item) => item.sortOrder)).toEqual([1000, 2000, 3000]);

@@ -3,6 +3,7 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { closeBrowser, openHarness, type Harness } from "./support/browser";
+import { failWrites, restoreWrites } from "./support/fullStorage";
 import { deliverFiles, resetPage, storedNotes, storedQueue, textOf, valueOf, type FileSpec } from "./quickSupport";
 
 let harness: Harness;
@@ -279,19 +280,3 @@ describe("a failed save keeps the text, the attachments and the window", () => {
     await expect.poll(() => hides("main")).toBe(1);
   });
 });
-
-/** Makes the page's writes of one storage key fail as a full quota does, until `restoreWrites`. */
-async function failWrites(page: Page, key: string): Promise<void> {
-  await page.evaluate((key) => {
-    const native = Storage.prototype.setItem;
-    (window as { restoreWrites?: () => void }).restoreWrites = () => (Storage.prototype.setItem = native);
-    Storage.prototype.setItem = function (this: Storage, name: string, value: string) {
-      if (name === key) throw new DOMException("storage full", "QuotaExceededError");
-      return native.call(this, name, value);
-    };
-  }, key);
-}
-
-async function restoreWrites(page: Page): Promise<void> {
-  await page.evaluate(() => (window as { restoreWrites?: () => void }).restoreWrites?.());
-}

@@ -3,6 +3,7 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { closeBrowser, openHarness, type Harness } from "./support/browser";
+import { failWrites, restoreWrites } from "./support/fullStorage";
 import { note, row, rowIds, seed, storedNotes, storedQueue, textOf } from "./listSupport";
 
 let harness: Harness;
@@ -225,20 +226,13 @@ describe("the trash panel", () => {
   it("a purge that fails shows the trash as it was, with the reason", async () => {
     await seed(viewer, [trashed("f1", { imageIds: ["image-f"] }), trashed("f2")]);
     await viewer.click("#trashViewButton");
-    await viewer.evaluate(() => {
-      const setItem = Storage.prototype.setItem;
-      Storage.prototype.setItem = function (key: string, value: string) {
-        if (key === "plumquill-notes-store-v1") throw new DOMException("full", "QuotaExceededError");
-        setItem.call(this, key, value);
-      };
-      (window as unknown as { restoreSetItem: () => void }).restoreSetItem = () => (Storage.prototype.setItem = setItem);
-    });
+    await failWrites(viewer, "plumquill-notes-store-v1");
     await viewer.click("#desktopTrashEmpty");
     await viewer.click("#desktopTrashConfirmDelete");
     await expect.poll(() => textOf(viewer, "#viewerStatus")).toBe(
       "완전 삭제 실패: 메모 저장 공간(5MB)이 가득 찼습니다. 휴지통을 비우거나 메모를 줄여 주세요.",
     );
-    await viewer.evaluate(() => (window as unknown as { restoreSetItem: () => void }).restoreSetItem());
+    await restoreWrites(viewer);
     expect(await trashIds(viewer)).toEqual(["f1", "f2"]);
     expect(await viewer.evaluate(() => (document.getElementById("desktopTrashEmpty") as HTMLButtonElement).disabled)).toBe(false);
   });
